@@ -1,0 +1,378 @@
+#include "em/EMEngine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+#include "model/signed/MMExcessTrustModel.h"
+#include "model/signed/NRMMExcessTrustModel.h"
+#include "util/ConfigurationFile.h"
+#include "util/ResultFiles.h"
+#include "util/StringTokenizer.h"
+
+namespace korvane {
+
+namespace {
+
+// Every EM run switches standard output to this format for the rest of the
+// process, so later messages print their numbers the same way.
+void useTraceNumberFormat() { std::cout << std::fixed << std::setprecision(20); }
+
+MMExcessTrustModel& excessTrust(DegreeModel* model) {
+    return *static_cast<MMExcessTrustModel*>(model);
+}
+
+}  // namespace
+
+EMEngine::EMEngine()
+    : model(nullptr),
+      modelType(0),
+      numOfEMRuns(1),
+      maxNumOfEMIterations(30),
+      maxNumOfESteps(30),
+      minTau(MIN_TAU),
+      minAlpha(MIN_ALPHA),
+      tauPrecision(TAU_PRECISION),
+      paramPrecision(PI_PRECISION),
+      numOfClasses(-1),
+      seed1(45),
+      seed2(345),
+      lostResults(false) {}
+
+EMEngine::~EMEngine() { delete model; }
+
+void EMEngine::configure(const char* configurationFile, const char* delim) {
+    ConfigurationFile config;
+    config.read(configurationFile, delim);
+
+    modelType = config.integer("Model_Type", 0);
+    if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
+        std::cout << "Need to specify the model type. I am quitting now!" << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+    std::cout << "Creating NRMMExcessTrustModel" << std::endl;
+    model = new NRMMExcessTrustModel;
+    if (numOfClasses == -1) numOfClasses = config.integer("Num_Of_Clusters", 2);
+    if (numOfClasses < 0) {
+        std::cout << "Num_Of_Clusters must not be negative, found " << numOfClasses
+                  << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+    model->setNumOfClasses(numOfClasses);
+
+    if (!config.has("Data_File") || !config.has("Data_Format")) {
+        std::cout << "No data available. I am quitting now!" << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+    const char* dataDelim = config.integer("Delim", BLANK_SPACE) == TAB ? "\t" : " ";
+    const std::string dataFile = config.text("Data_File");
+    model->setData(dataFile.c_str(), config.integer("Data_Format", SPARSE_FORMAT), dataDelim);
+    // Without a vertex there is nothing to estimate: every later step would
+    // divide by N.
+    if (!excessTrust(model).hasNetwork()) {
+        std::cout << "The network in " << dataFile
+                  << " cannot be estimated: the file could not be read or holds no vertex. "
+                     "I am quitting now!"
+                  << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+
+    seed1 = config.integer("SEED_1", 45);
+    seed2 = config.integer("SEED_2", 345);
+    numOfEMRuns = config.integer("Num_Of_EM_Runs", 1);
+    maxNumOfEMIterations = config.integer("Max_Num_Of_EM_Iterations", 30);
+    maxNumOfESteps = config.integer("Max_Num_Of_E_Steps", 30);
+    minTau = config.real("Min_Tau", MIN_TAU);
+    model->setMinTau(minTau);
+    minAlpha = config.real("Min_Alpha", MIN_ALPHA);
+    model->setMinAlpha(minAlpha);
+    tauPrecision = config.real("Tau_Precision", TAU_PRECISION);
+    paramPrecision = config.real("ParamPrecision", PI_PRECISION);
+}
+
+void EMEngine::setData(const char* dataFile, int fileFormat, const char* delim) {
+    model->setData(dataFile, fileFormat, delim);
+}
+
+void EMEngine::setNumOfClasses(int numOfClusters) {
+    numOfClasses = numOfClusters;
+    if (model != nullptr) model->setNumOfClasses(numOfClusters);
+}
+
+void EMEngine::runEM() {
+    std::cout << "EMEngine::runEM" << std::endl;
+    useTraceNumberFormat();
+    model->resetParameters();
+    std::cout << "Starting a EM run" << std::endl;
+    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
+        std::cout << "EM Iteration " << emIteration << std::endl;
+        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
+            std::cout << "E Step " << eStep << std::endl;
+            model->runFixedPointEstimationEStep(emIteration, eStep);
+            if (!model->isTauSignificantlyChanged(tauPrecision)) break;
+        }
+        model->runModelEstimationMStep(emIteration);
+        if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
+            std::cout << "alpha and pi are not significantly changed!" << std::endl;
+            return;
+        }
+    }
+}
+
+void EMEngine::runDetailedEM() {
+    std::cout << "EMEngine::runDetailedEM" << std::endl;
+    useTraceNumberFormat();
+    MMExcessTrustModel& fitted = excessTrust(model);
+    model->resetParameters();
+    std::cout << "Starting a EM run" << std::endl;
+    double previousLLH = 0.0;
+    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
+        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
+            model->runFixedPointEstimationEStep(emIteration, eStep);
+        model->runModelEstimationMStep(emIteration);
+        const double newLLH = model->getLLHLowerBound();
+        const double largestTauChange = model->getLargestTauChange();
+        std::cout << emIteration << "\t" << newLLH << "\t" << largestTauChange;
+        for (uint32_t k = 0; k < fitted.numOfClasses; ++k)
+            std::cout << "\t" << fitted.excessTrustTheta[k];
+        std::cout << "\t" << fitted.negDenTheta << "\t" << fitted.negRecTheta << "\t"
+                  << fitted.posRecTheta << std::endl;
+        if (emIteration > 0 && std::fabs((newLLH - previousLLH) / newLLH) < REL_LLH) return;
+        previousLLH = newLLH;
+    }
+}
+
+bool EMEngine::readTauFile(const char* tauFile) {
+    std::ifstream file(tauFile);
+    if (!file.is_open()) {
+        std::cout << "Unable to open tau file " << tauFile << std::endl;
+        return true;
+    }
+    MMExcessTrustModel& fitted = excessTrust(model);
+    std::string line;
+    for (uint32_t i = 0; i < fitted.numOfVertices; ++i) {
+        if (!std::getline(file, line)) {
+            std::cout << "The tau file " << tauFile << " holds " << i << " rows, expected "
+                      << fitted.numOfVertices << std::endl;
+            return false;
+        }
+        StringTokenizer tokens(line, "\t");
+        if (tokens.countTokens() < static_cast<int>(fitted.numOfClasses)) {
+            std::cout << "Line " << i + 1 << " of the tau file " << tauFile << " holds "
+                      << tokens.countTokens() << " values, expected " << fitted.numOfClasses
+                      << std::endl;
+            return false;
+        }
+        for (uint32_t k = 0; k < fitted.numOfClasses; ++k)
+            fitted.tau[i][k] = tokens.nextDoubleToken();
+    }
+    return true;
+}
+
+bool EMEngine::readBetaFile(const char* betaFile) {
+    std::ifstream file(betaFile);
+    if (!file.is_open()) {
+        std::cout << "Unable to open beta file " << betaFile << std::endl;
+        return true;
+    }
+    MMExcessTrustModel& fitted = excessTrust(model);
+    const int K = static_cast<int>(fitted.numOfClasses);
+    DoubleVector* vectors[] = {&fitted.alpha, &fitted.excessTrustTheta};
+    double* scalars[] = {&fitted.negDenTheta, &fitted.negRecTheta, &fitted.posRecTheta};
+    std::string label, line;
+    // Five pairs of a label line, skipped, and a value line.
+    for (int pair = 0; pair < 5; ++pair) {
+        const int lineNumber = 2 * pair + 2;
+        if (!std::getline(file, label) || !std::getline(file, line)) {
+            std::cout << "The beta file " << betaFile << " ends before line " << lineNumber
+                      << ", expected 10 lines" << std::endl;
+            return false;
+        }
+        StringTokenizer tokens(line, "\t");
+        const int needed = pair < 2 ? K : 1;
+        if (tokens.countTokens() < needed) {
+            std::cout << "Line " << lineNumber << " of the beta file " << betaFile << " holds "
+                      << tokens.countTokens() << " values, expected " << needed << std::endl;
+            return false;
+        }
+        if (pair < 2) {
+            for (int k = 0; k < K; ++k) (*vectors[pair])[k] = tokens.nextDoubleToken();
+        } else {
+            *scalars[pair - 2] = tokens.nextDoubleToken();
+        }
+    }
+    return true;
+}
+
+void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
+    std::cout << "EMEngine::runInitializedEM" << std::endl;
+    useTraceNumberFormat();
+    model->setModel();
+    // A short starting point would leave part of tau or the parameters at
+    // zero and fit from a start the caller did not give: no run is made.
+    if (!readTauFile(tauFile) || !readBetaFile(betaFile)) {
+        std::cout << "The EM run is not made" << std::endl;
+        return;
+    }
+    MMExcessTrustModel& fitted = excessTrust(model);
+    std::cout << "Starting a EM run" << std::endl;
+    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
+        std::cout << "EM Iteration " << emIteration << std::endl;
+        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
+            std::cout << "E Step " << eStep << std::endl;
+            model->runFixedPointEstimationEStep(emIteration, eStep);
+            if (!model->isTauSignificantlyChanged(tauPrecision)) {
+                std::cout << "tau is not significantly changed!" << std::endl;
+                break;
+            }
+        }
+        model->runModelEstimationMStep(emIteration);
+        if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
+            std::cout << "alpha and pi are not significantly changed!" << std::endl;
+            return;
+        }
+        std::cout << "Current Lower Bound = " << model->getLLHLowerBound() << std::endl;
+        printDoubleVector("excessTrustTheta: ", fitted.excessTrustTheta);
+        std::cout << "negDenTheta: " << fitted.negDenTheta << std::endl;
+        std::cout << "negRecTheta: " << fitted.negRecTheta << std::endl;
+        std::cout << "posRecTheta: " << fitted.posRecTheta << std::endl;
+    }
+}
+
+void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
+                           std::string bestLLHFilename, int outputPrecision, int fromRun) {
+    runMultiStart(false, modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision,
+                  fromRun);
+}
+
+void EMEngine::runDetailedOneModel(std::string modelLLHFilename, std::string bestModelFilename,
+                                   std::string bestLLHFilename, int outputPrecision,
+                                   int fromRun) {
+    runMultiStart(true, modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision,
+                  fromRun);
+}
+
+void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
+                             const std::string& bestModelFilename,
+                             const std::string& bestLLHFilename, int outputPrecision,
+                             int fromRun) {
+    model->setModel();
+    if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
+        std::cout << "The MODEL TYPE need to be specified!!!" << std::endl;
+        return;
+    }
+    std::cout << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
+              << std::endl;
+    DegreeModel* bestModel = new NRMMExcessTrustModel;
+    if (detailed) {
+        std::cout << "Done copying model" << std::endl;
+        std::cout << "num EM Runs = " << numOfEMRuns << std::endl;
+    }
+    double bestLLH = std::numeric_limits<double>::lowest();
+    bool haveBest = false;
+    for (int run = 0; run < numOfEMRuns; ++run) {
+        if (detailed)
+            runDetailedEM();
+        else
+            runEM();
+        const double llh = model->getLLHLowerBound();
+        std::cout << "Run " << run << " achieved a LLH = " << llh << std::endl;
+        std::ostringstream line;
+        line << std::fixed << std::setprecision(outputPrecision)
+             << static_cast<unsigned>(fromRun) + static_cast<unsigned>(run) << "\t" << llh
+             << "\n";
+        if (!appendToFile(modelLLHFilename, line.str())) {
+            std::cout << "Can not open the file " << modelLLHFilename << std::endl;
+            lostResults = true;
+        }
+        if (llh > bestLLH) {
+            bestLLH = llh;
+            bestModel->copyParameters(model);
+            haveBest = true;
+        }
+    }
+    if (haveBest) {
+        mergeBest(bestModel, bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
+    } else if (numOfEMRuns <= 0) {
+        std::cout << "No EM run was asked for (empty run range); no best result is written"
+                  << std::endl;
+    } else {
+        std::cout << "No run reached a finite lower bound; no best result is written"
+                  << std::endl;
+        lostResults = true;
+    }
+    delete bestModel;
+}
+
+void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
+                         const std::string& bestModelFilename,
+                         const std::string& bestLLHFilename, int outputPrecision) {
+    // Invocations over other run ranges may merge into the same files at the
+    // same moment: the read-compare-write is done under an exclusive lock.
+    DirectoryLock lock(directoryOf(bestLLHFilename));
+    bool stored = false;
+    {
+        std::ifstream in(bestLLHFilename.c_str());
+        if (in.is_open()) {
+            double storedLLH = 0;
+            if (in >> storedLLH) {
+                if (!(bestLLH > storedLLH)) return;
+                stored = true;
+            } else {
+                std::cout << "The file " << bestLLHFilename
+                          << " holds no readable bound; it is treated as absent" << std::endl;
+            }
+        }
+    }
+    const bool boundWritten = replaceFile(bestLLHFilename, [&](std::ofstream& out) {
+        out << std::setprecision(outputPrecision) << bestLLH;
+    });
+    if (!boundWritten) {
+        std::cout << "Can not open the file " << bestLLHFilename << std::endl;
+        lostResults = true;
+        if (!stored) return;
+    }
+    const bool modelWritten = replaceFile(bestModelFilename, [&](std::ofstream& out) {
+        out << std::fixed << std::setprecision(outputPrecision);
+        bestModel->writeModel2File(out);
+    });
+    if (!modelWritten) {
+        std::cout << "Can not open the file " << bestModelFilename << std::endl;
+        lostResults = true;
+    }
+}
+
+void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
+                           int outputPrecision) {
+    model->setModel();
+    double bestLLH = std::numeric_limits<double>::lowest();
+    for (int run = 0; run < numOfEMRuns; ++run) {
+        runEM();
+        const double llh = model->getLLHLowerBound();
+        std::cout << "Run " << run << " achieved a Likelihood Lower Bound = " << llh
+                  << std::endl;
+        std::ostringstream line;
+        line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
+        if (!appendToFile(modelLLHFilename, line.str())) {
+            std::cout << "Can not open the file " << modelLLHFilename << std::endl;
+            lostResults = true;
+        }
+        if (llh > bestLLH) {
+            bestLLH = llh;
+            const bool written = replaceFile(bestModelFilename, [&](std::ofstream& out) {
+                out << std::fixed << std::setprecision(outputPrecision) << bestLLH
+                    << std::endl;
+                model->writeModel2File(out);
+            });
+            if (!written) {
+                std::cout << "Can not open the file " << bestModelFilename << std::endl;
+                lostResults = true;
+            }
+        }
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,74 @@
+#ifndef KORVANE_EM_EMENGINE_H
+#define KORVANE_EM_EMENGINE_H
+
+#include <string>
+
+#include "model/DegreeModel.h"
+
+namespace korvane {
+
+// Drives the estimation of one mixture model: reads the configuration, owns
+// the model, runs single EM runs and the multi-start estimation whose best run
+// is merged into result files shared by many invocations.
+class EMEngine {
+protected:
+    DegreeModel* model;  // owned; none until configure
+    int modelType;
+    int numOfEMRuns;
+    int maxNumOfEMIterations;
+    int maxNumOfESteps;
+    double minTau;
+    double minAlpha;
+    double tauPrecision;
+    double paramPrecision;
+    int numOfClasses;  // -1 until set
+    int seed1;
+    int seed2;
+
+public:
+    EMEngine();
+    virtual ~EMEngine();
+    EMEngine(const EMEngine&) = delete;
+    EMEngine& operator=(const EMEngine&) = delete;
+
+    // Reads the configuration, creates the model and loads the network. Ends
+    // the process with status -1 when the model type, the data keys or the
+    // network itself are unusable.
+    virtual void configure(const char* configurationFile, const char* delim);
+
+    void setData(const char* dataFile, int fileFormat, const char* delim);
+    int getNumOfClasses() const { return numOfClasses; }
+    void setNumOfClasses(int numOfClusters);
+    void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
+    int getMaxNumOfEMIterations() const { return maxNumOfEMIterations; }
+    int getMaxNumOfESteps() const { return maxNumOfESteps; }
+
+    void runEM();
+    void runDetailedEM();
+    void runInitializedEM(const char* tauFile, const char* betaFile);
+
+    void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
+                     std::string bestLLHFilename, int outputPrecision, int fromRun);
+    void runDetailedOneModel(std::string modelLLHFilename, std::string bestModelFilename,
+                             std::string bestLLHFilename, int outputPrecision, int fromRun);
+    void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
+                     int outputPrecision);
+
+    // True once a result (a per-run line or a best file) could not be written.
+    bool hasLostResults() const { return lostResults; }
+
+private:
+    void runMultiStart(bool detailed, const std::string& modelLLHFilename,
+                       const std::string& bestModelFilename, const std::string& bestLLHFilename,
+                       int outputPrecision, int fromRun);
+    void mergeBest(DegreeModel* bestModel, double bestLLH, const std::string& bestModelFilename,
+                   const std::string& bestLLHFilename, int outputPrecision);
+    bool readTauFile(const char* tauFile);
+    bool readBetaFile(const char* betaFile);
+
+    bool lostResults;
+};
+
+}  // namespace korvane
+
+#endif

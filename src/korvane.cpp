@@ -1,0 +1,16 @@
+#include <iostream>
+#include <new>
+
+#include "model/DataTypes.h"
+#include "signedNetworks.h"
+
+int main(int argc, char** argv) {
+    try {
+        return runSignedNetworkExperiments(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Containers are sized from the input (vertices, classes): a size the
+        // machine cannot hold ends the job with a message, not a crash.
+        std::cout << "Not enough memory for this job; stopping." << std::endl;
+        return korvane::EXIT_BAD_INPUT;
+    }
+}

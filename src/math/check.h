@@ -1,0 +1,25 @@
+#ifndef KORVANE_MATH_CHECK_H
+#define KORVANE_MATH_CHECK_H
+
+#include <cstdio>
+#include <cstdlib>
+
+// Always-on precondition check of the linear-algebra kit: the diagnostic names
+// the failed condition, the source file, the line and the function, on
+// standard error, and the process stops. It must not depend on NDEBUG.
+#define KORVANE_CHECK(cond)                                                          \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
+            std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__,   \
+                         __LINE__, __func__, #cond);                                 \
+            std::exit(EXIT_FAILURE);                                                 \
+        }                                                                            \
+    } while (0)
+
+// The same diagnostic without stopping, for the one condition that data can
+// reach (a singular pivot): the caller decides how to go on.
+#define KORVANE_REPORT_FAILED(cond)                                                  \
+    std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__, \
+                 __func__, cond)
+
+#endif

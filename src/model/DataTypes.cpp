@@ -1,0 +1,19 @@
+#include "model/DataTypes.h"
+
+#include <iostream>
+
+namespace korvane {
+
+void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile) {
+    if (vector.empty()) return;
+    for (size_t i = 0; i + 1 < vector.size(); ++i) outputFile << vector[i] << "\t";
+    outputFile << vector.back();
+}
+
+void printDoubleVector(const char* message, const DoubleVector& vector) {
+    std::cout << message << std::endl;
+    for (double value : vector) std::cout << value << "\t";
+    std::cout << std::endl;
+}
+
+}  // namespace korvane

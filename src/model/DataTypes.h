@@ -1,0 +1,62 @@
+#ifndef KORVANE_MODEL_DATATYPES_H
+#define KORVANE_MODEL_DATATYPES_H
+
+#include <cstdint>
+#include <fstream>
+#include <list>
+#include <set>
+#include <vector>
+
+namespace korvane {
+
+typedef std::vector<uint32_t> UnsignedIntVector;  // class memberships Z, one per vertex
+typedef std::vector<double> DoubleVector;
+typedef std::vector<DoubleVector> DoubleMatrix;  // rows of DoubleVector, [row][column]
+typedef std::vector<std::set<uint32_t> > VectorOfNodeSet;
+typedef std::vector<std::vector<double*> > DoublePointerMatrix;
+typedef std::vector<std::set<uint32_t> > EdgeSet;
+
+// One signed tie of a generated network; vertices are 0-based.
+struct Edge {
+    uint32_t sender;
+    uint32_t receiver;
+    int32_t value;  // +1 or -1
+};
+typedef std::list<Edge> EdgeList;
+
+const int SIGNED_GRAPH = 1;
+const int NR_MM_EXCESS_TRUST_GRAPH = 1;
+const int BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH = 2;
+
+const int SPARSE_FORMAT = 0;
+const int MATRIX_FORMAT = 1;
+
+const int BLANK_SPACE = 0;
+const int TAB = 1;
+
+const double MIN_TAU = 1e-10;
+const double MIN_ALPHA = 1e-10;
+const double MIN_PI = 1e-10;
+const double TAU_PRECISION = 1e-10;
+const double PI_PRECISION = 1e-10;
+const double REL_LLH = 1e-10;
+const double HARD_PERCENTAGE = 0.5;
+
+// Exit statuses of the orderly stops. Unusable input (configuration, data,
+// fitted model, arguments) ends with -1, which the shell reports as 255; an
+// output location that cannot be created or written, or a result that could
+// not be written, ends with 1.
+const int EXIT_BAD_INPUT = -1;
+const int EXIT_OUTPUT_FAILED = 1;
+
+// Writes the entries separated by single tabs, with no trailing tab and no
+// line end, in the stream's current number format.
+void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile);
+
+// Writes the message and a line end, then every entry followed by a tab, then
+// a line end, to standard output.
+void printDoubleVector(const char* message, const DoubleVector& vector);
+
+}  // namespace korvane
+
+#endif

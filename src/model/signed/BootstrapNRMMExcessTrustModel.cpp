@@ -1,0 +1,40 @@
+#include "model/signed/BootstrapNRMMExcessTrustModel.h"
+
+#include <iostream>
+#include <vector>
+
+#include <Rmath.h>
+
+namespace korvane {
+
+BootstrapNRMMExcessTrustModel::BootstrapNRMMExcessTrustModel() {}
+
+BootstrapNRMMExcessTrustModel::~BootstrapNRMMExcessTrustModel() {}
+
+void BootstrapNRMMExcessTrustModel::resetParameters() {
+    std::cout << "BootstrapNRMMExcessTrustModel::resetParameters()" << std::endl;
+    const uint32_t K = numOfClasses;
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < K; ++k) tau[i][k] = 0;
+    std::vector<double> selectedProbs(K, 1.0 / K);
+    std::vector<int> z_i(K, 0);
+    // One multinomial trial per vertex, in vertex order: the order of draws
+    // is part of the output.
+    for (uint32_t i = 0; i < numOfVertices; ++i) {
+        rmultinom(1, selectedProbs.data(), static_cast<int>(K), z_i.data());
+        uint32_t selectedClass = 0;
+        while (selectedClass + 1 < K && z_i[selectedClass] == 0) ++selectedClass;
+        tau[i][selectedClass] = 1;
+    }
+    normalizeTau(tau, minTau);
+    std::cout << "Resetting model parameters" << std::endl;
+    for (uint32_t k = 0; k < K; ++k) {
+        alpha[k] = 0;
+        excessTrustTheta[k] = 0;
+    }
+    negDenTheta = negRecTheta = posRecTheta = 0;
+    updateKappa();
+    runModelEstimationMStep(0);
+}
+
+}  // namespace korvane

@@ -1,0 +1,347 @@
+#include "model/signed/MMExcessTrustModel.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <utility>
+
+#include <Rmath.h>
+
+namespace korvane {
+
+MMExcessTrustModel::MMExcessTrustModel()
+    : prev_negDenTheta(0),
+      prev_negRecTheta(0),
+      prev_posRecTheta(0),
+      negDenTheta(0),
+      negRecTheta(0),
+      posRecTheta(0),
+      negDensity(0),
+      negReciprocity(0),
+      posReciprocity(0),
+      networkLoaded(false) {}
+
+MMExcessTrustModel::~MMExcessTrustModel() {}
+
+void MMExcessTrustModel::setModel() {
+    std::cout << "MMExcessTrustModel::setModel()" << std::endl;
+    std::cout << "Number Of Vertices = " << numOfVertices << std::endl;
+    std::cout << "Number Of Classes = " << numOfClasses << std::endl;
+    std::cout << "Creating parameter matrices" << std::endl;
+    const DoubleVector zeroRow(numOfClasses, 0.0);
+    const DoubleMatrix zeroSquare(numOfClasses, zeroRow);
+    tau.assign(numOfVertices, zeroRow);
+    prevTau.assign(numOfVertices, zeroRow);
+    alpha.assign(numOfClasses, 0.0);
+    prevAlpha.assign(numOfClasses, 0.0);
+    excessTrustTheta.assign(numOfClasses, 0.0);
+    prev_excessTrustTheta.assign(numOfClasses, 0.0);
+    for (DoubleMatrix* table : {&kappa, &gamma, &gamma1, &gamma2, &gamma3, &gamma4Minus,
+                                &gamma4Plus})
+        *table = zeroSquare;
+}
+
+void MMExcessTrustModel::setModel(int _numOfClasses, double _minTau, double _minAlpha,
+                                  double _minTheta) {
+    std::cout << "MMExcessTrustModel::setModel(...)" << std::endl;
+    std::cout << "Setting up basic information" << std::endl;
+    setNumOfClasses(_numOfClasses);
+    minTau = _minTau;
+    minAlpha = _minAlpha;
+    minTheta = _minTheta;
+    setModel();
+}
+
+void MMExcessTrustModel::finishReset() {
+    normalizeTau(tau, minTau);
+    std::cout << "Resetting model parameters" << std::endl;
+    for (uint32_t k = 0; k < numOfClasses; ++k) {
+        alpha[k] = 0;
+        excessTrustTheta[k] = 0;
+    }
+    negDenTheta = negRecTheta = posRecTheta = 0;
+    updateKappa();
+    runModelEstimationMStep(0);
+}
+
+void MMExcessTrustModel::resetParameters() {
+    std::cout << "Resetting tau randomly" << std::endl;
+    std::cout << "Vertices = " << numOfVertices << std::endl;
+    std::cout << "Classes = " << numOfClasses << std::endl;
+    // N*K uniform draws, row by row: the order of draws is part of the output.
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = runif(0, 1);
+    finishReset();
+    std::cout << "Initial Lower Bound is " << getLLHLowerBound() << std::endl;
+}
+
+bool MMExcessTrustModel::isValidMembership(const UnsignedIntVector& Z) const {
+    if (Z.size() < numOfVertices) {
+        std::cout << "Memberships are needed for " << numOfVertices << " vertices, found "
+                  << Z.size() << std::endl;
+        return false;
+    }
+    for (uint32_t i = 0; i < numOfVertices; ++i) {
+        if (Z[i] >= numOfClasses) {
+            std::cout << "The class of vertex " << i << " must be below " << numOfClasses
+                      << ", found " << Z[i] << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+void MMExcessTrustModel::resetParameters(const UnsignedIntVector& Z) {
+    std::cout << "Resetting tau using Z" << std::endl;
+    if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
+    std::cout << "Using HARD assignment" << std::endl;
+    for (uint32_t i = 0; i < numOfVertices; ++i) tau[i][Z[i]] = 1;
+    finishReset();
+}
+
+void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
+                                                  double hardPercentage) {
+    std::cout << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
+              << std::endl;
+    if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
+    std::cout << "Using SOFT assignment" << std::endl;
+    for (uint32_t i = 0; i < numOfVertices; ++i) {
+        if (hardPercentage > runif(0, 1)) {
+            tau[i][Z[i]] = 1;
+            continue;
+        }
+        // A soft row starts away from the given class: it gets no draw.
+        for (uint32_t k = 0; k < numOfClasses; ++k)
+            if (k != Z[i]) tau[i][k] = runif(0, 1);
+    }
+    finishReset();
+}
+
+void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
+    std::cout << "Resetting tau using initTau" << std::endl;
+    bool large = initTau.size() >= numOfVertices;
+    for (uint32_t i = 0; large && i < numOfVertices; ++i)
+        large = initTau[i].size() >= numOfClasses;
+    if (!large) {
+        std::cout << "The initial tau must hold " << numOfVertices << " rows of "
+                  << numOfClasses << " values" << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = initTau[i][k];
+    finishReset();
+}
+
+void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
+    std::cout << "MMExcessTrustModel::runFixedPointEstimationEStep()" << std::endl;
+    const uint32_t N = numOfVertices;
+    const uint32_t K = numOfClasses;
+    if (eStepA.size() != N || (N > 0 && eStepA[0].size() != K)) {
+        eStepA.assign(N, DoubleVector(K, 0.0));
+        eStepS.assign(N, DoubleVector(K, 0.0));
+    }
+    const double n = N;
+    for (uint32_t i = 0; i < N; ++i) {
+        const DoubleVector& row = tau[i];
+        for (uint32_t k = 0; k < K; ++k) {
+            const DoubleVector& kappaRow = kappa[k];
+            double term = 0;
+            // n*alpha[l] - tau[i][l]: expected number of other vertices in class l.
+            for (uint32_t l = 0; l < K; ++l) term += (n * alpha[l] - row[l]) * kappaRow[l];
+            eStepA[i][k] = (term / 2 + 1) / row[k];
+        }
+    }
+    DoubleVector logAlpha(K);
+    for (uint32_t k = 0; k < K; ++k) logAlpha[k] = std::log(alpha[k]);
+    for (uint32_t i = 0; i < N; ++i)
+        for (uint32_t k = 0; k < K; ++k)
+            eStepS[i][k] = excessTrustTheta[k] * excessTrustDegrees[i] +
+                           ((logAlpha[k] + 1) - std::log(tau[i][k]));
+    DoubleMatrix new_tau(N, DoubleVector(K, 0.0));
+    solveQP(eStepA, eStepS, new_tau, minTau);
+    normalizeTau(new_tau, minTau);
+    prevTau.swap(tau);
+    tau.swap(new_tau);
+}
+
+bool MMExcessTrustModel::isTauSignificantlyChanged(double) { return false; }
+
+double MMExcessTrustModel::getLargestTauChange() {
+    double largest = 0;
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < numOfClasses; ++k) {
+            const double d = std::fabs(tau[i][k] - prevTau[i][k]);
+            if (d > largest) largest = d;
+        }
+    return largest;
+}
+
+bool MMExcessTrustModel::areAlphaPiSignificantlyChanged(double p) {
+    std::cout << "MMExcessTrustModel::areAlphaPiSignificantlyChanged" << std::endl;
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        if (std::fabs(alpha[k] - prevAlpha[k]) > p) return true;
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        if (std::fabs(excessTrustTheta[k] - prev_excessTrustTheta[k]) > p) return true;
+    if (std::fabs(negDenTheta - prev_negDenTheta) > p) return true;
+    if (std::fabs(negRecTheta - prev_negRecTheta) > p) return true;
+    if (std::fabs(posRecTheta - prev_posRecTheta) > p) return true;
+    return false;
+}
+
+double MMExcessTrustModel::getLLHLowerBound() {
+    updateKappa();
+    double CLL = 0;
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < numOfClasses; ++k)
+            CLL += (excessTrustTheta[k] * excessTrustDegrees[i] +
+                    std::log(alpha[k] / tau[i][k])) *
+                   tau[i][k];
+    CLL += negDenTheta * negDensity;
+    CLL += negRecTheta * negReciprocity;
+    CLL += posRecTheta * posReciprocity;
+    CLL -= computeCarryOverTerm(kappa);
+    return CLL;
+}
+
+double MMExcessTrustModel::getICL() {
+    const double LB = getLLHLowerBound();
+    const double N = numOfVertices;
+    const double K = numOfClasses;
+    return LB - ((K - 1) * 0.5) * std::log(N) - ((K + 3) * 0.5) * std::log(N * (N - 1) / 2);
+}
+
+double MMExcessTrustModel::computeCarryOverTerm(const DoubleMatrix& delta) {
+    double norm = 0;
+    for (uint32_t l = 0; l < numOfClasses; ++l) {
+        // carry = sum over earlier vertices i of sum_k tau[i][k] * delta[k][l].
+        double carry = 0;
+        for (uint32_t j = 1; j < numOfVertices; ++j) {
+            const DoubleVector& earlier = tau[j - 1];
+            for (uint32_t k = 0; k < numOfClasses; ++k) carry += delta[k][l] * earlier[k];
+            norm += tau[j][l] * carry;
+        }
+    }
+    return norm;
+}
+
+double MMExcessTrustModel::computeWeightedDegrees(unsigned int classIndex,
+                                                  const DoubleVector& degrees) {
+    double sum = 0;
+    for (uint32_t i = 0; i < numOfVertices; ++i) sum += degrees[i] * tau[i][classIndex];
+    return sum;
+}
+
+void MMExcessTrustModel::copyParameters(DegreeModel* model) {
+    MMExcessTrustModel* source = dynamic_cast<MMExcessTrustModel*>(model);
+    if (source == nullptr) {
+        std::cout << "MMExcessTrustModel::copyParameters: the source is not an excess-trust "
+                     "model; nothing copied"
+                  << std::endl;
+        return;
+    }
+    alpha = source->alpha;
+    excessTrustTheta = source->excessTrustTheta;
+    negDenTheta = source->negDenTheta;
+    negRecTheta = source->negRecTheta;
+    posRecTheta = source->posRecTheta;
+    tau = source->tau;
+}
+
+void MMExcessTrustModel::writeModel2File(std::ofstream& modelFile) {
+    modelFile << "alpha:" << std::endl;
+    printDoubleVector2TextFile(alpha, modelFile);
+    modelFile << std::endl << "excessTrustTheta:" << std::endl;
+    printDoubleVector2TextFile(excessTrustTheta, modelFile);
+    modelFile << std::endl << "negDenTheta:" << std::endl;
+    modelFile << negDenTheta << std::endl;
+    // The model has no positive-density parameter; the label keeps the layout.
+    modelFile << "posDenTheta:" << std::endl;
+    modelFile << "negRecTheta:" << std::endl;
+    modelFile << negRecTheta << std::endl;
+    modelFile << "posRecTheta:" << std::endl;
+    modelFile << posRecTheta << std::endl;
+    modelFile << "tau:" << std::endl;
+    for (size_t i = 0; i < tau.size(); ++i) {
+        printDoubleVector2TextFile(tau[i], modelFile);
+        if (i + 1 < tau.size()) modelFile << std::endl;
+    }
+    modelFile.flush();
+}
+
+void MMExcessTrustModel::writeParameters2File(std::ofstream& modelFile) {
+    printDoubleVector2TextFile(alpha, modelFile);
+    modelFile << std::endl;
+    printDoubleVector2TextFile(excessTrustTheta, modelFile);
+    modelFile << std::endl;
+    modelFile << negDenTheta << std::endl;
+    modelFile << negRecTheta << std::endl;
+    modelFile << posRecTheta << std::endl;
+}
+
+void MMExcessTrustModel::updateKappa() {
+    updateGamma();
+    updateIndependentKappa();
+}
+
+void MMExcessTrustModel::updateGamma() {
+    updateGamma1();
+    updateGamma2();
+    updateGamma3();
+    updateGamma4Minus();
+    updateGamma4Plus();
+    updateIndependentGamma();
+}
+
+void MMExcessTrustModel::updateGamma1() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l)
+            gamma1[k][l] = std::exp(negDenTheta - excessTrustTheta[l]);
+}
+
+void MMExcessTrustModel::updateGamma2() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l) gamma2[k][l] = std::exp(excessTrustTheta[l]);
+}
+
+void MMExcessTrustModel::updateGamma3() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l)
+            gamma3[k][l] = std::exp((negDenTheta + excessTrustTheta[k]) - excessTrustTheta[l]);
+}
+
+void MMExcessTrustModel::updateGamma4Minus() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l)
+            gamma4Minus[k][l] = std::exp((((negDenTheta + negDenTheta) + negRecTheta) -
+                                          excessTrustTheta[k]) -
+                                         excessTrustTheta[l]);
+}
+
+void MMExcessTrustModel::updateGamma4Plus() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l)
+            gamma4Plus[k][l] =
+                std::exp((posRecTheta + excessTrustTheta[k]) + excessTrustTheta[l]);
+}
+
+void MMExcessTrustModel::updateIndependentGamma() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l)
+            gamma[k][l] = ((((((((gamma1[k][l] + 1) + gamma1[l][k]) + gamma2[k][l]) +
+                                gamma2[l][k]) +
+                               gamma3[k][l]) +
+                              gamma3[l][k]) +
+                             gamma4Minus[k][l]) +
+                            gamma4Plus[k][l]);
+}
+
+void MMExcessTrustModel::updateIndependentKappa() {
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        for (uint32_t l = 0; l < numOfClasses; ++l) kappa[k][l] = std::log(gamma[k][l]);
+}
+
+}  // namespace korvane

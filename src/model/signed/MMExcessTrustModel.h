@@ -1,0 +1,113 @@
+#ifndef KORVANE_MODEL_SIGNED_MMEXCESSTRUSTMODEL_H
+#define KORVANE_MODEL_SIGNED_MMEXCESSTRUSTMODEL_H
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "model/DegreeModel.h"
+
+namespace korvane {
+
+// K-class mixture model of signed degrees (the excess-trust model). Every
+// unordered vertex pair {a, b} with a in class k and b in class l takes one of
+// nine states (tie a->b, tie b->a) in {-1, 0, +1}^2 with probability
+// exp(potential) / gamma[k][l], where a positive tie adds theta of its
+// receiver's class, a negative tie adds negDenTheta minus that theta, a mutual
+// negative pair adds negRecTheta and a mutual positive pair posRecTheta.
+// The network is reduced at load time to its sufficient statistics: the
+// received-sign sum of every vertex and three network counts.
+// The M-step is left to subclasses.
+class MMExcessTrustModel : public DegreeModel {
+protected:
+    DoubleMatrix prevTau;
+    DoubleVector prevAlpha;
+    DoubleVector prev_excessTrustTheta;
+    double prev_negDenTheta;
+    double prev_negRecTheta;
+    double prev_posRecTheta;
+
+public:
+    DoubleMatrix tau;
+    DoubleVector alpha;
+    DoubleVector excessTrustTheta;
+    double negDenTheta;
+    double negRecTheta;
+    double posRecTheta;
+    DoubleMatrix kappa;
+    DoubleMatrix gamma;
+    DoubleMatrix gamma1;
+    DoubleMatrix gamma2;
+    DoubleMatrix gamma3;
+    DoubleMatrix gamma4Minus;
+    DoubleMatrix gamma4Plus;
+    DoubleVector excessTrustDegrees;
+    double negDensity;
+    double negReciprocity;
+    double posReciprocity;
+
+    MMExcessTrustModel();
+    ~MMExcessTrustModel() override;
+
+    void setData(const char* dataFile, int fileFormat, const char* delim) override;
+    void setModel() override;
+    void setModel(int _numOfClasses, double _minTau, double _minAlpha,
+                  double _minTheta) override;
+    void resetParameters() override;
+    void resetParameters(const UnsignedIntVector& Z) override;
+    void resetParametersPartially(const UnsignedIntVector& Z, double hardPercentage) override;
+    void resetParameters(const DoubleMatrix& initTau) override;
+    void runFixedPointEstimationEStep(int emIter, int eIter) override;
+    bool isTauSignificantlyChanged(double _tauPrecision) override;
+    double getLargestTauChange() override;
+    bool areAlphaPiSignificantlyChanged(double _paramPrecision) override;
+    double getLLHLowerBound() override;
+    double getICL() override;
+    void copyParameters(DegreeModel* model) override;
+    void writeModel2File(std::ofstream& modelFile) override;
+    void writeParameters2File(std::ofstream& modelFile) override;
+
+    // Sum over vertex pairs i < j of sum_{k,l} tau[i][k] delta[k][l] tau[j][l],
+    // by running sums in O(N K^2).
+    double computeCarryOverTerm(const DoubleMatrix& delta);
+    // Sum over vertices of degrees[i] * tau[i][classIndex].
+    double computeWeightedDegrees(unsigned int classIndex, const DoubleVector& degrees);
+
+    // Whether the last setData opened its file and found at least one vertex.
+    bool hasNetwork() const { return networkLoaded; }
+
+protected:
+    void computeNetworkStatistics(int i, int j, int value, VectorOfNodeSet& negFollowers,
+                                  VectorOfNodeSet& posFollowers);
+    void updateKappa();
+    void updateIndependentKappa();
+    void updateGamma();
+    void updateIndependentGamma();
+    void updateGamma1();
+    void updateGamma2();
+    void updateGamma3();
+    void updateGamma4Minus();
+    void updateGamma4Plus();
+
+private:
+    // The closing steps shared by every start: normalise tau, clear the
+    // parameters, refresh the dyad tables and fit alpha and the thetas by one
+    // M-step.
+    void finishReset();
+    // Checks that Z holds a class below K for every vertex, reporting the
+    // first offending vertex.
+    bool isValidMembership(const UnsignedIntVector& Z) const;
+    bool loadNetwork(std::ifstream& dataFile, const std::string& fileName, int fileFormat,
+                     const char* delim);
+
+    bool networkLoaded;
+    // Working matrices of the E-step (quadratic and linear coefficients),
+    // kept between calls so that a step allocates no N x K storage beyond the
+    // new tau.
+    DoubleMatrix eStepA;
+    DoubleMatrix eStepS;
+};
+
+}  // namespace korvane
+
+#endif

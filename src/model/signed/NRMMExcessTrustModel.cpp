@@ -1,0 +1,288 @@
+#include "model/signed/NRMMExcessTrustModel.h"
+
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include "math/ludcmp.h"
+
+namespace korvane {
+
+namespace {
+
+// Statistics of the nine dyad states (a->b, b->a) in the order
+// (-,0) (0,-) (+,0) (0,+) (-,+) (+,-) (-,-) (+,+) (0,0): trust received by a,
+// trust received by b, number of negative ties, negative both ways, positive
+// both ways.
+const int kDyadStatistics[5][9] = {
+    {0, -1, 0, 1, 1, -1, -1, 1, 0},  {-1, 0, 1, 0, -1, 1, -1, 1, 0},
+    {1, 1, 0, 0, 1, 1, 2, 0, 0},     {0, 0, 0, 0, 0, 0, 1, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 1, 0},
+};
+
+// Past about 1075 halvings a finite step is exactly zero; more halvings can
+// only mean that no trial point gives a comparable objective (a direction or
+// a start objective that is not a number).
+const int kMaxStepHalvings = 1100;
+
+DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
+
+}  // namespace
+
+NRMMExcessTrustModel::NRMMExcessTrustModel() : numStats(5), numDyads(9), numParams(3) {}
+
+NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }
+
+void NRMMExcessTrustModel::releaseDyadProbs() {
+    for (auto& row : dyadProbs)
+        for (double*& probs : row) {
+            delete[] probs;
+            probs = nullptr;
+        }
+    dyadProbs.clear();
+}
+
+void NRMMExcessTrustModel::setNumOfClasses(int _numOfClasses) {
+    numOfClasses = static_cast<uint32_t>(_numOfClasses);
+    numDyads = 9;
+    numStats = 5;
+    const int K = static_cast<int>(numOfClasses);
+    numParams = K + 3;
+    releaseDyadProbs();
+    dyadProbs.assign(numOfClasses, std::vector<double*>(numOfClasses, nullptr));
+    for (auto& row : dyadProbs)
+        for (double*& probs : row) probs = new double[numDyads];
+    A_t.create(numParams, numStats);
+    A_t.set(0);
+    for (int m = 0; m < 3; ++m) A_t[K + m][m + 2] = 1;
+    statDyadTest.create(numStats, numDyads);
+    statDyadTest.set(0);
+    for (int s = 0; s < numStats; ++s)
+        for (int d = 0; d < numDyads; ++d) statDyadTest[s][d] = kDyadStatistics[s][d];
+}
+
+void NRMMExcessTrustModel::runModelEstimationMStep(int emIter) {
+    std::cout << "NRMMExcessTrustModel::runModelEstimationMStep at " << emIter << std::endl;
+    prevAlpha.swap(alpha);
+    sumDoubleMatrixOverRows(tau, alpha);
+    for (double& share : alpha) share = share / numOfVertices;
+    normalizeVector(alpha, minAlpha);
+
+    DoubleVector params(numParams, 0.0);
+    copyThetas2Params(params);
+    runNewtonRaphson(params, 100, 1e-20, 1e-10);
+
+    prev_excessTrustTheta.swap(excessTrustTheta);
+    prev_negDenTheta = negDenTheta;
+    prev_negRecTheta = negRecTheta;
+    prev_posRecTheta = posRecTheta;
+    copyParams2Thetas(params);
+    updateKappa();
+}
+
+void NRMMExcessTrustModel::copyThetas2Params(DoubleVector& params) {
+    const uint32_t K = numOfClasses;
+    for (uint32_t k = 0; k < K; ++k) params[k] = excessTrustTheta[k];
+    params[K] = negDenTheta;
+    params[K + 1] = negRecTheta;
+    params[K + 2] = posRecTheta;
+}
+
+void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params) {
+    copyParams2Thetas(params, excessTrustTheta, negDenTheta, negRecTheta, posRecTheta);
+}
+
+void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params,
+                                             DoubleVector& theta, double& negDen,
+                                             double& negRec, double& posRec) {
+    const uint32_t K = numOfClasses;
+    for (uint32_t k = 0; k < K; ++k) theta[k] = params[k];
+    negDen = params[K];
+    negRec = params[K + 1];
+    posRec = params[K + 2];
+}
+
+bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
+                                            double relLLHTolerance, double scoreTolerance) {
+    double currentLogLLH = getLogLLH(params);
+    Vec u(numParams);
+    Vec dir(numParams);
+    Matrix I(numParams, numParams);
+    int* ipvt = ivector(numParams);
+    DoubleVector newParams(params.size());
+    bool decomposed = true;
+    for (int k = 0; k < maxSteps; ++k) {
+        getScoreNegHessian(params, u, I);
+        if (ludcmp(I, ipvt) == 0) {
+            // No Newton direction exists here; one degenerate start must not
+            // end a process that holds other results, so the iteration stops
+            // at the last accepted point.
+            decomposed = false;
+            break;
+        }
+        solvlu(I, u, dir, ipvt);
+
+        double stepLength = 1;
+        for (int h = 0; h < numParams; ++h) newParams[h] = dir[h] * stepLength + params[h];
+        double newLogLLH = getLogLLH(newParams);
+        int halvings = 0;
+        while (std::isnan(newLogLLH) || currentLogLLH > newLogLLH) {
+            if (++halvings > kMaxStepHalvings) break;
+            stepLength = stepLength / 2.0;
+            for (int h = 0; h < numParams; ++h) newParams[h] = dir[h] * stepLength + params[h];
+            newLogLLH = getLogLLH(newParams);
+        }
+        if (halvings > kMaxStepHalvings) {
+            std::cout << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
+                         "direction gives a comparable objective; keeping the last accepted "
+                         "point"
+                      << std::endl;
+            break;
+        }
+        params = newParams;
+
+        double maxError = std::fabs(u[0]);
+        for (int h = 1; h < numParams; ++h)
+            if (std::fabs(u[h]) >= maxError) maxError = std::fabs(u[h]);
+        const double relLogLLHImprovement =
+            std::fabs((currentLogLLH - newLogLLH) / currentLogLLH);
+        currentLogLLH = newLogLLH;
+        if (scoreTolerance > maxError) break;
+        if (relLLHTolerance > relLogLLHImprovement) break;
+    }
+    delete[] ipvt;
+    return decomposed;
+}
+
+void NRMMExcessTrustModel::computeCachingParameters(
+    const DoubleVector& theta, const double& negDen, const double& negRec, const double& posRec,
+    DoubleMatrix& gammaMinus0, DoubleMatrix& gammaPlus0, DoubleMatrix& gammaMinusPlus,
+    DoubleMatrix& gammaRecMinus, DoubleMatrix& gammaRecPlus, DoubleMatrix& gammaTable,
+    DoubleMatrix& kappaTable) {
+    const uint32_t K = numOfClasses;
+    for (uint32_t k = 0; k < K; ++k)
+        for (uint32_t l = 0; l < K; ++l) {
+            gammaMinus0[k][l] = std::exp(negDen - theta[l]);
+            gammaPlus0[k][l] = std::exp(theta[l]);
+            gammaMinusPlus[k][l] = std::exp((negDen + theta[k]) - theta[l]);
+            gammaRecMinus[k][l] = std::exp((((negDen + negDen) + negRec) - theta[k]) - theta[l]);
+            gammaRecPlus[k][l] = std::exp((posRec + theta[k]) + theta[l]);
+        }
+    for (uint32_t k = 0; k < K; ++k)
+        for (uint32_t l = 0; l < K; ++l) {
+            gammaTable[k][l] = gammaMinus0[k][l] + 1 + gammaMinus0[l][k] + gammaPlus0[k][l] +
+                               gammaPlus0[l][k] + gammaMinusPlus[k][l] + gammaMinusPlus[l][k] +
+                               gammaRecMinus[k][l] + gammaRecPlus[k][l];
+            kappaTable[k][l] = std::log(gammaTable[k][l]);
+        }
+}
+
+void NRMMExcessTrustModel::computeDyadProbs(const DoubleMatrix& gammaMinus0,
+                                            const DoubleMatrix& gammaPlus0,
+                                            const DoubleMatrix& gammaMinusPlus,
+                                            const DoubleMatrix& gammaRecMinus,
+                                            const DoubleMatrix& gammaRecPlus,
+                                            const DoubleMatrix& gammaTable) {
+    const uint32_t K = numOfClasses;
+    for (uint32_t k = 0; k < K; ++k)
+        for (uint32_t l = 0; l < K; ++l) {
+            double* p = dyadProbs[k][l];
+            const double g = gammaTable[k][l];
+            p[0] = gammaMinus0[k][l] / g;
+            p[1] = gammaMinus0[l][k] / g;
+            p[2] = gammaPlus0[k][l] / g;
+            p[3] = gammaPlus0[l][k] / g;
+            p[4] = gammaMinusPlus[k][l] / g;
+            p[5] = gammaMinusPlus[l][k] / g;
+            p[6] = gammaRecMinus[k][l] / g;
+            p[7] = gammaRecPlus[k][l] / g;
+            p[8] = 1 / g;
+        }
+}
+
+void NRMMExcessTrustModel::computeStatMean(Vec& statMean, unsigned k, unsigned l) {
+    const double* p = dyadProbs[k][l];
+    for (int s = 0; s < numStats; ++s) {
+        double sum = 0;
+        for (int d = 0; d < numDyads; ++d) sum += statDyadTest[s][d] * p[d];
+        statMean[s] = sum;
+    }
+}
+
+void NRMMExcessTrustModel::computeStatCov(Matrix& statCov, unsigned k, unsigned l) {
+    const double* p = dyadProbs[k][l];
+    for (int s = 0; s < numStats; ++s)
+        for (int t = 0; t < numStats; ++t) {
+            double sum = 0;
+            for (int d = 0; d < numDyads; ++d)
+                sum += statDyadTest[s][d] * statDyadTest[t][d] * p[d];
+            statCov[s][t] = sum;
+        }
+}
+
+double NRMMExcessTrustModel::computeAlphaProduct(unsigned k, unsigned l) {
+    // Expected number of vertex pairs whose later vertex is in class k and
+    // whose earlier vertex is in class l.
+    double carryTerm = 0;
+    double alphaTerm = 0;
+    for (uint32_t i = 1; i < numOfVertices; ++i) {
+        carryTerm += tau[i - 1][l];
+        alphaTerm += tau[i][k] * carryTerm;
+    }
+    return alphaTerm;
+}
+
+double NRMMExcessTrustModel::getLogLLH(const DoubleVector& params) {
+    const uint32_t K = numOfClasses;
+    DoubleVector theta(K, 0.0);
+    double negDen = 0, negRec = 0, posRec = 0;
+    copyParams2Thetas(params, theta, negDen, negRec, posRec);
+    DoubleMatrix gM0 = squareTable(K), gP0 = squareTable(K), gMP = squareTable(K),
+                 gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K),
+                 kap = squareTable(K);
+    computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
+    double llh = 0;
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < K; ++k) llh += excessTrustDegrees[i] * theta[k] * tau[i][k];
+    llh += negDen * negDensity;
+    llh += negRec * negReciprocity;
+    llh += posRec * posReciprocity;
+    llh -= computeCarryOverTerm(kap);
+    return llh;
+}
+
+void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u, Matrix& I) {
+    const uint32_t K = numOfClasses;
+    DoubleVector theta(K, 0.0);
+    double negDen = 0, negRec = 0, posRec = 0;
+    copyParams2Thetas(params, theta, negDen, negRec, posRec);
+    DoubleMatrix gM0 = squareTable(K), gP0 = squareTable(K), gMP = squareTable(K),
+                 gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K),
+                 kap = squareTable(K);
+    computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
+    computeDyadProbs(gM0, gP0, gMP, gRM, gRP, g);
+
+    u.set(0);
+    I.set(0);
+    for (uint32_t c = 0; c < K; ++c) u[c] = computeWeightedDegrees(c, excessTrustDegrees);
+    u[K] = negDensity;
+    u[K + 1] = negReciprocity;
+    u[K + 2] = posReciprocity;
+
+    for (uint32_t k = 0; k < K; ++k)
+        for (uint32_t l = 0; l < K; ++l) {
+            A_t[k][0] = 1;
+            A_t[l][1] = 1;
+            Vec statMean(numStats);
+            Matrix statCov(numStats, numStats);
+            computeStatMean(statMean, k, l);
+            computeStatCov(statCov, k, l);
+            const double alphaKL = computeAlphaProduct(k, l);
+            u = u - A_t * (statMean * alphaKL);
+            I.addScaledMatrix(A_t * (statCov * A_t.transpose()), alphaKL);
+            A_t[k][0] = 0;
+            A_t[l][1] = 0;
+        }
+}
+
+}  // namespace korvane

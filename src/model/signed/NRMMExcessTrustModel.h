@@ -1,0 +1,64 @@
+#ifndef KORVANE_MODEL_SIGNED_NRMMEXCESSTRUSTMODEL_H
+#define KORVANE_MODEL_SIGNED_NRMMEXCESSTRUSTMODEL_H
+
+#include "math/matrix.h"
+#include "model/signed/MMExcessTrustModel.h"
+
+namespace korvane {
+
+// The excess-trust model with a Newton-Raphson M-step. For fixed tau the
+// M-step sets alpha to the column means of tau and maximises the expected
+// complete-data log-likelihood
+//   sum_i sum_k deg_i theta_k tau_ik + nd*negDensity + nr*negRec + pr*posRec
+//   - sum_{j<i} sum_{k,l} tau_jk kappa_kl tau_il
+// over the parameter vector (theta_0 .. theta_{K-1}, nd, nr, pr) by Newton
+// steps with step halving. The curvature matrix is built from the raw second
+// moments of the five dyad statistics per class pair, weighted by the expected
+// number of vertex pairs in that class pair (running sums, O(N K^2)).
+class NRMMExcessTrustModel : public MMExcessTrustModel {
+public:
+    NRMMExcessTrustModel();
+    ~NRMMExcessTrustModel() override;
+
+    void runModelEstimationMStep(int emIter) override;
+    void setNumOfClasses(int _numOfClasses) override;
+
+protected:
+    int numStats;
+    int numDyads;
+    int numParams;
+    Matrix statDyadTest;
+    DoublePointerMatrix dyadProbs;  // [k][l] -> owned array of numDyads doubles
+    Matrix A_t;
+
+    void copyThetas2Params(DoubleVector& params);
+    void copyParams2Thetas(const DoubleVector& params);
+    // Returns false when a curvature matrix could not be decomposed; params
+    // then holds the last accepted point.
+    bool runNewtonRaphson(DoubleVector& params, int maxSteps, double relLLHTolerance,
+                          double scoreTolerance);
+
+    void computeCachingParameters(const DoubleVector& excessTrustTheta, const double& negDenTheta,
+                                  const double& negRecTheta, const double& posRecTheta,
+                                  DoubleMatrix& gammaMinus0, DoubleMatrix& gammaPlus0,
+                                  DoubleMatrix& gammaMinusPlus, DoubleMatrix& gammaRecMinus,
+                                  DoubleMatrix& gammaRecPlus, DoubleMatrix& gamma,
+                                  DoubleMatrix& kappa);
+    void computeDyadProbs(const DoubleMatrix& gammaMinus0, const DoubleMatrix& gammaPlus0,
+                          const DoubleMatrix& gammaMinusPlus, const DoubleMatrix& gammaRecMinus,
+                          const DoubleMatrix& gammaRecPlus, const DoubleMatrix& gamma);
+    void computeStatMean(Vec& statMean, unsigned k, unsigned l);
+    void computeStatCov(Matrix& statCov, unsigned k, unsigned l);
+    double computeAlphaProduct(unsigned k, unsigned l);
+    double getLogLLH(const DoubleVector& params);
+    void getScoreNegHessian(const DoubleVector& params, Vec& u, Matrix& I);
+    void copyParams2Thetas(const DoubleVector& params, DoubleVector& excessTrustTheta,
+                           double& negDenTheta, double& negRecTheta, double& posRecTheta);
+
+private:
+    void releaseDyadProbs();
+};
+
+}  // namespace korvane
+
+#endif

@@ -1,0 +1,150 @@
+#include "signedNetworks.h"
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "em/EMEngine.h"
+#include "model/DataTypes.h"
+#include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
+
+namespace {
+
+void printUsage() {
+    std::cout << "Please enter another first parameter!!!" << std::endl;
+    std::cout << "0: Run the EM method to estimate parameters WITHOUT convergence details"
+              << std::endl;
+    std::cout << "1: Run the EM method to estimate parameters WITH convergence details"
+              << std::endl;
+    std::cout << "2: Run the bootstrap method to estimate standard errors" << std::endl;
+}
+
+unsigned toUnsigned(const char* text) { return static_cast<unsigned>(std::atoi(text)); }
+
+bool isWritableDirectory(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(path, W_OK | X_OK) == 0;
+}
+
+// The shared road of modes 0 and 1.
+int estimate(bool detailed, const char* confFile, const char* outputDir,
+             unsigned numOfClusters, unsigned fromRun, unsigned toRun) {
+    std::cout << (detailed ? "Estimating a Signed Degree Model WITH convergence details"
+                           : "Estimating a Signed Degree Model WITHOUT convergence details")
+              << std::endl;
+    std::cout << "confFile is " << confFile << std::endl;
+    std::cout << "outputDirectory is " << outputDir << std::endl;
+    std::cout << "Number of classes is " << numOfClusters << std::endl;
+    // A model without a class has nothing to fit or write.
+    if (numOfClusters == 0 || numOfClusters > static_cast<unsigned>(INT_MAX)) {
+        std::cout << "The number of classes must be a positive integer, found "
+                  << static_cast<int>(numOfClusters) << std::endl;
+        return korvane::EXIT_BAD_INPUT;
+    }
+    // Results are written only after all runs: find out now, not then, that
+    // they could not be.
+    if (!isWritableDirectory(outputDir)) {
+        std::cout << "The output directory " << outputDir
+                  << " does not exist or is not writable" << std::endl;
+        return korvane::EXIT_OUTPUT_FAILED;
+    }
+
+    korvane::EMEngine engine;
+    engine.configure(confFile, "\t");
+    engine.setNumOfClasses(static_cast<int>(numOfClusters));
+    engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
+    seedRandomGenerator(fromRun, toRun);
+    const int outputPrecision = 10;
+    std::ostringstream suffix;
+    suffix << engine.getNumOfClasses() << "_" << engine.getMaxNumOfEMIterations() << "_"
+           << engine.getMaxNumOfESteps();
+    const std::string directory(outputDir);
+    const std::string modelLLHFile = directory + "/modelICL_" + suffix.str() + ".txt";
+    const std::string bestModelFile = directory + "/bestModel_" + suffix.str() + ".txt";
+    const std::string bestLLHFile = directory + "/bestICL_" + suffix.str() + ".txt";
+    if (detailed)
+        engine.runDetailedOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
+                                   static_cast<int>(fromRun));
+    else
+        engine.runOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
+                           static_cast<int>(fromRun));
+    return engine.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
+}
+
+}  // namespace
+
+void seedRandomGenerator(unsigned seed1, unsigned seed2) {
+    // Fixed points of the two multiply-with-carry halves of the generator.
+    const unsigned kFixedFirst = 2422800383u;
+    const unsigned kFixedSecond = 1179647999u;
+    const unsigned kReplacementFirst = 1234567u;
+    const unsigned kReplacementSecond = 7654321u;
+    if (seed1 == 0 || seed1 == kFixedFirst) seed1 = kReplacementFirst;
+    if (seed2 == 0 || seed2 == kFixedSecond) seed2 = kReplacementSecond;
+    set_seed(seed1, seed2);
+}
+
+int runSignedNetworkExperiments(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage();
+        return 0;
+    }
+    const int mode = std::atoi(argv[1]);
+    if (mode < 0 || mode > 2) {
+        printUsage();
+        return 0;
+    }
+    if (argc <= 6) return 0;
+    if (mode == 0)
+        return estimateParameters(argv[2], argv[3], toUnsigned(argv[4]), toUnsigned(argv[5]),
+                                  toUnsigned(argv[6]));
+    if (mode == 1)
+        return estimateParametersWithCovergenceDetails(argv[2], argv[3], toUnsigned(argv[4]),
+                                                       toUnsigned(argv[5]),
+                                                       toUnsigned(argv[6]));
+    return sampleSignedNetworksForStdErrors(toUnsigned(argv[2]), toUnsigned(argv[3]), argv[4],
+                                            argv[5], argv[6]);
+}
+
+int estimateParameters(const char* confFile, const char* outputDir, unsigned numOfClusters,
+                       unsigned fromRun, unsigned toRun) {
+    return estimate(false, confFile, outputDir, numOfClusters, fromRun, toRun);
+}
+
+int estimateParametersWithCovergenceDetails(const char* confFile, const char* outputDir,
+                                            unsigned numOfClusters, unsigned fromRun,
+                                            unsigned toRun) {
+    return estimate(true, confFile, outputDir, numOfClusters, fromRun, toRun);
+}
+
+int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSampleIndex,
+                                     const char* modelFilename, const char* confFile,
+                                     const char* outputDir) {
+    seedRandomGenerator(fromSampleIndex, toSampleIndex);
+    korvane::ParametricBoostrapSampler* sampler =
+        new korvane::EfficientExcessTrustParametricBoostrapSampler;
+    std::cout << "Setting parameters!" << std::endl;
+    sampler->setParameters(modelFilename, "\t");
+    std::cout << "Setting configuration!" << std::endl;
+    sampler->configure(confFile, "\t");
+
+    std::cout << "Bootstrapping samples!" << std::endl;
+    const std::string directory(outputDir);
+    const std::string sampleDir = directory + "/samples";
+    if (::mkdir(sampleDir.c_str(), 0777) != 0) std::exit(korvane::EXIT_OUTPUT_FAILED);
+    sampler->generateSamples(fromSampleIndex, toSampleIndex, sampleDir.c_str(), 10);
+
+    std::cout << "Estimating samples!" << std::endl;
+    const std::string estimateDir = directory + "/estimates";
+    if (::mkdir(estimateDir.c_str(), 0777) != 0) std::exit(korvane::EXIT_OUTPUT_FAILED);
+    sampler->estimateSamples(fromSampleIndex, toSampleIndex, sampleDir, estimateDir, 10, true);
+
+    const bool lost = sampler->hasLostOutput();
+    delete sampler;
+    return lost ? korvane::EXIT_OUTPUT_FAILED : 0;
+}
