@@ -1,0 +1,412 @@
+#include "var/ParametricBoostrapSampler.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "model/signed/BootstrapNRMMExcessTrustModel.h"
+#include "model/signed/MMExcessTrustModel.h"
+#include "util/ConfigurationFile.h"
+
+namespace korvane {
+
+namespace {
+
+// Relative change of the lower bound under which a refit with the
+// convergence test stops.
+const double REFIT_REL_LLH = 1e-8;
+
+// Outcome of reading one membership line.
+enum class MembershipParse { NoNumber, Number, Unusable };
+
+// Reads the unsigned decimal number at the start of a line (leading white
+// space skipped). A line without digits there has no number. A sign or a value
+// beyond 32 bits cannot be a class and is unusable.
+MembershipParse parseMembership(const std::string& line, uint64_t& value) {
+    std::string::size_type pos = 0;
+    while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+    bool negative = false;
+    if (pos < line.size() && (line[pos] == '-' || line[pos] == '+')) {
+        negative = line[pos] == '-';
+        ++pos;
+    }
+    if (pos >= line.size() || !std::isdigit(static_cast<unsigned char>(line[pos])))
+        return MembershipParse::NoNumber;
+    value = 0;
+    bool tooLarge = false;
+    for (; pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos])); ++pos) {
+        value = value * 10 + static_cast<uint64_t>(line[pos] - '0');
+        if (value > UINT32_MAX) tooLarge = true;
+        if (tooLarge) value = UINT32_MAX + static_cast<uint64_t>(1);
+    }
+    if (tooLarge || (negative && value != 0)) return MembershipParse::Unusable;
+    return MembershipParse::Number;
+}
+
+// Closes a written file and tells whether everything written reached it.
+bool closeWritten(std::ofstream& file, const std::string& path) {
+    file.close();
+    if (file.fail()) {
+        std::cout << "Can not write the file " << path << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ParametricBoostrapSampler::ParametricBoostrapSampler()
+    : numOfVertices(0),
+      numOfClasses(0),
+      model(nullptr),
+      modelType(0),
+      minTau(1e-10),
+      minAlpha(1e-6),
+      minPi(MIN_PI),
+      numOfEMRuns(1),
+      maxNumOfEMIterations(1000),
+      maxNumOfESteps(1),
+      tauPrecision(1e-6),
+      paramPrecision(1e-6),
+      randomizedInit(0),
+      lostOutput(false) {}
+
+ParametricBoostrapSampler::~ParametricBoostrapSampler() {
+    delete model;
+    model = nullptr;
+}
+
+void ParametricBoostrapSampler::normalizeDyadProbs() {}
+
+void ParametricBoostrapSampler::configure(const char* configurationFilename, const char* delim) {
+    ConfigurationFile configuration;
+    configuration.read(configurationFilename, delim);
+
+    modelType = configuration.integer("Model_Type", 0);
+    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
+        std::cout << "Model type must be specified!!!" << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+
+    delete model;
+    model = new BootstrapNRMMExcessTrustModel();
+    numOfEMRuns = 1;
+
+    maxNumOfESteps = configuration.integer("Max_Num_Of_E_Steps", 1);
+    maxNumOfEMIterations = configuration.integer("Max_Num_Of_EM_Iterations", 1000);
+    minTau = configuration.real("Min_Tau", 1e-10);
+    model->setMinTau(minTau);
+    minAlpha = configuration.real("Min_Alpha", 1e-6);
+    model->setMinAlpha(minAlpha);
+    tauPrecision = configuration.real("Tau_Precision", 1e-6);
+    paramPrecision = configuration.real("ParamPrecision", 1e-6);
+    randomizedInit = configuration.integer("Randomized_Init", 0);
+    // The model stores its minimum theta without using it; a defined value
+    // keeps the refit free of uninitialised reads.
+    minPi = MIN_PI;
+
+    // Any other start would leave the refit model unstarted and its parameters
+    // would be written as if they were estimates: refuse before drawing.
+    if (randomizedInit < 0 || randomizedInit > 2) {
+        std::cout << "Randomized_Init in the configuration file " << configurationFilename
+                  << " must be 0 (start from the true classes), 1 (partly from the true"
+                     " classes) or 2 (random classes), but is "
+                  << configuration.text("Randomized_Init") << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+}
+
+void ParametricBoostrapSampler::generateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
+                                                const char* outputDirectory,
+                                                unsigned outputPrecision) {
+    uint64_t count = toSampleIndex >= fromSampleIndex
+                         ? static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1
+                         : 0;
+    generateSampleRange(fromSampleIndex, count, outputDirectory, outputPrecision);
+}
+
+void ParametricBoostrapSampler::generateSamples(unsigned numOfSamples, const char* outputDirectory,
+                                                unsigned outputPrecision) {
+    std::cout << "ParametricBoostrapSampler::generateSamples" << std::endl;
+    generateSampleRange(0, numOfSamples, outputDirectory, outputPrecision);
+}
+
+void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
+                                                    uint64_t numOfSamples,
+                                                    const char* outputDirectory,
+                                                    unsigned outputPrecision) {
+    if (numOfClasses == 0 || numOfVertices == 0 || alpha.size() != numOfClasses) {
+        std::cout << "No fitted model has been read: no sample is drawn into " << outputDirectory
+                  << std::endl;
+        lostOutput = true;
+        return;
+    }
+    const std::string directory(outputDirectory);
+
+    const std::string alphaPath = directory + "/alpha.txt";
+    std::ofstream alphaFile(alphaPath);
+    if (alphaFile.is_open()) {
+        alphaFile.precision(outputPrecision);
+        for (uint32_t k = 0; k < numOfClasses; ++k) alphaFile << alpha[k] << "\t";
+        if (!closeWritten(alphaFile, alphaPath)) lostOutput = true;
+    } else {
+        std::cout << "Can not open the file " << alphaPath << std::endl;
+        lostOutput = true;
+    }
+
+    const std::string thetaPath = directory + "/Theta.txt";
+    std::ofstream thetaFile(thetaPath);
+    if (thetaFile.is_open()) {
+        thetaFile.precision(outputPrecision);
+        printModel2File(thetaFile);
+        if (!closeWritten(thetaFile, thetaPath)) lostOutput = true;
+    } else {
+        std::cout << "Can not open the file " << thetaPath << std::endl;
+        lostOutput = true;
+    }
+
+    EdgeList Y;
+    UnsignedIntVector Z(numOfVertices, 0);
+    for (uint64_t n = 0; n < numOfSamples; ++n) {
+        const uint64_t sampleIndex = firstSampleIndex + n;
+        std::cout << "Generating the sample " << sampleIndex << std::endl;
+        // Drawn whether or not its files can be written, so that the stream of
+        // draws, and so every later sample, does not depend on the disk.
+        generateSample(Y, Z);
+
+        const std::string s = std::to_string(sampleIndex);
+        const std::string zPath = directory + "/Z_" + s + ".txt";
+        std::ofstream zFile(zPath);
+        if (zFile.is_open()) {
+            zFile << numOfVertices << "\t" << numOfClasses << "\n";
+            for (uint32_t i = 0; i < numOfVertices; ++i) zFile << Z[i] << "\n";
+            if (!closeWritten(zFile, zPath)) lostOutput = true;
+        } else {
+            std::cout << "Can not open the file " << zPath << std::endl;
+            lostOutput = true;
+        }
+
+        const std::string yPath = directory + "/Y_" + s + ".txt";
+        std::ofstream yFile(yPath);
+        if (yFile.is_open()) {
+            yFile << numOfVertices << "\n";
+            for (const Edge& edge : Y)
+                yFile << edge.sender << "\t" << edge.receiver << "\t" << edge.value << "\n";
+            if (!closeWritten(yFile, yPath)) lostOutput = true;
+        } else {
+            std::cout << "Can not open the file " << yPath << std::endl;
+            lostOutput = true;
+        }
+    }
+}
+
+void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
+                                                const std::string& inputDirectory,
+                                                const std::string& outputDirectory,
+                                                unsigned outputPrecision, bool isIterationFixed) {
+    if (fromSampleIndex > toSampleIndex) return;
+    // Counted in 64 bits so that a range ending at the largest index ends.
+    for (uint64_t s = fromSampleIndex; s <= toSampleIndex; ++s)
+        estimateSample(static_cast<unsigned>(s), inputDirectory, outputDirectory, outputPrecision,
+                       isIterationFixed);
+}
+
+void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
+                                               const std::string& inputDirectory,
+                                               const std::string& outputDirectory,
+                                               unsigned outputPrecision, bool isIterationFixed) {
+    const std::clock_t startClock = std::clock();
+
+    MMExcessTrustModel* refitModel = dynamic_cast<MMExcessTrustModel*>(model);
+    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refitModel == nullptr) {
+        std::cout << "The MODEL TYPE need to be specified!!!" << std::endl;
+        lostOutput = true;
+        return;
+    }
+    if (numOfClasses == 0) {
+        std::cout << "No fitted model has been read: the sample " << sampleIndex
+                  << " is not estimated" << std::endl;
+        lostOutput = true;
+        return;
+    }
+
+    std::unique_ptr<DegreeModel> bestModel(new BootstrapNRMMExcessTrustModel());
+
+    const std::string s = std::to_string(sampleIndex);
+    const std::string yPath = inputDirectory + "/Y_" + s + ".txt";
+    model->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
+    // Without its network the model still holds the previous sample's data;
+    // refitting that under this index would pass it off as this sample.
+    if (!refitModel->hasNetwork()) {
+        std::cout << "The sample network file " << yPath
+                  << " could not be read or has no vertex: the sample " << sampleIndex
+                  << " is not estimated" << std::endl;
+        lostOutput = true;
+        return;
+    }
+    model->setModel(static_cast<int>(numOfClasses), minTau, minAlpha, minPi);
+
+    // One class per vertex of the loaded network, which is what the starts
+    // index.
+    const uint32_t networkN = model->numOfVertices;
+    UnsignedIntVector Z(networkN, 0);
+    const std::string zPath = inputDirectory + "/Z_" + s + ".txt";
+    std::cout << "Z file is " << zPath << std::endl;
+    std::ifstream zFile(zPath);
+    if (zFile.is_open()) {
+        std::string line;
+        uint64_t declaredN = 0;
+        if (!std::getline(zFile, line) ||
+            parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
+            std::cout << "The membership file " << zPath << " should declare " << networkN
+                      << " vertices on its first line, as the network file " << yPath
+                      << " does, but its first line is \"" << line << "\": the sample "
+                      << sampleIndex << " is not estimated" << std::endl;
+            lostOutput = true;
+            return;
+        }
+        uint32_t numRead = 0;
+        while (numRead < networkN && std::getline(zFile, line)) {
+            uint64_t value = 0;
+            MembershipParse parsed = parseMembership(line, value);
+            // A class of K or more would index past the model's classes.
+            if (parsed == MembershipParse::Unusable ||
+                (parsed == MembershipParse::Number && value >= numOfClasses)) {
+                std::cout << "The membership file " << zPath << " holds \"" << line
+                          << "\" on line " << static_cast<uint64_t>(numRead) + 2
+                          << ", but a class must be a number from 0 to " << numOfClasses - 1
+                          << ": the sample " << sampleIndex << " is not estimated" << std::endl;
+                lostOutput = true;
+                return;
+            }
+            if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
+            ++numRead;
+        }
+        if (numRead < networkN) std::cout << "There are some missing membership values!!!" << std::endl;
+        zFile.close();
+    } else {
+        std::cout << "Can not open the file " << zPath << std::endl;
+    }
+
+    double bestCLL = 0;
+    double bestICL = 0;
+    if (isIterationFixed)
+        getBestEMRunWithFixedIterations(Z, bestModel.get(), bestCLL, bestICL);
+    else
+        getBestEMRun(Z, bestModel.get(), bestCLL, bestICL);
+
+    const std::string parametersPath = outputDirectory + "/parameters" + s + ".txt";
+    std::ofstream parametersFile(parametersPath);
+    if (parametersFile.is_open()) {
+        parametersFile.precision(outputPrecision);
+        parametersFile << bestCLL << "\t" << bestICL << "\n";
+        bestModel->writeParameters2File(parametersFile);
+        if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
+    } else {
+        std::cout << "Can not open the file " << parametersPath << std::endl;
+        lostOutput = true;
+    }
+
+    const std::clock_t elapsed = std::clock() - startClock;
+
+    const std::string jobTimesPath = outputDirectory + "/JobTimes.txt";
+    std::ofstream jobTimesFile(jobTimesPath, std::ios::app);
+    if (jobTimesFile.is_open()) {
+        const std::time_t now = std::time(nullptr);
+        const long seconds = static_cast<long>(elapsed / 1000000);
+        jobTimesFile << sampleIndex << "\t" << seconds / 3600 << ":" << (seconds % 3600) / 60
+                     << ":" << seconds % 60 << "\t" << std::ctime(&now);
+        if (!closeWritten(jobTimesFile, jobTimesPath)) lostOutput = true;
+    } else {
+        std::cout << "Can not open the file " << jobTimesPath << std::endl;
+        lostOutput = true;
+    }
+}
+
+void ParametricBoostrapSampler::getBestEMRun(const UnsignedIntVector& Z, DegreeModel* bestModel,
+                                             double& bestCLL, double& bestICL) {
+    std::cout << "ParametricBoostrapSampler::getBestEMRun" << std::endl;
+    runEM(Z);
+    bestCLL = model->getLLHLowerBound();
+    bestICL = model->getICL();
+    bestModel->copyParameters(model);
+}
+
+void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIntVector& Z,
+                                                                DegreeModel* bestModel,
+                                                                double& bestCLL,
+                                                                double& bestICL) {
+    std::cout << "ParametricBoostrapSampler::getBestEMRunWithFixedIterations" << std::endl;
+    runEMWithFixedIterations(Z);
+    bestCLL = model->getLLHLowerBound();
+    bestICL = model->getICL();
+    bestModel->copyParameters(model);
+}
+
+void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) {
+    std::cout << "ParametricBoostrapSampler::runEM" << std::endl;
+    if (startRefit(Z)) runRefitIterations(true);
+}
+
+void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector& Z) {
+    std::cout << "ParametricBoostrapSampler::runEMWithFixedIterations" << std::endl;
+    if (startRefit(Z)) runRefitIterations(false);
+}
+
+bool ParametricBoostrapSampler::startRefit(const UnsignedIntVector& Z) {
+    // Stays in force for the rest of the process: the traces of all later
+    // runs and the models' own messages are printed this way.
+    std::cout << std::fixed << std::setprecision(20);
+    switch (randomizedInit) {
+        case 0:
+            model->resetParameters(Z);
+            return true;
+        case 1:
+            model->resetParametersPartially(Z, HARD_PERCENTAGE);
+            return true;
+        case 2:
+            model->resetParameters();
+            return true;
+        default:
+            std::cout << "Wrong INIT CODE for BOOTSTRAP" << std::endl;
+            return false;
+    }
+}
+
+void ParametricBoostrapSampler::runRefitIterations(bool stopOnConvergence) {
+    MMExcessTrustModel* traced = dynamic_cast<MMExcessTrustModel*>(model);
+
+    double last = model->getLLHLowerBound();
+    std::cout << "Initial Lower Bound = " << last << std::endl;
+    std::cout << "Starting a EM run" << std::endl;
+    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
+        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
+            model->runFixedPointEstimationEStep(emIteration, eStep);
+        model->runModelEstimationMStep(emIteration);
+        const double current = model->getLLHLowerBound();
+        const double change = model->getLargestTauChange();
+
+        std::cout << emIteration << "\t" << current << "\t" << change << "\t";
+        if (traced != nullptr) {
+            for (uint32_t k = 0; k < traced->numOfClasses; ++k)
+                std::cout << traced->excessTrustTheta[k] << "\t";
+            std::cout << traced->negDenTheta << "\t" << traced->negRecTheta << "\t"
+                      << traced->posRecTheta;
+        }
+        std::cout << std::endl;
+
+        if (stopOnConvergence && emIteration > 0 &&
+            std::fabs((current - last) / current) < REFIT_REL_LLH) {
+            std::cout << "Break" << std::endl;
+            return;
+        }
+        last = current;
+    }
+}
+
+}  // namespace korvane

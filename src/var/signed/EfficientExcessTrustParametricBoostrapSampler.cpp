@@ -1,0 +1,178 @@
+#include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include <Rmath.h>
+
+namespace korvane {
+
+namespace {
+
+// Number of non-empty dyad states; the empty state is the last of the nine.
+const int NUM_NONEMPTY_STATES = 8;
+
+// A uniform on (0, 1) mapped to a vertex of a block of size n; the bound
+// guards against a product that rounds up to n in very large blocks.
+uint32_t pickInBlock(uint32_t start, uint32_t n, double u) {
+    uint32_t offset = static_cast<uint32_t>(std::floor(n * u));
+    if (offset >= n) offset = n - 1;
+    return start + offset;
+}
+
+}  // namespace
+
+EfficientExcessTrustParametricBoostrapSampler::EfficientExcessTrustParametricBoostrapSampler() {}
+
+EfficientExcessTrustParametricBoostrapSampler::~EfficientExcessTrustParametricBoostrapSampler() {}
+
+void EfficientExcessTrustParametricBoostrapSampler::moreInitialization() {
+    currentNonzeroGraph.assign(numOfVertices, std::set<uint32_t>());
+}
+
+void EfficientExcessTrustParametricBoostrapSampler::normalizeDyadProbs() {
+    for (uint32_t k = 0; k < numOfClasses; ++k) {
+        for (uint32_t l = 0; l < numOfClasses; ++l) {
+            double* probs = dyadProbs[k][l];
+            double sum = 0;
+            for (int s = 0; s < NUM_NONEMPTY_STATES; ++s) sum += probs[s];
+            // All non-empty weights underflowed: the dyad is always empty, the
+            // binomial draw gives no dyad, and the states are never drawn.
+            if (sum <= 0) continue;
+            for (int s = 0; s < NUM_NONEMPTY_STATES; ++s) probs[s] /= sum;
+        }
+    }
+}
+
+void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
+                                                                   UnsignedIntVector& Z) {
+    const uint32_t N = numOfVertices;
+    const uint32_t K = numOfClasses;
+    std::vector<double> classProbs(alpha.begin(), alpha.end());
+    std::vector<int> classSizes(K, 0);
+
+    // The order of draws is part of the output: the class sizes, then block
+    // by block a binomial count followed by the placement and state draws.
+    rmultinom(static_cast<int>(N), classProbs.data(), static_cast<int>(K), classSizes.data());
+
+    std::vector<uint32_t> start(K, 0);
+    Z.assign(N, 0);
+    uint32_t next = 0;
+    for (uint32_t k = 0; k < K; ++k) {
+        start[k] = next;
+        for (int c = 0; c < classSizes[k]; ++c) Z[next++] = k;
+    }
+
+    Y.clear();
+    if (currentNonzeroGraph.size() != N) currentNonzeroGraph.assign(N, std::set<uint32_t>());
+    for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
+
+    for (uint32_t k = 0; k < K; ++k) {
+        const uint32_t kN = static_cast<uint32_t>(classSizes[k]);
+        for (uint32_t l = 0; l < k; ++l)
+            generateCrossBlock(k, l, Y, start[k], kN, start[l],
+                               static_cast<uint32_t>(classSizes[l]));
+        generateSelfBlock(k, Y, start[k], kN);
+    }
+}
+
+void EfficientExcessTrustParametricBoostrapSampler::generateSelfBlock(unsigned k, EdgeList& Y,
+                                                                      unsigned kStartIndex,
+                                                                      unsigned kN) {
+    const uint64_t size = kN < 2 ? 0 : static_cast<uint64_t>(kN) * (kN - 1) / 2;
+    const uint64_t numNonEmpty =
+        static_cast<uint64_t>(rbinom(static_cast<double>(size), 1 - dyadProbs[k][k][8]));
+    std::vector<int> counts(NUM_NONEMPTY_STATES, 0);
+    int* dyad_ij = counts.data();
+    for (uint64_t m = 0; m < numNonEmpty; ++m) {
+        uint32_t i = 0;
+        uint32_t j = 0;
+        // Redraw until the pair is a dyad not drawn yet in this sample; the
+        // i uniform comes before the j uniform.
+        do {
+            const double u1 = runif(0, 1);
+            const double u2 = runif(0, 1);
+            i = pickInBlock(kStartIndex, kN, u1);
+            j = pickInBlock(kStartIndex, kN, u2);
+        } while (i == j || currentNonzeroGraph[i].count(j) != 0 ||
+                 currentNonzeroGraph[j].count(i) != 0);
+        generateDyadicValue(k, k, dyad_ij, Y, i, j);
+    }
+}
+
+void EfficientExcessTrustParametricBoostrapSampler::generateCrossBlock(
+    unsigned k, unsigned l, EdgeList& Y, unsigned kStartIndex, unsigned kN, unsigned lStartIndex,
+    unsigned lN) {
+    const uint64_t size = static_cast<uint64_t>(kN) * lN;
+    const uint64_t numNonEmpty =
+        static_cast<uint64_t>(rbinom(static_cast<double>(size), 1 - dyadProbs[k][l][8]));
+    std::vector<int> counts(NUM_NONEMPTY_STATES, 0);
+    int* dyad_ij = counts.data();
+    for (uint64_t m = 0; m < numNonEmpty; ++m) {
+        uint32_t i = 0;
+        uint32_t j = 0;
+        // The blocks do not overlap, so only an already drawn dyad is redrawn.
+        do {
+            const double u1 = runif(0, 1);
+            const double u2 = runif(0, 1);
+            i = pickInBlock(kStartIndex, kN, u1);
+            j = pickInBlock(lStartIndex, lN, u2);
+        } while (currentNonzeroGraph[i].count(j) != 0 || currentNonzeroGraph[j].count(i) != 0);
+        generateDyadicValue(k, l, dyad_ij, Y, i, j);
+    }
+}
+
+int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned k, unsigned l,
+                                                                       int*& dyad_ij, EdgeList& Y,
+                                                                       unsigned i, unsigned j) {
+    rmultinom(1, dyadProbs[k][l], NUM_NONEMPTY_STATES, dyad_ij);
+    int state = NUM_NONEMPTY_STATES;
+    for (int s = 0; s < NUM_NONEMPTY_STATES; ++s)
+        if (dyad_ij[s] != 0) {
+            state = s;
+            break;
+        }
+
+    // The tie from i to j is appended before the tie from j to i.
+    auto addTie = [&](uint32_t from, uint32_t to, int value) {
+        Y.push_back(Edge{from, to, value});
+        currentNonzeroGraph[from].insert(to);
+    };
+    switch (state) {
+        case 0:
+            addTie(i, j, -1);
+            break;
+        case 1:
+            addTie(j, i, -1);
+            break;
+        case 2:
+            addTie(i, j, 1);
+            break;
+        case 3:
+            addTie(j, i, 1);
+            break;
+        case 4:
+            addTie(i, j, -1);
+            addTie(j, i, 1);
+            break;
+        case 5:
+            addTie(i, j, 1);
+            addTie(j, i, -1);
+            break;
+        case 6:
+            addTie(i, j, -1);
+            addTie(j, i, -1);
+            break;
+        case 7:
+            addTie(i, j, 1);
+            addTie(j, i, 1);
+            break;
+        default:
+            if (state > 8) std::cout << "ERROR!!! Undefined dyad value!" << std::endl;
+            break;
+    }
+    return state;
+}
+
+}  // namespace korvane

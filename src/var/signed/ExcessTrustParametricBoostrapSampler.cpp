@@ -1,0 +1,358 @@
+#include "var/signed/ExcessTrustParametricBoostrapSampler.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Rmath.h>
+
+#include "model/signed/MMExcessTrustModel.h"
+#include "util/StringTokenizer.h"
+
+namespace korvane {
+
+namespace {
+
+// Sign of the tie from the first vertex to the second, and back, for each of
+// the nine dyad states (0 = no tie).
+const int TIE_FIRST_TO_SECOND[9] = {-1, 0, 1, 0, -1, 1, -1, 1, 0};
+const int TIE_SECOND_TO_FIRST[9] = {0, -1, 0, 1, 1, -1, -1, 1, 0};
+
+// The multinomial draw accepts probabilities whose sum is this close to 1;
+// checking the same bound here turns its mid-run abort into a clear message.
+const double PROBABILITY_SUM_TOLERANCE = 1e-7;
+
+[[noreturn]] void rejectModelFile(const char* fileName, const std::string& problem) {
+    std::cout << "The fitted model file " << fileName << " is not usable: " << problem
+              << "; no sample is drawn" << std::endl;
+    std::exit(EXIT_BAD_INPUT);
+}
+
+// The whole token must be a decimal integer from 1 to INT_MAX (trailing white
+// space allowed): a count that is 0, negative, fractional or followed by text
+// is a broken or foreign file.
+bool isPositiveCount(const std::string& token) {
+    if (token.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(token.c_str(), &end, 10);
+    if (end == token.c_str() || errno == ERANGE) return false;
+    for (; *end != '\0'; ++end)
+        if (*end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') return false;
+    return value >= 1 && value <= INT_MAX;
+}
+
+// atof semantics, but tells whether the token starts with a number at all.
+bool readReal(const std::string& token, double& value) {
+    char* end = nullptr;
+    value = std::strtod(token.c_str(), &end);
+    return end != token.c_str();
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Splits a line into tokens and reads the first K of them into values (K
+// zeros to begin with; extra tokens are ignored).
+void readVectorLine(const std::string& line, const char* delim, DoubleVector& values,
+                   uint32_t numOfClasses, std::vector<std::string>& tokens) {
+    values.assign(numOfClasses, 0.0);
+    tokens.clear();
+    StringTokenizer tokenizer(line, delim);
+    while (tokenizer.hasMoreTokens()) tokens.push_back(tokenizer.nextToken());
+    for (uint32_t k = 0; k < numOfClasses && k < tokens.size(); ++k)
+        values[k] = std::atof(tokens[k].c_str());
+}
+
+// Checks the first K tokens of line lineNumber: present, numeric and finite.
+void checkVectorLine(const char* fileName, int lineNumber, const char* what,
+                     const std::vector<std::string>& tokens, uint32_t numOfClasses) {
+    if (tokens.size() < numOfClasses)
+        rejectModelFile(fileName, "line " + std::to_string(lineNumber) + " should hold " +
+                                      std::to_string(numOfClasses) + " " + what + ", but holds " +
+                                      std::to_string(tokens.size()));
+    for (uint32_t k = 0; k < numOfClasses; ++k) {
+        double value = 0;
+        if (!readReal(tokens[k], value) || !std::isfinite(value))
+            rejectModelFile(fileName, "value " + std::to_string(k + 1) + " of line " +
+                                          std::to_string(lineNumber) + " should be a finite " +
+                                          "number (one of the " + what + "), but is " +
+                                          quoted(tokens[k]));
+    }
+}
+
+// Reads the first token of a one-number line, checking that it is a finite
+// number.
+double readScalarLine(const char* fileName, int lineNumber, const char* what,
+                      const std::string& line, const char* delim) {
+    StringTokenizer tokenizer(line, delim);
+    const std::string token = tokenizer.nextToken();
+    double value = 0;
+    if (!readReal(token, value) || !std::isfinite(value))
+        rejectModelFile(fileName, "line " + std::to_string(lineNumber) + " should hold " + what +
+                                      ", a finite number, but holds " + quoted(line));
+    return value;
+}
+
+}  // namespace
+
+ExcessTrustParametricBoostrapSampler::ExcessTrustParametricBoostrapSampler()
+    : negDenTheta(0), negRecTheta(0), posRecTheta(0) {}
+
+ExcessTrustParametricBoostrapSampler::~ExcessTrustParametricBoostrapSampler() {
+    releaseDyadProbs();
+}
+
+void ExcessTrustParametricBoostrapSampler::releaseDyadProbs() {
+    for (auto& row : dyadProbs)
+        for (double*& probs : row) {
+            delete[] probs;
+            probs = nullptr;
+        }
+    dyadProbs.clear();
+}
+
+void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilename,
+                                                         const char* delim) {
+    std::ifstream modelFile(modelFilename);
+    // Drawing from undefined counts and probabilities would give meaningless
+    // samples or end the process inside the math library: stop here instead,
+    // before any directory is created.
+    if (!modelFile.is_open()) {
+        std::cout << "Can not open the file " << modelFilename << std::endl;
+        rejectModelFile(modelFilename, "it can not be opened for reading");
+    }
+    std::cout << "Reading the model file " << modelFilename << std::endl;
+
+    // Reads the next line (a missing one reads as empty) and returns the
+    // problem to report when it is missing.
+    std::string line;
+    auto readNextLine = [&](int lineNumber, const char* what) {
+        if (!std::getline(modelFile, line)) {
+            line.clear();
+            return std::string("it ends before line ") + std::to_string(lineNumber) +
+                   ", which should hold " + what;
+        }
+        return std::string();
+    };
+
+    std::string missing = readNextLine(1, "the number of vertices N");
+    std::cout << "First line " << line << std::endl;
+    std::string token = StringTokenizer(line, delim).nextToken();
+    const int readN = std::atoi(token.c_str());
+    numOfVertices = static_cast<uint32_t>(readN);
+    std::cout << "numOfVertices = " << readN << std::endl;
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    if (token.compare(0, 6, "alpha:") == 0)
+        rejectModelFile(modelFilename,
+                        "it is a labelled best-model file of the estimation modes (its first line "
+                        "is \"alpha:\"), but a fitted model file is expected: N on line 1, K on "
+                        "line 2, then the five lines of a parameter file");
+    if (!isPositiveCount(token))
+        rejectModelFile(modelFilename,
+                        "line 1 should hold the number of vertices N, a positive integer, but "
+                        "holds " + quoted(line));
+
+    missing = readNextLine(2, "the number of classes K");
+    std::cout << "Second line " << line << std::endl;
+    token = StringTokenizer(line, delim).nextToken();
+    const int readK = std::atoi(token.c_str());
+    numOfClasses = static_cast<uint32_t>(readK);
+    std::cout << "numOfClasses = " << readK << std::endl;
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    if (!isPositiveCount(token))
+        rejectModelFile(modelFilename,
+                        "line 2 should hold the number of classes K, a positive integer, but "
+                        "holds " + quoted(line));
+
+    std::vector<std::string> tokens;
+    missing = readNextLine(3, "the class proportions");
+    std::cout << "Third line " << line << std::endl;
+    readVectorLine(line, delim, alpha, numOfClasses, tokens);
+    for (uint32_t k = 0; k < numOfClasses && k < tokens.size(); ++k) std::cout << alpha[k] << "\t";
+    std::cout << std::endl;
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    checkVectorLine(modelFilename, 3, "class proportions", tokens, numOfClasses);
+    // Summed in index order and in extended precision, as the multinomial
+    // draw sums them before it checks the total.
+    long double alphaSum = 0;
+    for (uint32_t k = 0; k < numOfClasses; ++k) {
+        if (alpha[k] < 0)
+            rejectModelFile(modelFilename, "the class proportion " + std::to_string(k + 1) +
+                                               " on line 3 is negative: " + quoted(tokens[k]));
+        alphaSum += alpha[k];
+    }
+    if (std::fabs(static_cast<double>(alphaSum - 1.0L)) > PROBABILITY_SUM_TOLERANCE) {
+        std::ostringstream sum;
+        sum.precision(17);
+        sum << static_cast<double>(alphaSum);
+        rejectModelFile(modelFilename,
+                        "the class proportions on line 3 should sum to 1 (within 1e-7), but sum "
+                        "to " + sum.str());
+    }
+
+    missing = readNextLine(4, "the excess-trust parameters");
+    std::cout << "Forth line " << line << std::endl;
+    readVectorLine(line, delim, excessTrustTheta, numOfClasses, tokens);
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    checkVectorLine(modelFilename, 4, "excess-trust parameters", tokens, numOfClasses);
+
+    missing = readNextLine(5, "the negative-density parameter");
+    std::cout << "Fifth line " << line << std::endl;
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    negDenTheta = readScalarLine(modelFilename, 5, "the negative-density parameter", line, delim);
+
+    missing = readNextLine(6, "the negative-reciprocity parameter");
+    std::cout << "Sixth line " << line << std::endl;
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    negRecTheta =
+        readScalarLine(modelFilename, 6, "the negative-reciprocity parameter", line, delim);
+
+    missing = readNextLine(7, "the positive-reciprocity parameter");
+    std::cout << "Seventh line " << line << std::endl;
+    if (!missing.empty()) rejectModelFile(modelFilename, missing);
+    posRecTheta =
+        readScalarLine(modelFilename, 7, "the positive-reciprocity parameter", line, delim);
+
+    computeDyadProbabilities(modelFilename);
+    normalizeDyadProbs();
+    modelFile.close();
+    moreInitialization();
+}
+
+void ExcessTrustParametricBoostrapSampler::computeDyadProbabilities(const char* modelFilename) {
+    const uint32_t K = numOfClasses;
+    const double d = negDenTheta;
+    const double rMinus = negRecTheta;
+    const double rPlus = posRecTheta;
+    const DoubleVector& e = excessTrustTheta;
+
+    DoubleMatrix gammaMinus0(K, DoubleVector(K, 0.0));
+    DoubleMatrix gammaPlus0(K, DoubleVector(K, 0.0));
+    DoubleMatrix gammaMinusPlus(K, DoubleVector(K, 0.0));
+    DoubleMatrix gammaRecMinus(K, DoubleVector(K, 0.0));
+    DoubleMatrix gammaRecPlus(K, DoubleVector(K, 0.0));
+    DoubleMatrix gamma(K, DoubleVector(K, 0.0));
+
+    // The grouping of every sum below fixes the last bits of the
+    // probabilities and, through the draws, every sample.
+    for (uint32_t k = 0; k < K; ++k) {
+        for (uint32_t l = 0; l <= k; ++l) {
+            gammaMinus0[k][l] = std::exp(d - e[l]);
+            gammaMinus0[l][k] = std::exp(d - e[k]);
+            gammaPlus0[k][l] = std::exp(e[l]);
+            gammaPlus0[l][k] = std::exp(e[k]);
+            gammaMinusPlus[k][l] = std::exp((d + e[k]) - e[l]);
+            gammaMinusPlus[l][k] = std::exp((d + e[l]) - e[k]);
+            gammaRecMinus[k][l] = std::exp((((d + d) + rMinus) - e[k]) - e[l]);
+            gammaRecMinus[l][k] = gammaRecMinus[k][l];
+            gammaRecPlus[k][l] = std::exp(e[l] + (rPlus + e[k]));
+            gammaRecPlus[l][k] = gammaRecPlus[k][l];
+            gamma[k][l] = gammaMinus0[k][l] + 1 + gammaMinus0[l][k] + gammaPlus0[k][l] +
+                          gammaPlus0[l][k] + gammaMinusPlus[k][l] + gammaMinusPlus[l][k] +
+                          gammaRecMinus[k][l] + gammaRecPlus[k][l];
+            gamma[l][k] = gamma[k][l];
+            // An overflowed weight leaves no defined probability to draw from.
+            if (!std::isfinite(gamma[k][l]))
+                rejectModelFile(modelFilename,
+                                "the dyad-state weights of the classes " + std::to_string(l) +
+                                    " and " + std::to_string(k) +
+                                    " overflow: the parameters on lines 4 to 7 are too large "
+                                    "in absolute value");
+        }
+    }
+
+    releaseDyadProbs();
+    dyadProbs.assign(K, std::vector<double*>(K, nullptr));
+    for (uint32_t k = 0; k < K; ++k) {
+        for (uint32_t l = 0; l < K; ++l) {
+            const double g = gamma[k][l];
+            double* probs = new double[9];
+            probs[0] = gammaMinus0[k][l] / g;
+            probs[1] = gammaMinus0[l][k] / g;
+            probs[2] = gammaPlus0[k][l] / g;
+            probs[3] = gammaPlus0[l][k] / g;
+            probs[4] = gammaMinusPlus[k][l] / g;
+            probs[5] = gammaMinusPlus[l][k] / g;
+            probs[6] = gammaRecMinus[k][l] / g;
+            probs[7] = gammaRecPlus[k][l] / g;
+            probs[8] = 1 / g;
+            dyadProbs[k][l] = probs;
+        }
+    }
+}
+
+void ExcessTrustParametricBoostrapSampler::printModel2File(std::ofstream& modelFile) {
+    for (uint32_t k = 0; k < numOfClasses; ++k) modelFile << alpha[k] << "\t";
+    modelFile << "\n";
+    for (uint32_t k = 0; k < numOfClasses; ++k) modelFile << excessTrustTheta[k] << "\t";
+    modelFile << "\n";
+    modelFile << negDenTheta << "\n";
+    modelFile << negRecTheta << "\n";
+    modelFile << posRecTheta << "\n";
+}
+
+void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedIntVector& Z) {
+    const uint32_t N = numOfVertices;
+    const int K = static_cast<int>(numOfClasses);
+    std::vector<double> classProbs(alpha.begin(), alpha.end());
+    std::vector<int> classCounts(numOfClasses, 0);
+    std::vector<int> stateCounts(9, 0);
+
+    // The order of draws is part of the output: N class draws, then one state
+    // draw per dyad in the order (1,0), (2,0), (2,1), (3,0), ...
+    Z.assign(N, 0);
+    for (uint32_t i = 0; i < N; ++i) {
+        rmultinom(1, classProbs.data(), K, classCounts.data());
+        // With one trial the draw puts its count on exactly one class; the
+        // last class is where the draw leaves any remainder.
+        uint32_t drawn = numOfClasses - 1;
+        for (uint32_t k = 0; k < numOfClasses; ++k)
+            if (classCounts[k] != 0) {
+                drawn = k;
+                break;
+            }
+        Z[i] = drawn;
+    }
+
+    Y.clear();
+    for (uint32_t i = 0; i < N; ++i) {
+        for (uint32_t j = 0; j < i; ++j) {
+            rmultinom(1, dyadProbs[Z[i]][Z[j]], 9, stateCounts.data());
+            int state = 9;
+            for (int s = 0; s < 9; ++s)
+                if (stateCounts[s] != 0) {
+                    state = s;
+                    break;
+                }
+            if (state > 8) {
+                std::cout << "ERROR!!! Undefined dyad value!" << std::endl;
+                continue;
+            }
+            if (TIE_FIRST_TO_SECOND[state] != 0) Y.push_back(Edge{i, j, TIE_FIRST_TO_SECOND[state]});
+            if (TIE_SECOND_TO_FIRST[state] != 0) Y.push_back(Edge{j, i, TIE_SECOND_TO_FIRST[state]});
+        }
+    }
+}
+
+void ExcessTrustParametricBoostrapSampler::initializeModelParameters() {
+    MMExcessTrustModel* target = dynamic_cast<MMExcessTrustModel*>(model);
+    if (target == nullptr || target->excessTrustTheta.size() < numOfClasses) {
+        std::cout << "ExcessTrustParametricBoostrapSampler::initializeModelParameters: the model "
+                     "is not configured for "
+                  << numOfClasses << " classes" << std::endl;
+        return;
+    }
+    for (uint32_t k = 0; k < numOfClasses; ++k) target->excessTrustTheta[k] = excessTrustTheta[k];
+    target->negDenTheta = negDenTheta;
+    target->negRecTheta = negRecTheta;
+    target->posRecTheta = posRecTheta;
+}
+
+void ExcessTrustParametricBoostrapSampler::moreInitialization() {}
+
+}  // namespace korvane
