@@ -287,7 +287,8 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
             if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
             ++numRead;
         }
-        if (numRead < networkN) std::cout << "There are some missing membership values!!!" << std::endl;
+        if (numRead < networkN)
+            std::cout << "There are some missing membership values!!!" << std::endl;
         zFile.close();
     } else {
         std::cout << "Can not open the file " << zPath << std::endl;

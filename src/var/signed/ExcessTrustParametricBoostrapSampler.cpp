@@ -333,8 +333,11 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
                 std::cout << "ERROR!!! Undefined dyad value!" << std::endl;
                 continue;
             }
-            if (TIE_FIRST_TO_SECOND[state] != 0) Y.push_back(Edge{i, j, TIE_FIRST_TO_SECOND[state]});
-            if (TIE_SECOND_TO_FIRST[state] != 0) Y.push_back(Edge{j, i, TIE_SECOND_TO_FIRST[state]});
+            // The tie from i to j is appended before the tie from j to i.
+            if (TIE_FIRST_TO_SECOND[state] != 0)
+                Y.push_back(Edge{i, j, TIE_FIRST_TO_SECOND[state]});
+            if (TIE_SECOND_TO_FIRST[state] != 0)
+                Y.push_back(Edge{j, i, TIE_SECOND_TO_FIRST[state]});
         }
     }
 }

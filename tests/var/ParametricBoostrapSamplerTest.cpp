@@ -1,0 +1,388 @@
+#include <Rmath.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "model/DegreeModel.h"
+#include "var/SamplerTestSupport.h"
+#include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
+
+namespace {
+
+using sampler_test::fileExists;
+using sampler_test::readFile;
+using sampler_test::readLines;
+using sampler_test::SamplerTest;
+using sampler_test::writeFile;
+
+// Opens the settings that configure fills.
+class ProbeSampler : public korvane::EfficientExcessTrustParametricBoostrapSampler {
+public:
+    int eSteps() const { return maxNumOfESteps; }
+    int emIterations() const { return maxNumOfEMIterations; }
+    int emRuns() const { return numOfEMRuns; }
+    double tauFloor() const { return minTau; }
+    double alphaFloor() const { return minAlpha; }
+    double piFloor() const { return minPi; }
+    double tauPrecisionSetting() const { return tauPrecision; }
+    double paramPrecisionSetting() const { return paramPrecision; }
+    int init() const { return randomizedInit; }
+    int type() const { return modelType; }
+    const korvane::DegreeModel* refitModel() const { return model; }
+};
+
+// Two classes of unequal size and a moderately dense network.
+const char* const FITTED_MODEL = "8\n2\n0.25\t0.75\n-0.3\t0.6\n-0.8\n0.5\n0.9\n";
+
+class SamplerFrameworkTest : public SamplerTest {
+protected:
+    void loadModel(ProbeSampler& sampler, const char* text = FITTED_MODEL) {
+        writeFile(path("fitted.txt"), text);
+        sampler.setParameters(path("fitted.txt").c_str(), "\t");
+    }
+    void configure(ProbeSampler& sampler, const std::string& text) {
+        writeFile(path("boot.txt"), text);
+        sampler.configure(path("boot.txt").c_str(), "\t");
+    }
+    std::string makeDirectory(const std::string& name) {
+        const std::string made = path(name);
+        EXPECT_EQ(0, mkdir(made.c_str(), 0777));
+        return made;
+    }
+};
+
+TEST_F(SamplerFrameworkTest, ConfigurationDefaultsAreTheSamplersOwn) {
+    ProbeSampler sampler;
+    // The blank-separated line has one token under the tab delimiter.
+    configure(sampler, "Model_Type\t2\nMin_Tau 0.5\nNum_Of_Clusters\t7\n");
+    EXPECT_EQ(korvane::BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH, sampler.type());
+    EXPECT_EQ(1, sampler.eSteps());
+    EXPECT_EQ(1000, sampler.emIterations());
+    EXPECT_EQ(1, sampler.emRuns());
+    EXPECT_EQ(1e-10, sampler.tauFloor());
+    EXPECT_EQ(1e-6, sampler.alphaFloor());
+    EXPECT_EQ(korvane::MIN_PI, sampler.piFloor());
+    EXPECT_EQ(1e-6, sampler.tauPrecisionSetting());
+    EXPECT_EQ(1e-6, sampler.paramPrecisionSetting());
+    EXPECT_EQ(0, sampler.init());
+    ASSERT_NE(nullptr, sampler.refitModel());
+    EXPECT_EQ(1e-10, sampler.refitModel()->getMinTau());
+    EXPECT_EQ(1e-6, sampler.refitModel()->getMinAlpha());
+}
+
+TEST_F(SamplerFrameworkTest, ConfigurationValuesReachTheSettingsAndTheModel) {
+    ProbeSampler sampler;
+    testing::internal::CaptureStdout();
+    configure(sampler,
+              "Randomized_Init\t2\nModel_Type\t2\textra\nMax_Num_Of_E_Steps\t3\n"
+              "Max_Num_Of_EM_Iterations\t25\nMin_Tau\t1e-8\nMin_Alpha\t0.001\n"
+              "Tau_Precision\t1e-4\nParamPrecision\t1e-5\nMax_Num_Of_E_Steps\t4\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("The configuration file is " + path("boot.txt") +
+                  "\n(Max_Num_Of_EM_Iterations , 25)\n(Max_Num_Of_E_Steps , 4)\n"
+                  "(Min_Alpha , 0.001)\n(Min_Tau , 1e-8)\n(Model_Type , 2)\n"
+                  "(ParamPrecision , 1e-5)\n(Randomized_Init , 2)\n(Tau_Precision , 1e-4)\n",
+              out);
+    EXPECT_EQ(4, sampler.eSteps());
+    EXPECT_EQ(25, sampler.emIterations());
+    EXPECT_EQ(1e-8, sampler.tauFloor());
+    EXPECT_EQ(0.001, sampler.alphaFloor());
+    EXPECT_EQ(1e-4, sampler.tauPrecisionSetting());
+    EXPECT_EQ(1e-5, sampler.paramPrecisionSetting());
+    EXPECT_EQ(2, sampler.init());
+    EXPECT_EQ(1e-8, sampler.refitModel()->getMinTau());
+    EXPECT_EQ(0.001, sampler.refitModel()->getMinAlpha());
+}
+
+struct RejectedConfigurationCase {
+    const char* name;
+    const char* text;  // nullptr: no file at all
+    const char* message;
+};
+
+class RejectedConfigurationTest : public SamplerFrameworkTest,
+                                  public testing::WithParamInterface<RejectedConfigurationCase> {};
+
+TEST_P(RejectedConfigurationTest, StopsWithBadInputStatus) {
+    const RejectedConfigurationCase& c = GetParam();
+    const std::string file = path("boot.txt");
+    if (c.text != nullptr) writeFile(file, c.text);
+    ProbeSampler sampler;
+    EXPECT_EXIT(
+        {
+            std::cout.rdbuf(std::cerr.rdbuf());
+            sampler.configure(file.c_str(), "\t");
+        },
+        testing::ExitedWithCode(255), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedConfigurationTest,
+    testing::Values(
+        RejectedConfigurationCase{
+            "Unreadable", nullptr,
+            "can not read the configuration file\nModel type must be specified!!!"},
+        RejectedConfigurationCase{"NoModelType", "Max_Num_Of_EM_Iterations\t5\n",
+                                  "Model type must be specified!!!"},
+        RejectedConfigurationCase{"EstimationModelType", "Model_Type\t1\n",
+                                  "Model type must be specified!!!"},
+        RejectedConfigurationCase{"TextModelType", "Model_Type\ttwo\n",
+                                  "Model type must be specified!!!"},
+        RejectedConfigurationCase{
+            "InitThree", "Model_Type\t2\nRandomized_Init\t3\n",
+            "Randomized_Init in the configuration file .*boot.txt must be 0.*but is 3"},
+        RejectedConfigurationCase{"InitNegative", "Model_Type\t2\nRandomized_Init\t-1\n",
+                                  "Randomized_Init .* but is -1"}),
+    [](const testing::TestParamInfo<RejectedConfigurationCase>& caseInfo) {
+        return caseInfo.param.name;
+    });
+
+TEST_F(SamplerFrameworkTest, SampleFilesHaveTheirLayouts) {
+    ProbeSampler sampler;
+    loadModel(sampler);
+    const std::string samples = makeDirectory("samples");
+    set_seed(3, 5);
+    testing::internal::CaptureStdout();
+    sampler.generateSamples(3, 5, samples.c_str(), 10);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("Generating the sample 3\nGenerating the sample 4\nGenerating the sample 5\n", out);
+    EXPECT_FALSE(sampler.hasLostOutput());
+
+    EXPECT_EQ("0.25\t0.75\t", readFile(samples + "/alpha.txt"));
+    EXPECT_EQ("0.25\t0.75\t\n-0.3\t0.6\t\n-0.8\n0.5\n0.9\n", readFile(samples + "/Theta.txt"));
+    for (int s = 3; s <= 5; ++s) {
+        const std::vector<std::string> z = readLines(samples + "/Z_" + std::to_string(s) + ".txt");
+        ASSERT_EQ(9u, z.size());
+        EXPECT_EQ("8\t2", z[0]);
+        for (size_t i = 1; i < z.size(); ++i) EXPECT_TRUE(z[i] == "0" || z[i] == "1") << z[i];
+        const std::string y = readFile(samples + "/Y_" + std::to_string(s) + ".txt");
+        EXPECT_EQ(0u, y.rfind("8\n", 0));
+        EXPECT_EQ('\n', y.back());
+        for (const std::string& line : readLines(samples + "/Y_" + std::to_string(s) + ".txt")) {
+            if (line == "8") continue;
+            EXPECT_TRUE(line.size() >= 5 && (line.substr(line.size() - 3) == "\t-1" ||
+                                             line.substr(line.size() - 2) == "\t1"))
+                << line;
+        }
+    }
+    EXPECT_FALSE(fileExists(samples + "/Z_2.txt"));
+    EXPECT_FALSE(fileExists(samples + "/Z_6.txt"));
+}
+
+TEST_F(SamplerFrameworkTest, EmptyRangeWritesOnlyTheParametersAndNoTieOnlyN) {
+    ProbeSampler sampler;
+    // All states but the empty one have weights below 1e-20.
+    loadModel(sampler, "5\n1\n1\n-50\n-100\n0\n0\n");
+    const std::string samples = makeDirectory("samples");
+    set_seed(1, 1);
+    sampler.generateSamples(4, 3, samples.c_str(), 10);
+    EXPECT_TRUE(fileExists(samples + "/alpha.txt"));
+    EXPECT_TRUE(fileExists(samples + "/Theta.txt"));
+    EXPECT_FALSE(fileExists(samples + "/Z_3.txt"));
+    EXPECT_FALSE(fileExists(samples + "/Z_4.txt"));
+
+    testing::internal::CaptureStdout();
+    sampler.generateSamples(2u, samples.c_str(), 10);
+    EXPECT_EQ(
+        "ParametricBoostrapSampler::generateSamples\nGenerating the sample 0\n"
+        "Generating the sample 1\n",
+        testing::internal::GetCapturedStdout());
+    EXPECT_EQ("5\n", readFile(samples + "/Y_0.txt"));
+    EXPECT_EQ("5\t1\n0\n0\n0\n0\n0\n", readFile(samples + "/Z_1.txt"));
+}
+
+// Files that cannot be written are reported and marked as lost, and the
+// draws go on as if they had been written.
+TEST_F(SamplerFrameworkTest, UnwritableSamplesKeepTheStreamOfDraws) {
+    ProbeSampler reference;
+    loadModel(reference);
+    const std::string all = makeDirectory("all");
+    set_seed(8, 9);
+    reference.generateSamples(0, 2, all.c_str(), 10);
+    EXPECT_FALSE(reference.hasLostOutput());
+
+    ProbeSampler sampler;
+    loadModel(sampler);
+    const std::string missing = path("missing");
+    set_seed(8, 9);
+    testing::internal::CaptureStdout();
+    sampler.generateSamples(0, 1, missing.c_str(), 10);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Can not open the file " + missing + "/alpha.txt\n"));
+    EXPECT_NE(std::string::npos, out.find("Can not open the file " + missing + "/Theta.txt\n"));
+    EXPECT_NE(std::string::npos, out.find("Can not open the file " + missing + "/Z_1.txt\n"));
+    EXPECT_NE(std::string::npos, out.find("Can not open the file " + missing + "/Y_1.txt\n"));
+    EXPECT_TRUE(sampler.hasLostOutput());
+
+    const std::string last = makeDirectory("last");
+    sampler.generateSamples(2, 2, last.c_str(), 10);
+    EXPECT_EQ(readFile(all + "/Y_2.txt"), readFile(last + "/Y_2.txt"));
+    EXPECT_EQ(readFile(all + "/Z_2.txt"), readFile(last + "/Z_2.txt"));
+}
+
+// Samples written and refitted by a sampler set up as the program does.
+class EstimateSampleTest : public SamplerFrameworkTest {
+protected:
+    void SetUp() override {
+        SamplerFrameworkTest::SetUp();
+        loadModel(sampler);
+        configure(sampler, "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\n");
+        samples = makeDirectory("samples");
+        estimates = makeDirectory("estimates");
+        set_seed(1, 4);
+        testing::internal::CaptureStdout();
+        sampler.generateSamples(0, 4, samples.c_str(), 10);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(sampler.hasLostOutput());
+    }
+    std::string estimate(unsigned s, bool isIterationFixed = true) {
+        testing::internal::CaptureStdout();
+        sampler.estimateSample(s, samples, estimates, 10, isIterationFixed);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string parameters(unsigned s) const {
+        return estimates + "/parameters" + std::to_string(s) + ".txt";
+    }
+    std::string zFile(unsigned s) const { return samples + "/Z_" + std::to_string(s) + ".txt"; }
+
+    ProbeSampler sampler;
+    std::string samples;
+    std::string estimates;
+};
+
+TEST_F(EstimateSampleTest, RangeWritesParameterFilesAndJobTimes) {
+    testing::internal::CaptureStdout();
+    sampler.estimateSamples(2, 4, samples, estimates, 10, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(sampler.hasLostOutput());
+    EXPECT_NE(std::string::npos, out.find("Z file is " + zFile(2) + "\n"));
+    EXPECT_NE(std::string::npos, out.find("ParametricBoostrapSampler::runEMWithFixedIterations\n"));
+    EXPECT_EQ(std::string::npos, out.find("Break"));
+    // Standard output stays in fixed notation with 20 digits.
+    EXPECT_TRUE(std::cout.flags() & std::ios::fixed);
+    EXPECT_EQ(20, std::cout.precision());
+
+    for (unsigned s = 2; s <= 4; ++s) {
+        const std::vector<std::string> lines = readLines(parameters(s));
+        ASSERT_EQ(6u, lines.size()) << parameters(s);
+        EXPECT_EQ(1, std::count(lines[0].begin(), lines[0].end(), '\t')) << lines[0];
+        EXPECT_EQ(1, std::count(lines[1].begin(), lines[1].end(), '\t')) << lines[1];
+    }
+    EXPECT_FALSE(fileExists(parameters(1)));
+    const std::vector<std::string> times = readLines(estimates + "/JobTimes.txt");
+    ASSERT_EQ(3u, times.size());
+    for (unsigned s = 2; s <= 4; ++s) {
+        const std::string& line = times[s - 2];
+        EXPECT_EQ(std::to_string(s) + "\t0:0:", line.substr(0, 6)) << line;
+        EXPECT_EQ(24u, line.size() - line.rfind('\t') - 1) << line;
+    }
+}
+
+TEST_F(EstimateSampleTest, ConvergenceRunUsesItsOwnHeaders) {
+    const std::string out = estimate(0, false);
+    EXPECT_NE(std::string::npos, out.find("ParametricBoostrapSampler::getBestEMRun\n"
+                                          "ParametricBoostrapSampler::runEM\n"));
+    EXPECT_NE(std::string::npos, out.find("Initial Lower Bound = -"));
+    EXPECT_NE(std::string::npos, out.find("Starting a EM run\n"));
+    EXPECT_TRUE(fileExists(parameters(0)));
+}
+
+TEST_F(EstimateSampleTest, MissingNetworkFileSkipsTheSample) {
+    estimate(0);
+    ASSERT_TRUE(fileExists(parameters(0)));
+    ASSERT_EQ(0, std::remove((samples + "/Y_1.txt").c_str()));
+
+    const std::string out = estimate(1);
+    EXPECT_NE(std::string::npos, out.find("Unable to open file " + samples + "/Y_1.txt"));
+    EXPECT_NE(std::string::npos, out.find("sample 1 is not estimated"));
+    // The previous sample's data must not be refitted under this index.
+    EXPECT_EQ(std::string::npos, out.find("Starting a EM run"));
+    EXPECT_FALSE(fileExists(parameters(1)));
+    EXPECT_TRUE(sampler.hasLostOutput());
+    EXPECT_EQ(1u, readLines(estimates + "/JobTimes.txt").size());
+
+    // The next sample is estimated as usual.
+    estimate(2);
+    EXPECT_TRUE(fileExists(parameters(2)));
+}
+
+struct BadMembershipCase {
+    const char* name;
+    const char* text;
+    const char* message;  // part of the output
+};
+
+class BadMembershipTest : public EstimateSampleTest,
+                          public testing::WithParamInterface<BadMembershipCase> {};
+
+// A membership file that does not fit the network or the classes is refused
+// before any start indexes with it; the sample gets no estimate.
+TEST_P(BadMembershipTest, RejectsTheSampleWithoutEstimate) {
+    const BadMembershipCase& c = GetParam();
+    writeFile(zFile(3), c.text);
+    const std::string out = estimate(3);
+    EXPECT_NE(std::string::npos, out.find("The membership file " + zFile(3))) << out;
+    EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+    EXPECT_NE(std::string::npos, out.find("sample 3 is not estimated")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Starting a EM run"));
+    EXPECT_FALSE(fileExists(parameters(3)));
+    EXPECT_TRUE(sampler.hasLostOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadMembershipTest,
+    testing::Values(
+        BadMembershipCase{"ClassEqualToK", "8\t2\n0\n0\n2\n1\n1\n1\n1\n1\n",
+                          "holds \"2\" on line 4, but a class must be a number from 0 to 1"},
+        BadMembershipCase{"HugeClass", "8\t2\n0\n99999999999\n0\n1\n1\n1\n1\n1\n",
+                          "on line 3, but a class must be"},
+        BadMembershipCase{"NegativeClass", "8\t2\n0\n0\n0\n0\n0\n0\n0\n-1\n", "on line 9"},
+        BadMembershipCase{"FewerVertices", "7\t2\n0\n0\n1\n1\n1\n1\n1\n",
+                          "should declare 8 vertices on its first line"},
+        BadMembershipCase{"EmptyFile", "", "should declare 8 vertices"}),
+    [](const testing::TestParamInfo<BadMembershipCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST_F(EstimateSampleTest, ShortOrMissingMembershipFileStillEstimates) {
+    writeFile(zFile(1), "8\t2\n0\n0\n1\n1\n1\n1\n1\n");
+    const std::string shortOut = estimate(1);
+    EXPECT_NE(std::string::npos, shortOut.find("There are some missing membership values!!!\n"));
+    EXPECT_TRUE(fileExists(parameters(1)));
+
+    ASSERT_EQ(0, std::remove(zFile(2).c_str()));
+    const std::string missingOut = estimate(2);
+    EXPECT_NE(std::string::npos, missingOut.find("Can not open the file " + zFile(2) + "\n"));
+    EXPECT_TRUE(fileExists(parameters(2)));
+    EXPECT_FALSE(sampler.hasLostOutput());
+}
+
+TEST_F(EstimateSampleTest, UnwritableEstimatesAreReportedAndMarkedLost) {
+    const std::string missing = path("no-such-directory");
+    testing::internal::CaptureStdout();
+    sampler.estimateSample(0, samples, missing, 10, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              out.find("Can not open the file " + missing + "/parameters0.txt\n"));
+    EXPECT_NE(std::string::npos, out.find("Can not open the file " + missing + "/JobTimes.txt\n"));
+    EXPECT_TRUE(sampler.hasLostOutput());
+}
+
+TEST_F(SamplerFrameworkTest, EstimateWithoutConfigurationWritesNothing) {
+    ProbeSampler sampler;
+    loadModel(sampler);
+    const std::string samples = makeDirectory("samples");
+    set_seed(2, 2);
+    sampler.generateSamples(0, 0, samples.c_str(), 10);
+    testing::internal::CaptureStdout();
+    sampler.estimateSample(0, samples, samples, 10, true);
+    EXPECT_EQ("The MODEL TYPE need to be specified!!!\n", testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(fileExists(samples + "/parameters0.txt"));
+    EXPECT_TRUE(sampler.hasLostOutput());
+}
+
+}  // namespace
