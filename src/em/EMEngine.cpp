@@ -319,7 +319,12 @@ void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
         if (in.is_open()) {
             double storedLLH = 0;
             if (in >> storedLLH) {
-                if (!(bestLLH > storedLLH)) return;
+                // The stored bound was rounded when written: compare this
+                // invocation's best as it would be stored, so that an equal or
+                // barely lower best never replaces the stored one.
+                std::ostringstream rounded;
+                rounded << std::setprecision(outputPrecision) << bestLLH;
+                if (!(std::stod(rounded.str()) > storedLLH)) return;
                 stored = true;
             } else {
                 std::cout << "The file " << bestLLHFilename

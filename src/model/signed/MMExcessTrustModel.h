@@ -106,6 +106,10 @@ private:
     // new tau.
     DoubleMatrix eStepA;
     DoubleMatrix eStepS;
+    // Scratch of computeCarryOverTerm, kept to avoid an allocation per call.
+    DoubleVector carryProducts;
+    DoubleVector carrySums;
+    DoubleVector deltaByColumn;
 };
 
 }  // namespace korvane

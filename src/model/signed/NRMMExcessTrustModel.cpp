@@ -29,7 +29,8 @@ DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.
 
 }  // namespace
 
-NRMMExcessTrustModel::NRMMExcessTrustModel() : numStats(5), numDyads(9), numParams(3) {}
+NRMMExcessTrustModel::NRMMExcessTrustModel()
+    : numStats(5), numDyads(9), numParams(3), tauSumsCached(false) {}
 
 NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }
 
@@ -110,6 +111,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
     Matrix I(numParams, numParams);
     int* ipvt = ivector(numParams);
     DoubleVector newParams(params.size());
+    cacheTauSums();
     bool decomposed = true;
     for (int k = 0; k < maxSteps; ++k) {
         getScoreNegHessian(params, u, I);
@@ -151,7 +153,29 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
         if (relLLHTolerance > relLogLLHImprovement) break;
     }
     delete[] ipvt;
+    tauSumsCached = false;
     return decomposed;
+}
+
+void NRMMExcessTrustModel::cacheTauSums() {
+    const uint32_t K = numOfClasses;
+    cachedWeightedDegrees.assign(K, 0.0);
+    for (uint32_t c = 0; c < K; ++c)
+        cachedWeightedDegrees[c] = computeWeightedDegrees(c, excessTrustDegrees);
+    // All K*K expected pair counts in one pass over the vertices. Each count
+    // sees exactly the additions of computeAlphaProduct, in the same order.
+    cachedAlphaProducts.assign(K, DoubleVector(K, 0.0));
+    DoubleVector carry(K, 0.0);
+    for (uint32_t i = 1; i < numOfVertices; ++i) {
+        const double* earlier = tau[i - 1].data();
+        const double* current = tau[i].data();
+        for (uint32_t l = 0; l < K; ++l) carry[l] += earlier[l];
+        for (uint32_t k = 0; k < K; ++k) {
+            double* counts = cachedAlphaProducts[k].data();
+            for (uint32_t l = 0; l < K; ++l) counts[l] += current[k] * carry[l];
+        }
+    }
+    tauSumsCached = true;
 }
 
 void NRMMExcessTrustModel::computeCachingParameters(
@@ -264,7 +288,9 @@ void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u
 
     u.set(0);
     I.set(0);
-    for (uint32_t c = 0; c < K; ++c) u[c] = computeWeightedDegrees(c, excessTrustDegrees);
+    for (uint32_t c = 0; c < K; ++c)
+        u[c] = tauSumsCached ? cachedWeightedDegrees[c]
+                             : computeWeightedDegrees(c, excessTrustDegrees);
     u[K] = negDensity;
     u[K + 1] = negReciprocity;
     u[K + 2] = posReciprocity;
@@ -277,7 +303,8 @@ void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u
             Matrix statCov(numStats, numStats);
             computeStatMean(statMean, k, l);
             computeStatCov(statCov, k, l);
-            const double alphaKL = computeAlphaProduct(k, l);
+            const double alphaKL =
+                tauSumsCached ? cachedAlphaProducts[k][l] : computeAlphaProduct(k, l);
             u = u - A_t * (statMean * alphaKL);
             I.addScaledMatrix(A_t * (statCov * A_t.transpose()), alphaKL);
             A_t[k][0] = 0;

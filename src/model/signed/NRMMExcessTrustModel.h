@@ -57,6 +57,14 @@ protected:
 
 private:
     void releaseDyadProbs();
+    // tau does not change during one M-step, so the tau-weighted degrees and
+    // the expected pair counts of every class pair are computed once per
+    // Newton-Raphson iteration sequence and reused by every score evaluation.
+    void cacheTauSums();
+
+    bool tauSumsCached;
+    DoubleVector cachedWeightedDegrees;
+    DoubleMatrix cachedAlphaProducts;
 };
 
 }  // namespace korvane

@@ -1,0 +1,152 @@
+#include "summary/BootstrapResults.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "summary/TextFields.h"
+
+namespace korvane {
+
+bool ModelParameters::operator==(const ModelParameters& other) const {
+    return alpha == other.alpha && excessTrustTheta == other.excessTrustTheta &&
+           negDenTheta == other.negDenTheta && negRecTheta == other.negRecTheta &&
+           posRecTheta == other.posRecTheta;
+}
+
+bool parseParameterFileName(const std::string& fileName, unsigned long& sampleIndex) {
+    const std::string prefix = "parameters";
+    const std::string extension = ".txt";
+    if (fileName.size() <= prefix.size() + extension.size()) return false;
+    if (fileName.compare(0, prefix.size(), prefix) != 0) return false;
+    if (fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    return parseUnsigned(
+        fileName.substr(prefix.size(), fileName.size() - prefix.size() - extension.size()),
+        sampleIndex);
+}
+
+namespace {
+
+// Reads the five parameter lines starting at lines[first]; K is taken from
+// the class proportions and must match the excess-trust line.
+ModelParameters readParameterLines(const std::string& path, const std::vector<std::string>& lines,
+                                   size_t first) {
+    // Blank lines after the last value line are tolerated; others are not.
+    size_t end = lines.size();
+    while (end > first && splitFields(lines[end - 1]).empty()) --end;
+    if (end != first + 5)
+        throw InputError(path + ": expected " + std::to_string(first + 5) +
+                         " lines (" + (first == 1 ? "bound and ICL, " : "N, K, ") +
+                         "class proportions, excess-trust parameters and three network-wide "
+                         "parameters), found " + std::to_string(end));
+    std::vector<std::vector<double>> values;
+    for (size_t i = first; i < end; ++i) values.push_back(parseNumberLine(path, i + 1, lines[i]));
+    ModelParameters parameters;
+    parameters.alpha = values[0];
+    parameters.excessTrustTheta = values[1];
+    if (parameters.alpha.empty())
+        throw InputError(whereInFile(path, first + 1) + "no class proportions");
+    if (parameters.excessTrustTheta.size() != parameters.alpha.size())
+        throw InputError(whereInFile(path, first + 2) + std::to_string(values[1].size()) +
+                         " excess-trust parameters for " + std::to_string(values[0].size()) +
+                         " class proportions");
+    for (size_t i = 2; i < 5; ++i)
+        if (values[i].size() != 1)
+            throw InputError(whereInFile(path, first + i + 1) + "expected one number, found " +
+                             std::to_string(values[i].size()));
+    parameters.negDenTheta = values[2][0];
+    parameters.negRecTheta = values[3][0];
+    parameters.posRecTheta = values[4][0];
+    return parameters;
+}
+
+}  // namespace
+
+SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex) {
+    const std::vector<std::string> lines = readLines(path);
+    if (lines.empty()) throw InputError(path + ": empty file");
+    const std::vector<double> scores = parseNumberLine(path, 1, lines[0]);
+    if (scores.size() != 2)
+        throw InputError(whereInFile(path, 1) + "expected the lower bound and the ICL, found " +
+                         std::to_string(scores.size()) + " numbers");
+    SampleEstimate estimate;
+    estimate.sampleIndex = sampleIndex;
+    estimate.path = path;
+    estimate.lowerBound = scores[0];
+    estimate.icl = scores[1];
+    estimate.parameters = readParameterLines(path, lines, 1);
+    return estimate;
+}
+
+FittedModel readFittedModel(const std::string& path) {
+    const std::vector<std::string> lines = readLines(path);
+    unsigned long header[2] = {0, 0};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::vector<std::string> fields =
+            i < lines.size() ? splitFields(lines[i]) : std::vector<std::string>();
+        if (fields.size() != 1 || !parseUnsigned(fields[0], header[i]))
+            throw InputError(whereInFile(path, i + 1) + "expected " +
+                             (i == 0 ? "N, the number of vertices" : "K, the number of classes"));
+    }
+    FittedModel model;
+    model.numOfVertices = header[0];
+    model.parameters = readParameterLines(path, lines, 2);
+    if (model.parameters.alpha.size() != header[1])
+        throw InputError(whereInFile(path, 3) + std::to_string(model.parameters.alpha.size()) +
+                         " class proportions, but line 2 gives K = " + std::to_string(header[1]));
+    return model;
+}
+
+BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& directories) {
+    namespace fs = std::filesystem;
+    BootstrapEstimates result;
+    std::map<unsigned long, SampleEstimate> bySample;
+    for (const std::string& directory : directories) {
+        std::error_code error;
+        fs::directory_iterator entries(directory, error);
+        if (error)
+            throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
+        // Sorted, so that messages and the choice among duplicates do not
+        // depend on the order in which the file system lists the entries.
+        std::vector<std::pair<unsigned long, std::string>> files;
+        for (const fs::directory_entry& entry : entries) {
+            unsigned long index = 0;
+            if (parseParameterFileName(entry.path().filename().string(), index))
+                files.emplace_back(index, directory + "/" + entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        if (files.empty()) {
+            std::string message = directory + ": no parameters<s>.txt files in this directory";
+            if (fs::is_directory(directory + "/estimates", error))
+                message += " (did you mean " + directory + "/estimates?)";
+            throw InputError(message);
+        }
+        for (const auto& file : files) {
+            SampleEstimate estimate = readParameterFile(file.second, file.first);
+            auto found = bySample.find(file.first);
+            if (found != bySample.end()) {
+                const SampleEstimate& used = found->second;
+                result.duplicates.push_back(
+                    {file.first, used.path, file.second,
+                     used.parameters == estimate.parameters && used.lowerBound == estimate.lowerBound &&
+                         used.icl == estimate.icl});
+                continue;
+            }
+            if (!bySample.empty()) {
+                const SampleEstimate& any = bySample.begin()->second;
+                if (any.parameters.alpha.size() != estimate.parameters.alpha.size())
+                    throw InputError(file.second + ": " +
+                                     std::to_string(estimate.parameters.alpha.size()) +
+                                     " classes, but " + any.path + " has " +
+                                     std::to_string(any.parameters.alpha.size()));
+            }
+            bySample.emplace(file.first, estimate);
+        }
+    }
+    for (auto& entry : bySample) result.samples.push_back(entry.second);
+    return result;
+}
+
+}  // namespace korvane

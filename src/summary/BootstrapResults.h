@@ -1,0 +1,72 @@
+#ifndef KORVANE_SUMMARY_BOOTSTRAPRESULTS_H
+#define KORVANE_SUMMARY_BOOTSTRAPRESULTS_H
+
+#include <string>
+#include <vector>
+
+// Reading the refits of a parametric bootstrap (the parameters<s>.txt files
+// of one or more estimates directories) and the fitted model file that
+// generated the samples.
+
+namespace korvane {
+
+// The parameters of one model in the order of the files: K class
+// proportions, K excess-trust parameters, then the negative-density, the
+// negative-reciprocity and the positive-reciprocity parameter.
+struct ModelParameters {
+    std::vector<double> alpha;
+    std::vector<double> excessTrustTheta;
+    double negDenTheta = 0.0;
+    double negRecTheta = 0.0;
+    double posRecTheta = 0.0;
+
+    bool operator==(const ModelParameters& other) const;
+};
+
+struct SampleEstimate {
+    unsigned long sampleIndex = 0;
+    std::string path;
+    double lowerBound = 0.0;
+    double icl = 0.0;
+    ModelParameters parameters;
+};
+
+struct FittedModel {
+    unsigned long numOfVertices = 0;
+    ModelParameters parameters;
+};
+
+// A sample index found in more than one directory: the first file (in the
+// order of the directories given) is used, the other is left out.
+struct DuplicateSample {
+    unsigned long sampleIndex = 0;
+    std::string usedPath;
+    std::string ignoredPath;
+    bool sameValues = false;
+};
+
+struct BootstrapEstimates {
+    std::vector<SampleEstimate> samples;  // sorted by sample index
+    std::vector<DuplicateSample> duplicates;
+};
+
+// The sample index of a file name "parameters<s>.txt", or false.
+bool parseParameterFileName(const std::string& fileName, unsigned long& sampleIndex);
+
+// One estimate file: line 1 bound and ICL, then the five parameter lines.
+SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex);
+
+// The seven-line fitted model file: N, K, alpha, excess-trust parameters and
+// the three network-wide parameters (trailing tabs allowed).
+FittedModel readFittedModel(const std::string& path);
+
+// Every parameters file of the directories. All estimates must have the same
+// number of classes; a directory without any parameters file is an error
+// (it is usually the bootstrap output directory given instead of its
+// "estimates" sub-directory, and the message says so). Errors are thrown as
+// InputError.
+BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& directories);
+
+}  // namespace korvane
+
+#endif

@@ -1,0 +1,95 @@
+#include "summary/BootstrapSummary.h"
+
+#include <cmath>
+
+#include "summary/Statistics.h"
+
+namespace korvane {
+
+namespace {
+
+// The values of one model in the order of the row names (without the bound
+// and the ICL).
+std::vector<double> flatten(const ModelParameters& parameters) {
+    std::vector<double> values = parameters.alpha;
+    values.insert(values.end(), parameters.excessTrustTheta.begin(),
+                  parameters.excessTrustTheta.end());
+    values.push_back(parameters.negDenTheta);
+    values.push_back(parameters.negRecTheta);
+    values.push_back(parameters.posRecTheta);
+    return values;
+}
+
+}  // namespace
+
+std::vector<std::string> bootstrapRowNames(size_t numOfClasses) {
+    std::vector<std::string> names;
+    for (size_t k = 0; k < numOfClasses; ++k) names.push_back("alpha[" + std::to_string(k) + "]");
+    for (size_t k = 0; k < numOfClasses; ++k)
+        names.push_back("excessTrustTheta[" + std::to_string(k) + "]");
+    for (const char* name : {"negDenTheta", "negRecTheta", "posRecTheta", "lowerBound", "ICL"})
+        names.push_back(name);
+    return names;
+}
+
+std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estimates,
+                                                 const FittedModel* generatingModel) {
+    const size_t numOfClasses =
+        estimates.samples.empty() ? 0 : estimates.samples.front().parameters.alpha.size();
+    const std::vector<std::string> names = bootstrapRowNames(numOfClasses);
+    std::vector<ParameterSummary> rows(names.size());
+    for (size_t r = 0; r < names.size(); ++r) rows[r].name = names[r];
+
+    for (const SampleEstimate& sample : estimates.samples) {
+        std::vector<double> values = flatten(sample.parameters);
+        values.push_back(sample.lowerBound);
+        values.push_back(sample.icl);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (std::isfinite(values[r]))
+                rows[r].values.push_back(values[r]);
+            else
+                ++rows[r].numOfNonFinite;
+        }
+    }
+
+    std::vector<double> generating;
+    if (generatingModel != nullptr) generating = flatten(generatingModel->parameters);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ParameterSummary& row = rows[r];
+        row.mean = mean(row.values);
+        row.standardError = sampleStandardDeviation(row.values);
+        row.lowerPercentile = percentile(row.values, 0.025);
+        row.upperPercentile = percentile(row.values, 0.975);
+        if (r < generating.size()) {
+            row.hasGeneratingValue = true;
+            row.generatingValue = generating[r];
+            row.bias = row.mean - row.generatingValue;
+        }
+    }
+    return rows;
+}
+
+TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel) {
+    std::vector<std::string> header = {"parameter", "n", "mean", "se", "p2.5", "p97.5"};
+    if (withGeneratingModel) {
+        header.push_back("generating");
+        header.push_back("bias");
+    }
+    TsvTable table(header);
+    for (const ParameterSummary& row : rows) {
+        std::vector<std::string> cells = {row.name,
+                                          std::to_string(row.values.size()),
+                                          formatNumber(row.mean),
+                                          formatNumber(row.standardError),
+                                          formatNumber(row.lowerPercentile),
+                                          formatNumber(row.upperPercentile)};
+        if (withGeneratingModel) {
+            cells.push_back(row.hasGeneratingValue ? formatNumber(row.generatingValue) : "NA");
+            cells.push_back(row.hasGeneratingValue ? formatNumber(row.bias) : "NA");
+        }
+        table.addRow(cells);
+    }
+    return table;
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+#ifndef KORVANE_SUMMARY_BOOTSTRAPSUMMARY_H
+#define KORVANE_SUMMARY_BOOTSTRAPSUMMARY_H
+
+#include <string>
+#include <vector>
+
+#include "summary/BootstrapResults.h"
+#include "summary/TsvTable.h"
+
+// The bootstrap distribution of every estimate: mean, standard error and a
+// 95 % percentile interval per parameter, and the bias against the model
+// that generated the samples.
+
+namespace korvane {
+
+struct ParameterSummary {
+    std::string name;
+    std::vector<double> values;  // the finite values, in sample order
+    size_t numOfNonFinite = 0;   // refits whose value was NaN or infinite
+    double mean = 0.0;
+    double standardError = 0.0;
+    double lowerPercentile = 0.0;  // 2.5 %
+    double upperPercentile = 0.0;  // 97.5 %
+    bool hasGeneratingValue = false;
+    double generatingValue = 0.0;
+    double bias = 0.0;  // mean - generating value
+};
+
+// Names of the rows for K classes: alpha[0] ... alpha[K-1],
+// excessTrustTheta[0] ..., negDenTheta, negRecTheta, posRecTheta,
+// lowerBound, ICL.
+std::vector<std::string> bootstrapRowNames(size_t numOfClasses);
+
+// One summary per row name. Values that are not finite are left out of
+// every statistic of their row and counted. With a generating model (which
+// must have the estimates' number of classes) the parameter rows get its
+// value and the bias; the bound and ICL rows have none.
+std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estimates,
+                                                 const FittedModel* generatingModel);
+
+// Columns parameter, n, mean, se, p2.5, p97.5, and with a generating model
+// also generating and bias.
+TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel);
+
+}  // namespace korvane
+
+#endif

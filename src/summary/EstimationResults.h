@@ -1,0 +1,65 @@
+#ifndef KORVANE_SUMMARY_ESTIMATIONRESULTS_H
+#define KORVANE_SUMMARY_ESTIMATIONRESULTS_H
+
+#include <string>
+#include <vector>
+
+// Reading the result files of the estimation modes from one output
+// directory. Every study there (one class count, iteration limit and E-step
+// limit, the suffix K_I_E of the file names) has a best-bound file
+// bestICL_K_I_E.txt, a best-model file bestModel_K_I_E.txt and a per-run file
+// modelICL_K_I_E.txt; the "ICL" in two of the names is historical, the files
+// hold lower bounds.
+
+namespace korvane {
+
+struct StudySuffix {
+    unsigned numOfClasses = 0;
+    unsigned maxIterations = 0;
+    unsigned maxESteps = 0;
+
+    std::string text() const;  // "K_I_E"
+};
+
+struct RunBound {
+    unsigned long run = 0;
+    double bound = 0.0;
+};
+
+// What the ICL needs from a best-model file: N is the number of tau rows,
+// K the number of class proportions.
+struct BestModelShape {
+    unsigned numOfVertices = 0;
+    unsigned numOfClasses = 0;
+};
+
+struct StudyResults {
+    StudySuffix suffix;
+    double bestBound = 0.0;
+    BestModelShape model;
+    std::vector<RunBound> runs;  // in file order
+};
+
+// The suffix of a result file name with the given prefix ("bestICL_", ...),
+// or false when the name is not such a file (temporary files of a writer in
+// progress, logs, anything else).
+bool parseResultFileName(const std::string& fileName, const std::string& prefix,
+                         StudySuffix& suffix);
+
+// The number in a best-bound file.
+double readBestBound(const std::string& path);
+// The lines "run<TAB>bound" of a per-run file; empty lines are skipped.
+std::vector<RunBound> readRunBounds(const std::string& path);
+// N and K of a best-model file; checks its labelled layout and that every
+// tau row has K values.
+BestModelShape readBestModelShape(const std::string& path);
+
+// Every study of the directory, sorted by K, then iteration limit, then
+// E-step limit. A study counts when any of its three files is there; a
+// missing partner file is an error naming it, as is a directory without any
+// result file. Errors are thrown as InputError.
+std::vector<StudyResults> readEstimationDirectory(const std::string& directory);
+
+}  // namespace korvane
+
+#endif

@@ -1,0 +1,137 @@
+#include "summary/SummaryCommands.h"
+
+#include <fstream>
+#include <map>
+#include <utility>
+
+#include "summary/BootstrapResults.h"
+#include "summary/BootstrapSummary.h"
+#include "summary/EstimationResults.h"
+#include "summary/IclSummary.h"
+#include "summary/Statistics.h"
+#include "summary/SvgChart.h"
+#include "summary/TextFields.h"
+#include "util/ResultFiles.h"
+
+namespace korvane {
+
+namespace {
+
+const char* const PROGRAM = "korvane-summary: ";
+
+// Writes the chart whole or not at all.
+void writeChart(const std::string& path, const std::string& svg) {
+    const bool written = replaceFile(path, [&svg](std::ofstream& file) { file << svg; });
+    if (!written) throw InputError(path + ": cannot be written");
+}
+
+std::string iclChart(const std::vector<IclRow>& rows) {
+    // One line per pair of iteration limits, in the order the rows come.
+    std::vector<ChartSeries> series;
+    std::map<std::pair<unsigned, unsigned>, size_t> seriesOf;
+    ChartHighlight highlight;
+    bool hasHighlight = false;
+    for (const IclRow& row : rows) {
+        const auto key = std::make_pair(row.suffix.maxIterations, row.suffix.maxESteps);
+        if (seriesOf.count(key) == 0) {
+            seriesOf[key] = series.size();
+            series.push_back({std::to_string(key.first) + " iterations, " +
+                                  std::to_string(key.second) + " E-steps",
+                              {}, {}});
+        }
+        ChartSeries& s = series[seriesOf[key]];
+        s.x.push_back(row.suffix.numOfClasses);
+        s.y.push_back(row.icl);
+        if (row.highestIcl) {
+            highlight = {static_cast<double>(row.suffix.numOfClasses), row.icl,
+                         "highest ICL: K = " + std::to_string(row.suffix.numOfClasses)};
+            hasHighlight = true;
+        }
+    }
+    return lineChartSvg("ICL by number of classes", "number of classes K", "ICL", series,
+                        hasHighlight ? &highlight : nullptr);
+}
+
+std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples) {
+    std::vector<HistogramPanel> panels;
+    for (const ParameterSummary& row : rows) {
+        HistogramPanel panel;
+        panel.title = row.name;
+        panel.values = row.values;
+        panel.markers.push_back({"mean", row.mean, "#08306b", false});
+        panel.markers.push_back({"2.5 % and 97.5 % percentiles", row.lowerPercentile, "#636363", true});
+        panel.markers.push_back({"", row.upperPercentile, "#636363", true});  // no legend entry
+        if (row.hasGeneratingValue)
+            panel.markers.push_back({"generating value", row.generatingValue, "#d62728", false});
+        panels.push_back(panel);
+    }
+    return histogramsSvg(
+        "Bootstrap distribution of the estimates (" + std::to_string(numOfSamples) + " samples)",
+        panels);
+}
+
+}  // namespace
+
+int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        const std::vector<StudyResults> studies = readEstimationDirectory(options.outputDirectory);
+        for (const StudyResults& study : studies)
+            for (const RunBound& run : study.runs)
+                // A concurrent writer can lose an update of the best files;
+                // the table then understates the best bound found.
+                if (run.bound > study.bestBound &&
+                    !isWithinRelative(run.bound, study.bestBound, SAME_OPTIMUM_TOLERANCE)) {
+                    err << PROGRAM << "warning: " << options.outputDirectory << "/modelICL_"
+                        << study.suffix.text() << ".txt: run " << run.run << " has bound "
+                        << formatNumber(run.bound) << ", above the stored best "
+                        << formatNumber(study.bestBound) << std::endl;
+                    break;
+                }
+        const std::vector<IclRow> rows = summarizeIcl(studies);
+        const std::string table = iclTable(rows).toText();
+        if (!options.svgPath.empty()) writeChart(options.svgPath, iclChart(rows));
+        out << table << std::flush;
+        return SUMMARY_OK;
+    } catch (const InputError& error) {
+        err << PROGRAM << error.what() << std::endl;
+        return SUMMARY_INPUT_ERROR;
+    }
+}
+
+int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        const BootstrapEstimates estimates = readBootstrapEstimates(options.estimateDirectories);
+        const size_t numOfClasses = estimates.samples.front().parameters.alpha.size();
+        FittedModel generating;
+        const bool hasGenerating = !options.fittedModelPath.empty();
+        if (hasGenerating) {
+            generating = readFittedModel(options.fittedModelPath);
+            if (generating.parameters.alpha.size() != numOfClasses)
+                throw InputError(options.fittedModelPath + ": a model with " +
+                                 std::to_string(generating.parameters.alpha.size()) +
+                                 " classes, but the estimates have " +
+                                 std::to_string(numOfClasses));
+        }
+        for (const DuplicateSample& duplicate : estimates.duplicates)
+            err << PROGRAM << "sample " << duplicate.sampleIndex << " is in both "
+                << duplicate.usedPath << " and " << duplicate.ignoredPath
+                << (duplicate.sameValues ? " (same values)" : " (different values)")
+                << "; counted once, from the first" << std::endl;
+        const std::vector<ParameterSummary> rows =
+            summarizeBootstrap(estimates, hasGenerating ? &generating : nullptr);
+        for (const ParameterSummary& row : rows)
+            if (row.numOfNonFinite > 0)
+                err << PROGRAM << row.name << ": " << row.numOfNonFinite
+                    << " refits with a value that is not a finite number, left out" << std::endl;
+        const std::string table = bootstrapTable(rows, hasGenerating).toText();
+        if (!options.svgPath.empty())
+            writeChart(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
+        out << table << std::flush;
+        return SUMMARY_OK;
+    } catch (const InputError& error) {
+        err << PROGRAM << error.what() << std::endl;
+        return SUMMARY_INPUT_ERROR;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,82 @@
+#include "summary/TextFields.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace korvane {
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw InputError(path + ": no such file");
+    if (std::filesystem::is_directory(path, error))
+        throw InputError(path + ": is a directory, not a file");
+    std::ifstream file(path.c_str());
+    if (!file.is_open()) throw InputError(path + ": cannot be opened for reading");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (file.bad()) throw InputError(path + ": read error");
+    return lines;
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find('\t', start);
+        if (end == std::string::npos) end = line.size();
+        size_t first = start;
+        size_t last = end;
+        while (first < last && (line[first] == ' ' || line[first] == '\r')) ++first;
+        while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\r')) --last;
+        if (last > first) fields.push_back(line.substr(first, last - first));
+        start = end + 1;
+    }
+    return fields;
+}
+
+bool parseDouble(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(begin, &end);
+    // Underflow to a tiny number is still that number; overflow is not.
+    if (end != begin + text.size() || (errno == ERANGE && (parsed > 1.0 || parsed < -1.0)))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseUnsigned(const std::string& text, unsigned long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
+    value = parsed;
+    return true;
+}
+
+std::string whereInFile(const std::string& path, size_t lineNumber) {
+    return path + " line " + std::to_string(lineNumber) + ": ";
+}
+
+std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
+                                    const std::string& line) {
+    std::vector<double> values;
+    for (const std::string& field : splitFields(line)) {
+        double value = 0.0;
+        if (!parseDouble(field, value))
+            throw InputError(whereInFile(path, lineNumber) + "'" + field + "' is not a number");
+        values.push_back(value);
+    }
+    return values;
+}
+
+}  // namespace korvane

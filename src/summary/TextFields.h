@@ -1,0 +1,47 @@
+#ifndef KORVANE_SUMMARY_TEXTFIELDS_H
+#define KORVANE_SUMMARY_TEXTFIELDS_H
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Strict reading of the numeric text files that korvane writes. The program
+// itself reads numbers with atof semantics (text without a number reads as
+// 0); a summary must not turn a truncated or foreign file into zeros, so
+// every field here has to be a whole number or the file is reported.
+
+namespace korvane {
+
+// A file that is missing, unreadable or not in the expected layout. The
+// message names the file (and the line when there is one).
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// All lines of the file, without their line ends (a carriage return before
+// the newline is dropped too). Throws InputError when it cannot be read.
+std::vector<std::string> readLines(const std::string& path);
+
+// The tab-separated fields of a line, each trimmed of blanks. Empty fields
+// are dropped, so trailing tabs (written after every value of some files)
+// add nothing.
+std::vector<std::string> splitFields(const std::string& line);
+
+// True when the whole text is one number (decimal or exponent notation; "nan"
+// and "inf" included, since the program can write them).
+bool parseDouble(const std::string& text, double& value);
+// True when the whole text is a decimal integer without sign.
+bool parseUnsigned(const std::string& text, unsigned long& value);
+
+// The fields of line lineNumber (1-based, for the message) of the file as
+// numbers. Throws InputError naming the file and line on a bad field.
+std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
+                                    const std::string& line);
+
+// A message prefix "FILE line N: ".
+std::string whereInFile(const std::string& path, size_t lineNumber);
+
+}  // namespace korvane
+
+#endif

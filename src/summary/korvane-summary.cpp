@@ -1,0 +1,76 @@
+// korvane-summary: turns the result files of korvane into answers, the ICL
+// table for choosing the number of classes and the bootstrap standard errors.
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "summary/SummaryCommands.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: korvane-summary icl [--svg FILE] OUTDIR\n"
+    "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE] ESTDIR [ESTDIR ...]\n"
+    "\n"
+    "icl        one row per result-file set (K_iterations_Esteps) of an estimation\n"
+    "           output directory: runs, best lower bound, ICL, runs at the best,\n"
+    "           the row with the highest ICL, rows needing more starts\n"
+    "bootstrap  per parameter of the parameters<s>.txt files of one or more\n"
+    "           estimates directories: n, mean, standard error, 2.5 % and 97.5 %\n"
+    "           percentiles; with --fitted the generating value and the bias\n"
+    "--svg FILE also draw the ICL against K, or a histogram per parameter\n"
+    "\n"
+    "Tables go to standard output as tab-separated text, messages to standard\n"
+    "error. Exit status: 0 success, 1 bad or missing input file or unwritable\n"
+    "chart, 2 bad command line.\n";
+
+int usageError(const std::string& message) {
+    std::cerr << "korvane-summary: " << message << "\n" << USAGE;
+    return korvane::SUMMARY_USAGE_ERROR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << USAGE;
+        return korvane::SUMMARY_OK;
+    }
+    if (argc < 2) return usageError("no subcommand");
+    const std::string command = argv[1];
+    if (command != "icl" && command != "bootstrap")
+        return usageError("unknown subcommand '" + command + "'");
+
+    std::string svgPath;
+    std::string fittedPath;
+    std::vector<std::string> directories;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool takesValue =
+            argument == "--svg" || (command == "bootstrap" && argument == "--fitted");
+        if (takesValue) {
+            if (i + 1 >= argc) return usageError(argument + " needs a file name");
+            (argument == "--svg" ? svgPath : fittedPath) = argv[++i];
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usageError("unknown option '" + argument + "'");
+        } else {
+            directories.push_back(argument);
+        }
+    }
+
+    if (command == "icl") {
+        if (directories.size() != 1) return usageError("icl takes one output directory");
+        korvane::IclOptions options;
+        options.outputDirectory = directories[0];
+        options.svgPath = svgPath;
+        return korvane::runIclSummary(options, std::cout, std::cerr);
+    }
+    if (directories.empty()) return usageError("bootstrap needs at least one estimates directory");
+    korvane::BootstrapOptions options;
+    options.estimateDirectories = directories;
+    options.fittedModelPath = fittedPath;
+    options.svgPath = svgPath;
+    return korvane::runBootstrapSummary(options, std::cout, std::cerr);
+}
