@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/DegreeModel.h"
+#include "model/signed/PendingTies.h"
 
 namespace korvane {
 
@@ -77,8 +78,10 @@ public:
     bool hasNetwork() const { return networkLoaded; }
 
 protected:
-    void computeNetworkStatistics(int i, int j, int value, VectorOfNodeSet& negFollowers,
-                                  VectorOfNodeSet& posFollowers);
+    // Folds the tie i -> j into the statistics; the pending sets hold the ties
+    // of each sign whose reverse tie has not been read yet.
+    void computeNetworkStatistics(int i, int j, int value, PendingTies& negFollowers,
+                                  PendingTies& posFollowers);
     void updateKappa();
     void updateIndependentKappa();
     void updateGamma();
