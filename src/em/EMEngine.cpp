@@ -10,6 +10,7 @@
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
+#include "util/Console.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 // Every EM run switches standard output to this format for the rest of the
 // process, so later messages print their numbers the same way.
-void useTraceNumberFormat() { std::cout << std::fixed << std::setprecision(20); }
+void useTraceNumberFormat() { console() << std::fixed << std::setprecision(20); }
 
 MMExcessTrustModel& excessTrust(DegreeModel* model) {
     return *static_cast<MMExcessTrustModel*>(model);
@@ -50,21 +51,21 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
 
     modelType = config.integer("Model_Type", 0);
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
-        std::cout << "Need to specify the model type. I am quitting now!" << std::endl;
+        console() << "Need to specify the model type. I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
-    std::cout << "Creating NRMMExcessTrustModel" << std::endl;
+    console() << "Creating NRMMExcessTrustModel" << std::endl;
     model = new NRMMExcessTrustModel;
     if (numOfClasses == -1) numOfClasses = config.integer("Num_Of_Clusters", 2);
     if (numOfClasses < 0) {
-        std::cout << "Num_Of_Clusters must not be negative, found " << numOfClasses
+        console() << "Num_Of_Clusters must not be negative, found " << numOfClasses
                   << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
     model->setNumOfClasses(numOfClasses);
 
     if (!config.has("Data_File") || !config.has("Data_Format")) {
-        std::cout << "No data available. I am quitting now!" << std::endl;
+        console() << "No data available. I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
     const char* dataDelim = config.integer("Delim", BLANK_SPACE) == TAB ? "\t" : " ";
@@ -73,7 +74,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     // Without a vertex there is nothing to estimate: every later step would
     // divide by N.
     if (!excessTrust(model).hasNetwork()) {
-        std::cout << "The network in " << dataFile
+        console() << "The network in " << dataFile
                   << " cannot be estimated: the file could not be read or holds no vertex. "
                      "I am quitting now!"
                   << std::endl;
@@ -103,31 +104,31 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
 }
 
 void EMEngine::runEM() {
-    std::cout << "EMEngine::runEM" << std::endl;
+    console() << "EMEngine::runEM" << std::endl;
     useTraceNumberFormat();
     model->resetParameters();
-    std::cout << "Starting a EM run" << std::endl;
+    console() << "Starting a EM run" << std::endl;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
-        std::cout << "EM Iteration " << emIteration << std::endl;
+        console() << "EM Iteration " << emIteration << std::endl;
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
-            std::cout << "E Step " << eStep << std::endl;
+            console() << "E Step " << eStep << std::endl;
             model->runFixedPointEstimationEStep(emIteration, eStep);
             if (!model->isTauSignificantlyChanged(tauPrecision)) break;
         }
         model->runModelEstimationMStep(emIteration);
         if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
-            std::cout << "alpha and pi are not significantly changed!" << std::endl;
+            console() << "alpha and pi are not significantly changed!" << std::endl;
             return;
         }
     }
 }
 
 void EMEngine::runDetailedEM() {
-    std::cout << "EMEngine::runDetailedEM" << std::endl;
+    console() << "EMEngine::runDetailedEM" << std::endl;
     useTraceNumberFormat();
     MMExcessTrustModel& fitted = excessTrust(model);
     model->resetParameters();
-    std::cout << "Starting a EM run" << std::endl;
+    console() << "Starting a EM run" << std::endl;
     double previousLLH = 0.0;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
@@ -135,10 +136,10 @@ void EMEngine::runDetailedEM() {
         model->runModelEstimationMStep(emIteration);
         const double newLLH = model->getLLHLowerBound();
         const double largestTauChange = model->getLargestTauChange();
-        std::cout << emIteration << "\t" << newLLH << "\t" << largestTauChange;
+        console() << emIteration << "\t" << newLLH << "\t" << largestTauChange;
         for (uint32_t k = 0; k < fitted.numOfClasses; ++k)
-            std::cout << "\t" << fitted.excessTrustTheta[k];
-        std::cout << "\t" << fitted.negDenTheta << "\t" << fitted.negRecTheta << "\t"
+            console() << "\t" << fitted.excessTrustTheta[k];
+        console() << "\t" << fitted.negDenTheta << "\t" << fitted.negRecTheta << "\t"
                   << fitted.posRecTheta << std::endl;
         if (emIteration > 0 && std::fabs((newLLH - previousLLH) / newLLH) < REL_LLH) return;
         previousLLH = newLLH;
@@ -148,20 +149,20 @@ void EMEngine::runDetailedEM() {
 bool EMEngine::readTauFile(const char* tauFile) {
     std::ifstream file(tauFile);
     if (!file.is_open()) {
-        std::cout << "Unable to open tau file " << tauFile << std::endl;
+        console() << "Unable to open tau file " << tauFile << std::endl;
         return true;
     }
     MMExcessTrustModel& fitted = excessTrust(model);
     std::string line;
     for (uint32_t i = 0; i < fitted.numOfVertices; ++i) {
         if (!std::getline(file, line)) {
-            std::cout << "The tau file " << tauFile << " holds " << i << " rows, expected "
+            console() << "The tau file " << tauFile << " holds " << i << " rows, expected "
                       << fitted.numOfVertices << std::endl;
             return false;
         }
         StringTokenizer tokens(line, "\t");
         if (tokens.countTokens() < static_cast<int>(fitted.numOfClasses)) {
-            std::cout << "Line " << i + 1 << " of the tau file " << tauFile << " holds "
+            console() << "Line " << i + 1 << " of the tau file " << tauFile << " holds "
                       << tokens.countTokens() << " values, expected " << fitted.numOfClasses
                       << std::endl;
             return false;
@@ -175,7 +176,7 @@ bool EMEngine::readTauFile(const char* tauFile) {
 bool EMEngine::readBetaFile(const char* betaFile) {
     std::ifstream file(betaFile);
     if (!file.is_open()) {
-        std::cout << "Unable to open beta file " << betaFile << std::endl;
+        console() << "Unable to open beta file " << betaFile << std::endl;
         return true;
     }
     MMExcessTrustModel& fitted = excessTrust(model);
@@ -187,14 +188,14 @@ bool EMEngine::readBetaFile(const char* betaFile) {
     for (int pair = 0; pair < 5; ++pair) {
         const int lineNumber = 2 * pair + 2;
         if (!std::getline(file, label) || !std::getline(file, line)) {
-            std::cout << "The beta file " << betaFile << " ends before line " << lineNumber
+            console() << "The beta file " << betaFile << " ends before line " << lineNumber
                       << ", expected 10 lines" << std::endl;
             return false;
         }
         StringTokenizer tokens(line, "\t");
         const int needed = pair < 2 ? K : 1;
         if (tokens.countTokens() < needed) {
-            std::cout << "Line " << lineNumber << " of the beta file " << betaFile << " holds "
+            console() << "Line " << lineNumber << " of the beta file " << betaFile << " holds "
                       << tokens.countTokens() << " values, expected " << needed << std::endl;
             return false;
         }
@@ -208,37 +209,37 @@ bool EMEngine::readBetaFile(const char* betaFile) {
 }
 
 void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
-    std::cout << "EMEngine::runInitializedEM" << std::endl;
+    console() << "EMEngine::runInitializedEM" << std::endl;
     useTraceNumberFormat();
     model->setModel();
     // A short starting point would leave part of tau or the parameters at
     // zero and fit from a start the caller did not give: no run is made.
     if (!readTauFile(tauFile) || !readBetaFile(betaFile)) {
-        std::cout << "The EM run is not made" << std::endl;
+        console() << "The EM run is not made" << std::endl;
         return;
     }
     MMExcessTrustModel& fitted = excessTrust(model);
-    std::cout << "Starting a EM run" << std::endl;
+    console() << "Starting a EM run" << std::endl;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
-        std::cout << "EM Iteration " << emIteration << std::endl;
+        console() << "EM Iteration " << emIteration << std::endl;
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
-            std::cout << "E Step " << eStep << std::endl;
+            console() << "E Step " << eStep << std::endl;
             model->runFixedPointEstimationEStep(emIteration, eStep);
             if (!model->isTauSignificantlyChanged(tauPrecision)) {
-                std::cout << "tau is not significantly changed!" << std::endl;
+                console() << "tau is not significantly changed!" << std::endl;
                 break;
             }
         }
         model->runModelEstimationMStep(emIteration);
         if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
-            std::cout << "alpha and pi are not significantly changed!" << std::endl;
+            console() << "alpha and pi are not significantly changed!" << std::endl;
             return;
         }
-        std::cout << "Current Lower Bound = " << model->getLLHLowerBound() << std::endl;
+        console() << "Current Lower Bound = " << model->getLLHLowerBound() << std::endl;
         printDoubleVector("excessTrustTheta: ", fitted.excessTrustTheta);
-        std::cout << "negDenTheta: " << fitted.negDenTheta << std::endl;
-        std::cout << "negRecTheta: " << fitted.negRecTheta << std::endl;
-        std::cout << "posRecTheta: " << fitted.posRecTheta << std::endl;
+        console() << "negDenTheta: " << fitted.negDenTheta << std::endl;
+        console() << "negRecTheta: " << fitted.negRecTheta << std::endl;
+        console() << "posRecTheta: " << fitted.posRecTheta << std::endl;
     }
 }
 
@@ -261,15 +262,15 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                              int fromRun) {
     model->setModel();
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
-        std::cout << "The MODEL TYPE need to be specified!!!" << std::endl;
+        console() << "The MODEL TYPE need to be specified!!!" << std::endl;
         return;
     }
-    std::cout << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
+    console() << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
               << std::endl;
     DegreeModel* bestModel = new NRMMExcessTrustModel;
     if (detailed) {
-        std::cout << "Done copying model" << std::endl;
-        std::cout << "num EM Runs = " << numOfEMRuns << std::endl;
+        console() << "Done copying model" << std::endl;
+        console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
     double bestLLH = std::numeric_limits<double>::lowest();
     bool haveBest = false;
@@ -279,13 +280,13 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         else
             runEM();
         const double llh = model->getLLHLowerBound();
-        std::cout << "Run " << run << " achieved a LLH = " << llh << std::endl;
+        console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision)
              << static_cast<unsigned>(fromRun) + static_cast<unsigned>(run) << "\t" << llh
              << "\n";
         if (!appendToFile(modelLLHFilename, line.str())) {
-            std::cout << "Can not open the file " << modelLLHFilename << std::endl;
+            console() << "Can not open the file " << modelLLHFilename << std::endl;
             lostResults = true;
         }
         if (llh > bestLLH) {
@@ -297,10 +298,10 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     if (haveBest) {
         mergeBest(bestModel, bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
     } else if (numOfEMRuns <= 0) {
-        std::cout << "No EM run was asked for (empty run range); no best result is written"
+        console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;
     } else {
-        std::cout << "No run reached a finite lower bound; no best result is written"
+        console() << "No run reached a finite lower bound; no best result is written"
                   << std::endl;
         lostResults = true;
     }
@@ -327,7 +328,7 @@ void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
                 if (!(std::stod(rounded.str()) > storedLLH)) return;
                 stored = true;
             } else {
-                std::cout << "The file " << bestLLHFilename
+                console() << "The file " << bestLLHFilename
                           << " holds no readable bound; it is treated as absent" << std::endl;
             }
         }
@@ -336,7 +337,7 @@ void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
         out << std::setprecision(outputPrecision) << bestLLH;
     });
     if (!boundWritten) {
-        std::cout << "Can not open the file " << bestLLHFilename << std::endl;
+        console() << "Can not open the file " << bestLLHFilename << std::endl;
         lostResults = true;
         if (!stored) return;
     }
@@ -345,7 +346,7 @@ void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
         bestModel->writeModel2File(out);
     });
     if (!modelWritten) {
-        std::cout << "Can not open the file " << bestModelFilename << std::endl;
+        console() << "Can not open the file " << bestModelFilename << std::endl;
         lostResults = true;
     }
 }
@@ -357,12 +358,12 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
     for (int run = 0; run < numOfEMRuns; ++run) {
         runEM();
         const double llh = model->getLLHLowerBound();
-        std::cout << "Run " << run << " achieved a Likelihood Lower Bound = " << llh
+        console() << "Run " << run << " achieved a Likelihood Lower Bound = " << llh
                   << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
         if (!appendToFile(modelLLHFilename, line.str())) {
-            std::cout << "Can not open the file " << modelLLHFilename << std::endl;
+            console() << "Can not open the file " << modelLLHFilename << std::endl;
             lostResults = true;
         }
         if (llh > bestLLH) {
@@ -373,7 +374,7 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
                 model->writeModel2File(out);
             });
             if (!written) {
-                std::cout << "Can not open the file " << bestModelFilename << std::endl;
+                console() << "Can not open the file " << bestModelFilename << std::endl;
                 lostResults = true;
             }
         }

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "util/Console.h"
+
 namespace korvane {
 
 void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile) {
@@ -11,9 +13,9 @@ void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outpu
 }
 
 void printDoubleVector(const char* message, const DoubleVector& vector) {
-    std::cout << message << std::endl;
-    for (double value : vector) std::cout << value << "\t";
-    std::cout << std::endl;
+    console() << message << std::endl;
+    for (double value : vector) console() << value << "\t";
+    console() << std::endl;
 }
 
 }  // namespace korvane

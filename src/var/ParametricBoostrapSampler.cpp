@@ -12,6 +12,7 @@
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
+#include "util/Console.h"
 
 namespace korvane {
 
@@ -52,7 +53,7 @@ MembershipParse parseMembership(const std::string& line, uint64_t& value) {
 bool closeWritten(std::ofstream& file, const std::string& path) {
     file.close();
     if (file.fail()) {
-        std::cout << "Can not write the file " << path << std::endl;
+        console() << "Can not write the file " << path << std::endl;
         return false;
     }
     return true;
@@ -89,7 +90,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
 
     modelType = configuration.integer("Model_Type", 0);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
-        std::cout << "Model type must be specified!!!" << std::endl;
+        console() << "Model type must be specified!!!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
 
@@ -113,7 +114,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     // Any other start would leave the refit model unstarted and its parameters
     // would be written as if they were estimates: refuse before drawing.
     if (randomizedInit < 0 || randomizedInit > 2) {
-        std::cout << "Randomized_Init in the configuration file " << configurationFilename
+        console() << "Randomized_Init in the configuration file " << configurationFilename
                   << " must be 0 (start from the true classes), 1 (partly from the true"
                      " classes) or 2 (random classes), but is "
                   << configuration.text("Randomized_Init") << std::endl;
@@ -132,7 +133,7 @@ void ParametricBoostrapSampler::generateSamples(unsigned fromSampleIndex, unsign
 
 void ParametricBoostrapSampler::generateSamples(unsigned numOfSamples, const char* outputDirectory,
                                                 unsigned outputPrecision) {
-    std::cout << "ParametricBoostrapSampler::generateSamples" << std::endl;
+    console() << "ParametricBoostrapSampler::generateSamples" << std::endl;
     generateSampleRange(0, numOfSamples, outputDirectory, outputPrecision);
 }
 
@@ -141,7 +142,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
                                                     const char* outputDirectory,
                                                     unsigned outputPrecision) {
     if (numOfClasses == 0 || numOfVertices == 0 || alpha.size() != numOfClasses) {
-        std::cout << "No fitted model has been read: no sample is drawn into " << outputDirectory
+        console() << "No fitted model has been read: no sample is drawn into " << outputDirectory
                   << std::endl;
         lostOutput = true;
         return;
@@ -155,7 +156,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         for (uint32_t k = 0; k < numOfClasses; ++k) alphaFile << alpha[k] << "\t";
         if (!closeWritten(alphaFile, alphaPath)) lostOutput = true;
     } else {
-        std::cout << "Can not open the file " << alphaPath << std::endl;
+        console() << "Can not open the file " << alphaPath << std::endl;
         lostOutput = true;
     }
 
@@ -166,7 +167,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         printModel2File(thetaFile);
         if (!closeWritten(thetaFile, thetaPath)) lostOutput = true;
     } else {
-        std::cout << "Can not open the file " << thetaPath << std::endl;
+        console() << "Can not open the file " << thetaPath << std::endl;
         lostOutput = true;
     }
 
@@ -174,7 +175,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     UnsignedIntVector Z(numOfVertices, 0);
     for (uint64_t n = 0; n < numOfSamples; ++n) {
         const uint64_t sampleIndex = firstSampleIndex + n;
-        std::cout << "Generating the sample " << sampleIndex << std::endl;
+        console() << "Generating the sample " << sampleIndex << std::endl;
         // Drawn whether or not its files can be written, so that the stream of
         // draws, and so every later sample, does not depend on the disk.
         generateSample(Y, Z);
@@ -187,7 +188,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
             for (uint32_t i = 0; i < numOfVertices; ++i) zFile << Z[i] << "\n";
             if (!closeWritten(zFile, zPath)) lostOutput = true;
         } else {
-            std::cout << "Can not open the file " << zPath << std::endl;
+            console() << "Can not open the file " << zPath << std::endl;
             lostOutput = true;
         }
 
@@ -199,7 +200,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
                 yFile << edge.sender << "\t" << edge.receiver << "\t" << edge.value << "\n";
             if (!closeWritten(yFile, yPath)) lostOutput = true;
         } else {
-            std::cout << "Can not open the file " << yPath << std::endl;
+            console() << "Can not open the file " << yPath << std::endl;
             lostOutput = true;
         }
     }
@@ -224,12 +225,12 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
 
     MMExcessTrustModel* refitModel = dynamic_cast<MMExcessTrustModel*>(model);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refitModel == nullptr) {
-        std::cout << "The MODEL TYPE need to be specified!!!" << std::endl;
+        console() << "The MODEL TYPE need to be specified!!!" << std::endl;
         lostOutput = true;
         return;
     }
     if (numOfClasses == 0) {
-        std::cout << "No fitted model has been read: the sample " << sampleIndex
+        console() << "No fitted model has been read: the sample " << sampleIndex
                   << " is not estimated" << std::endl;
         lostOutput = true;
         return;
@@ -243,7 +244,7 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
     // Without its network the model still holds the previous sample's data;
     // refitting that under this index would pass it off as this sample.
     if (!refitModel->hasNetwork()) {
-        std::cout << "The sample network file " << yPath
+        console() << "The sample network file " << yPath
                   << " could not be read or has no vertex: the sample " << sampleIndex
                   << " is not estimated" << std::endl;
         lostOutput = true;
@@ -256,14 +257,14 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
     const uint32_t networkN = model->numOfVertices;
     UnsignedIntVector Z(networkN, 0);
     const std::string zPath = inputDirectory + "/Z_" + s + ".txt";
-    std::cout << "Z file is " << zPath << std::endl;
+    console() << "Z file is " << zPath << std::endl;
     std::ifstream zFile(zPath);
     if (zFile.is_open()) {
         std::string line;
         uint64_t declaredN = 0;
         if (!std::getline(zFile, line) ||
             parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
-            std::cout << "The membership file " << zPath << " should declare " << networkN
+            console() << "The membership file " << zPath << " should declare " << networkN
                       << " vertices on its first line, as the network file " << yPath
                       << " does, but its first line is \"" << line << "\": the sample "
                       << sampleIndex << " is not estimated" << std::endl;
@@ -277,7 +278,7 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
             // A class of K or more would index past the model's classes.
             if (parsed == MembershipParse::Unusable ||
                 (parsed == MembershipParse::Number && value >= numOfClasses)) {
-                std::cout << "The membership file " << zPath << " holds \"" << line
+                console() << "The membership file " << zPath << " holds \"" << line
                           << "\" on line " << static_cast<uint64_t>(numRead) + 2
                           << ", but a class must be a number from 0 to " << numOfClasses - 1
                           << ": the sample " << sampleIndex << " is not estimated" << std::endl;
@@ -288,10 +289,10 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
             ++numRead;
         }
         if (numRead < networkN)
-            std::cout << "There are some missing membership values!!!" << std::endl;
+            console() << "There are some missing membership values!!!" << std::endl;
         zFile.close();
     } else {
-        std::cout << "Can not open the file " << zPath << std::endl;
+        console() << "Can not open the file " << zPath << std::endl;
     }
 
     double bestCLL = 0;
@@ -309,7 +310,7 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
         bestModel->writeParameters2File(parametersFile);
         if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
     } else {
-        std::cout << "Can not open the file " << parametersPath << std::endl;
+        console() << "Can not open the file " << parametersPath << std::endl;
         lostOutput = true;
     }
 
@@ -324,14 +325,14 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
                      << ":" << seconds % 60 << "\t" << std::ctime(&now);
         if (!closeWritten(jobTimesFile, jobTimesPath)) lostOutput = true;
     } else {
-        std::cout << "Can not open the file " << jobTimesPath << std::endl;
+        console() << "Can not open the file " << jobTimesPath << std::endl;
         lostOutput = true;
     }
 }
 
 void ParametricBoostrapSampler::getBestEMRun(const UnsignedIntVector& Z, DegreeModel* bestModel,
                                              double& bestCLL, double& bestICL) {
-    std::cout << "ParametricBoostrapSampler::getBestEMRun" << std::endl;
+    console() << "ParametricBoostrapSampler::getBestEMRun" << std::endl;
     runEM(Z);
     bestCLL = model->getLLHLowerBound();
     bestICL = model->getICL();
@@ -342,7 +343,7 @@ void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIn
                                                                 DegreeModel* bestModel,
                                                                 double& bestCLL,
                                                                 double& bestICL) {
-    std::cout << "ParametricBoostrapSampler::getBestEMRunWithFixedIterations" << std::endl;
+    console() << "ParametricBoostrapSampler::getBestEMRunWithFixedIterations" << std::endl;
     runEMWithFixedIterations(Z);
     bestCLL = model->getLLHLowerBound();
     bestICL = model->getICL();
@@ -350,19 +351,19 @@ void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIn
 }
 
 void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) {
-    std::cout << "ParametricBoostrapSampler::runEM" << std::endl;
+    console() << "ParametricBoostrapSampler::runEM" << std::endl;
     if (startRefit(Z)) runRefitIterations(true);
 }
 
 void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector& Z) {
-    std::cout << "ParametricBoostrapSampler::runEMWithFixedIterations" << std::endl;
+    console() << "ParametricBoostrapSampler::runEMWithFixedIterations" << std::endl;
     if (startRefit(Z)) runRefitIterations(false);
 }
 
 bool ParametricBoostrapSampler::startRefit(const UnsignedIntVector& Z) {
     // Stays in force for the rest of the process: the traces of all later
     // runs and the models' own messages are printed this way.
-    std::cout << std::fixed << std::setprecision(20);
+    console() << std::fixed << std::setprecision(20);
     switch (randomizedInit) {
         case 0:
             model->resetParameters(Z);
@@ -374,7 +375,7 @@ bool ParametricBoostrapSampler::startRefit(const UnsignedIntVector& Z) {
             model->resetParameters();
             return true;
         default:
-            std::cout << "Wrong INIT CODE for BOOTSTRAP" << std::endl;
+            console() << "Wrong INIT CODE for BOOTSTRAP" << std::endl;
             return false;
     }
 }
@@ -383,8 +384,8 @@ void ParametricBoostrapSampler::runRefitIterations(bool stopOnConvergence) {
     MMExcessTrustModel* traced = dynamic_cast<MMExcessTrustModel*>(model);
 
     double last = model->getLLHLowerBound();
-    std::cout << "Initial Lower Bound = " << last << std::endl;
-    std::cout << "Starting a EM run" << std::endl;
+    console() << "Initial Lower Bound = " << last << std::endl;
+    console() << "Starting a EM run" << std::endl;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
             model->runFixedPointEstimationEStep(emIteration, eStep);
@@ -392,18 +393,18 @@ void ParametricBoostrapSampler::runRefitIterations(bool stopOnConvergence) {
         const double current = model->getLLHLowerBound();
         const double change = model->getLargestTauChange();
 
-        std::cout << emIteration << "\t" << current << "\t" << change << "\t";
+        console() << emIteration << "\t" << current << "\t" << change << "\t";
         if (traced != nullptr) {
             for (uint32_t k = 0; k < traced->numOfClasses; ++k)
-                std::cout << traced->excessTrustTheta[k] << "\t";
-            std::cout << traced->negDenTheta << "\t" << traced->negRecTheta << "\t"
+                console() << traced->excessTrustTheta[k] << "\t";
+            console() << traced->negDenTheta << "\t" << traced->negRecTheta << "\t"
                       << traced->posRecTheta;
         }
-        std::cout << std::endl;
+        console() << std::endl;
 
         if (stopOnConvergence && emIteration > 0 &&
             std::fabs((current - last) / current) < REFIT_REL_LLH) {
-            std::cout << "Break" << std::endl;
+            console() << "Break" << std::endl;
             return;
         }
         last = current;

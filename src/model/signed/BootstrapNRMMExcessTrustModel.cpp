@@ -1,9 +1,10 @@
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 
-#include <iostream>
 #include <vector>
 
 #include <Rmath.h>
+
+#include "util/Console.h"
 
 namespace korvane {
 
@@ -12,7 +13,7 @@ BootstrapNRMMExcessTrustModel::BootstrapNRMMExcessTrustModel() {}
 BootstrapNRMMExcessTrustModel::~BootstrapNRMMExcessTrustModel() {}
 
 void BootstrapNRMMExcessTrustModel::resetParameters() {
-    std::cout << "BootstrapNRMMExcessTrustModel::resetParameters()" << std::endl;
+    console() << "BootstrapNRMMExcessTrustModel::resetParameters()" << std::endl;
     const uint32_t K = numOfClasses;
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < K; ++k) tau[i][k] = 0;
@@ -27,7 +28,7 @@ void BootstrapNRMMExcessTrustModel::resetParameters() {
         tau[i][selectedClass] = 1;
     }
     normalizeTau(tau, minTau);
-    std::cout << "Resetting model parameters" << std::endl;
+    console() << "Resetting model parameters" << std::endl;
     for (uint32_t k = 0; k < K; ++k) {
         alpha[k] = 0;
         excessTrustTheta[k] = 0;

@@ -7,6 +7,8 @@
 
 #include <Rmath.h>
 
+#include "util/Console.h"
+
 namespace korvane {
 
 MMExcessTrustModel::MMExcessTrustModel()
@@ -24,10 +26,10 @@ MMExcessTrustModel::MMExcessTrustModel()
 MMExcessTrustModel::~MMExcessTrustModel() {}
 
 void MMExcessTrustModel::setModel() {
-    std::cout << "MMExcessTrustModel::setModel()" << std::endl;
-    std::cout << "Number Of Vertices = " << numOfVertices << std::endl;
-    std::cout << "Number Of Classes = " << numOfClasses << std::endl;
-    std::cout << "Creating parameter matrices" << std::endl;
+    console() << "MMExcessTrustModel::setModel()" << std::endl;
+    console() << "Number Of Vertices = " << numOfVertices << std::endl;
+    console() << "Number Of Classes = " << numOfClasses << std::endl;
+    console() << "Creating parameter matrices" << std::endl;
     const DoubleVector zeroRow(numOfClasses, 0.0);
     const DoubleMatrix zeroSquare(numOfClasses, zeroRow);
     tau.assign(numOfVertices, zeroRow);
@@ -43,8 +45,8 @@ void MMExcessTrustModel::setModel() {
 
 void MMExcessTrustModel::setModel(int _numOfClasses, double _minTau, double _minAlpha,
                                   double _minTheta) {
-    std::cout << "MMExcessTrustModel::setModel(...)" << std::endl;
-    std::cout << "Setting up basic information" << std::endl;
+    console() << "MMExcessTrustModel::setModel(...)" << std::endl;
+    console() << "Setting up basic information" << std::endl;
     setNumOfClasses(_numOfClasses);
     minTau = _minTau;
     minAlpha = _minAlpha;
@@ -54,7 +56,7 @@ void MMExcessTrustModel::setModel(int _numOfClasses, double _minTau, double _min
 
 void MMExcessTrustModel::finishReset() {
     normalizeTau(tau, minTau);
-    std::cout << "Resetting model parameters" << std::endl;
+    console() << "Resetting model parameters" << std::endl;
     for (uint32_t k = 0; k < numOfClasses; ++k) {
         alpha[k] = 0;
         excessTrustTheta[k] = 0;
@@ -65,25 +67,25 @@ void MMExcessTrustModel::finishReset() {
 }
 
 void MMExcessTrustModel::resetParameters() {
-    std::cout << "Resetting tau randomly" << std::endl;
-    std::cout << "Vertices = " << numOfVertices << std::endl;
-    std::cout << "Classes = " << numOfClasses << std::endl;
+    console() << "Resetting tau randomly" << std::endl;
+    console() << "Vertices = " << numOfVertices << std::endl;
+    console() << "Classes = " << numOfClasses << std::endl;
     // N*K uniform draws, row by row: the order of draws is part of the output.
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = runif(0, 1);
     finishReset();
-    std::cout << "Initial Lower Bound is " << getLLHLowerBound() << std::endl;
+    console() << "Initial Lower Bound is " << getLLHLowerBound() << std::endl;
 }
 
 bool MMExcessTrustModel::isValidMembership(const UnsignedIntVector& Z) const {
     if (Z.size() < numOfVertices) {
-        std::cout << "Memberships are needed for " << numOfVertices << " vertices, found "
+        console() << "Memberships are needed for " << numOfVertices << " vertices, found "
                   << Z.size() << std::endl;
         return false;
     }
     for (uint32_t i = 0; i < numOfVertices; ++i) {
         if (Z[i] >= numOfClasses) {
-            std::cout << "The class of vertex " << i << " must be below " << numOfClasses
+            console() << "The class of vertex " << i << " must be below " << numOfClasses
                       << ", found " << Z[i] << std::endl;
             return false;
         }
@@ -92,23 +94,23 @@ bool MMExcessTrustModel::isValidMembership(const UnsignedIntVector& Z) const {
 }
 
 void MMExcessTrustModel::resetParameters(const UnsignedIntVector& Z) {
-    std::cout << "Resetting tau using Z" << std::endl;
+    console() << "Resetting tau using Z" << std::endl;
     if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
-    std::cout << "Using HARD assignment" << std::endl;
+    console() << "Using HARD assignment" << std::endl;
     for (uint32_t i = 0; i < numOfVertices; ++i) tau[i][Z[i]] = 1;
     finishReset();
 }
 
 void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
                                                   double hardPercentage) {
-    std::cout << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
+    console() << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
               << std::endl;
     if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
-    std::cout << "Using SOFT assignment" << std::endl;
+    console() << "Using SOFT assignment" << std::endl;
     for (uint32_t i = 0; i < numOfVertices; ++i) {
         if (hardPercentage > runif(0, 1)) {
             tau[i][Z[i]] = 1;
@@ -122,12 +124,12 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
 }
 
 void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
-    std::cout << "Resetting tau using initTau" << std::endl;
+    console() << "Resetting tau using initTau" << std::endl;
     bool large = initTau.size() >= numOfVertices;
     for (uint32_t i = 0; large && i < numOfVertices; ++i)
         large = initTau[i].size() >= numOfClasses;
     if (!large) {
-        std::cout << "The initial tau must hold " << numOfVertices << " rows of "
+        console() << "The initial tau must hold " << numOfVertices << " rows of "
                   << numOfClasses << " values" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
@@ -137,7 +139,7 @@ void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
 }
 
 void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
-    std::cout << "MMExcessTrustModel::runFixedPointEstimationEStep()" << std::endl;
+    console() << "MMExcessTrustModel::runFixedPointEstimationEStep()" << std::endl;
     const uint32_t N = numOfVertices;
     const uint32_t K = numOfClasses;
     if (eStepA.size() != N || (N > 0 && eStepA[0].size() != K)) {
@@ -161,10 +163,13 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
         for (uint32_t k = 0; k < K; ++k)
             eStepS[i][k] = excessTrustTheta[k] * excessTrustDegrees[i] +
                            ((logAlpha[k] + 1) - std::log(tau[i][k]));
-    DoubleMatrix new_tau(N, DoubleVector(K, 0.0));
+    // The new tau is built in the storage of the previous one, which this
+    // step discards, then the two change places: no N x K allocation.
+    DoubleMatrix& new_tau = prevTau;
+    new_tau.resize(N);
+    for (DoubleVector& row : new_tau) row.assign(K, 0.0);
     solveQP(eStepA, eStepS, new_tau, minTau);
     normalizeTau(new_tau, minTau);
-    prevTau.swap(tau);
     tau.swap(new_tau);
 }
 
@@ -181,7 +186,7 @@ double MMExcessTrustModel::getLargestTauChange() {
 }
 
 bool MMExcessTrustModel::areAlphaPiSignificantlyChanged(double p) {
-    std::cout << "MMExcessTrustModel::areAlphaPiSignificantlyChanged" << std::endl;
+    console() << "MMExcessTrustModel::areAlphaPiSignificantlyChanged" << std::endl;
     for (uint32_t k = 0; k < numOfClasses; ++k)
         if (std::fabs(alpha[k] - prevAlpha[k]) > p) return true;
     for (uint32_t k = 0; k < numOfClasses; ++k)
@@ -262,7 +267,7 @@ double MMExcessTrustModel::computeWeightedDegrees(unsigned int classIndex,
 void MMExcessTrustModel::copyParameters(DegreeModel* model) {
     MMExcessTrustModel* source = dynamic_cast<MMExcessTrustModel*>(model);
     if (source == nullptr) {
-        std::cout << "MMExcessTrustModel::copyParameters: the source is not an excess-trust "
+        console() << "MMExcessTrustModel::copyParameters: the source is not an excess-trust "
                      "model; nothing copied"
                   << std::endl;
         return;

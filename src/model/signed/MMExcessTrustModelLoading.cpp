@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "util/Console.h"
 #include "util/StringTokenizer.h"
 
 namespace korvane {
@@ -27,12 +28,12 @@ public:
     }
     void report(const char* what) const {
         if (total == 0) return;
-        std::cout << "Skipped " << total << " " << what << " (line";
-        if (firstLines.size() > 1) std::cout << "s";
+        console() << "Skipped " << total << " " << what << " (line";
+        if (firstLines.size() > 1) console() << "s";
         for (size_t i = 0; i < firstLines.size(); ++i)
-            std::cout << (i == 0 ? " " : ", ") << firstLines[i];
-        if (total > firstLines.size()) std::cout << ", ...";
-        std::cout << ")" << std::endl;
+            console() << (i == 0 ? " " : ", ") << firstLines[i];
+        if (total > firstLines.size()) console() << ", ...";
+        console() << ")" << std::endl;
     }
 
 private:
@@ -154,7 +155,7 @@ bool readVertexCount(const std::string& firstLine, const char* delim, uint32_t& 
     errno = 0;
     const long long value = std::strtoll(field.c_str(), nullptr, 10);
     if (errno == ERANGE || value < 0 || value > INT_MAX) {
-        std::cout << "The number of vertices must be between 0 and " << INT_MAX << ", found "
+        console() << "The number of vertices must be between 0 and " << INT_MAX << ", found "
                   << field << std::endl;
         return false;
     }
@@ -165,17 +166,17 @@ bool readVertexCount(const std::string& firstLine, const char* delim, uint32_t& 
 }  // namespace
 
 void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
-    std::cout << "The network data file is " << dataFile << std::endl;
+    console() << "The network data file is " << dataFile << std::endl;
     networkLoaded = false;
     std::ifstream file(dataFile, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
-        std::cout << "Unable to open file " << dataFile << std::endl;
+        console() << "Unable to open file " << dataFile << std::endl;
         return;
     }
     try {
         networkLoaded = loadNetwork(file, dataFile, fileFormat, delim);
     } catch (const std::bad_alloc&) {
-        std::cout << "Not enough memory to load a network of " << numOfVertices
+        console() << "Not enough memory to load a network of " << numOfVertices
                   << " vertices from " << dataFile << std::endl;
         networkLoaded = false;
     }
@@ -191,7 +192,7 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     uint32_t N = 0;
     if (!readVertexCount(firstLine, delim, N)) return false;
     numOfVertices = N;
-    std::cout << "The number of vertices is " << numOfVertices << std::endl;
+    console() << "The number of vertices is " << numOfVertices << std::endl;
 
     excessTrustDegrees.assign(N, 0.0);
     negDensity = negReciprocity = posReciprocity = 0;
@@ -206,7 +207,7 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     size_t lineNumber = 1;
 
     if (fileFormat == SPARSE_FORMAT) {
-        std::cout << "SPARSE_FORMAT" << std::endl;
+        console() << "SPARSE_FORMAT" << std::endl;
         while (lines.next(begin, end)) {
             ++lineNumber;
             if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) continue;
@@ -225,7 +226,7 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
         }
         outOfRange.report("ties with a vertex number outside 0..N-1");
     } else if (fileFormat == MATRIX_FORMAT) {
-        std::cout << "MATRIX_FORMAT" << std::endl;
+        console() << "MATRIX_FORMAT" << std::endl;
         long long r = 0;
         while (lines.next(begin, end)) {
             ++lineNumber;
@@ -246,9 +247,9 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
         }
         outOfRange.report("matrix rows beyond the N rows of the network");
     }
-    std::cout << "The number of edges is " << numOfEdges << std::endl;
+    console() << "The number of edges is " << numOfEdges << std::endl;
     if (N == 0) {
-        std::cout << "The network file " << fileName << " holds no vertex" << std::endl;
+        console() << "The network file " << fileName << " holds no vertex" << std::endl;
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "math/ludcmp.h"
+#include "util/Console.h"
 
 namespace korvane {
 
@@ -63,7 +64,7 @@ void NRMMExcessTrustModel::setNumOfClasses(int _numOfClasses) {
 }
 
 void NRMMExcessTrustModel::runModelEstimationMStep(int emIter) {
-    std::cout << "NRMMExcessTrustModel::runModelEstimationMStep at " << emIter << std::endl;
+    console() << "NRMMExcessTrustModel::runModelEstimationMStep at " << emIter << std::endl;
     prevAlpha.swap(alpha);
     sumDoubleMatrixOverRows(tau, alpha);
     for (double& share : alpha) share = share / numOfVertices;
@@ -135,7 +136,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
             newLogLLH = getLogLLH(newParams);
         }
         if (halvings > kMaxStepHalvings) {
-            std::cout << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
+            console() << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
                          "direction gives a comparable objective; keeping the last accepted "
                          "point"
                       << std::endl;

@@ -6,6 +6,8 @@
 
 #include <Rmath.h>
 
+#include "util/Console.h"
+
 namespace korvane {
 
 namespace {
@@ -169,7 +171,7 @@ int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned 
             addTie(j, i, 1);
             break;
         default:
-            if (state > 8) std::cout << "ERROR!!! Undefined dyad value!" << std::endl;
+            if (state > 8) console() << "ERROR!!! Undefined dyad value!" << std::endl;
             break;
     }
     return state;

@@ -12,6 +12,7 @@
 #include <Rmath.h>
 
 #include "model/signed/MMExcessTrustModel.h"
+#include "util/Console.h"
 #include "util/StringTokenizer.h"
 
 namespace korvane {
@@ -28,7 +29,7 @@ const int TIE_SECOND_TO_FIRST[9] = {0, -1, 0, 1, 1, -1, -1, 1, 0};
 const double PROBABILITY_SUM_TOLERANCE = 1e-7;
 
 [[noreturn]] void rejectModelFile(const char* fileName, const std::string& problem) {
-    std::cout << "The fitted model file " << fileName << " is not usable: " << problem
+    console() << "The fitted model file " << fileName << " is not usable: " << problem
               << "; no sample is drawn" << std::endl;
     std::exit(EXIT_BAD_INPUT);
 }
@@ -123,10 +124,10 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     // samples or end the process inside the math library: stop here instead,
     // before any directory is created.
     if (!modelFile.is_open()) {
-        std::cout << "Can not open the file " << modelFilename << std::endl;
+        console() << "Can not open the file " << modelFilename << std::endl;
         rejectModelFile(modelFilename, "it can not be opened for reading");
     }
-    std::cout << "Reading the model file " << modelFilename << std::endl;
+    console() << "Reading the model file " << modelFilename << std::endl;
 
     // Reads the next line (a missing one reads as empty) and returns the
     // problem to report when it is missing.
@@ -141,11 +142,11 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     };
 
     std::string missing = readNextLine(1, "the number of vertices N");
-    std::cout << "First line " << line << std::endl;
+    console() << "First line " << line << std::endl;
     std::string token = StringTokenizer(line, delim).nextToken();
     const int readN = std::atoi(token.c_str());
     numOfVertices = static_cast<uint32_t>(readN);
-    std::cout << "numOfVertices = " << readN << std::endl;
+    console() << "numOfVertices = " << readN << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     if (token.compare(0, 6, "alpha:") == 0)
         rejectModelFile(modelFilename,
@@ -158,11 +159,11 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
                         "holds " + quoted(line));
 
     missing = readNextLine(2, "the number of classes K");
-    std::cout << "Second line " << line << std::endl;
+    console() << "Second line " << line << std::endl;
     token = StringTokenizer(line, delim).nextToken();
     const int readK = std::atoi(token.c_str());
     numOfClasses = static_cast<uint32_t>(readK);
-    std::cout << "numOfClasses = " << readK << std::endl;
+    console() << "numOfClasses = " << readK << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     if (!isPositiveCount(token))
         rejectModelFile(modelFilename,
@@ -171,10 +172,10 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
 
     std::vector<std::string> tokens;
     missing = readNextLine(3, "the class proportions");
-    std::cout << "Third line " << line << std::endl;
+    console() << "Third line " << line << std::endl;
     readVectorLine(line, delim, alpha, numOfClasses, tokens);
-    for (uint32_t k = 0; k < numOfClasses && k < tokens.size(); ++k) std::cout << alpha[k] << "\t";
-    std::cout << std::endl;
+    for (uint32_t k = 0; k < numOfClasses && k < tokens.size(); ++k) console() << alpha[k] << "\t";
+    console() << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     checkVectorLine(modelFilename, 3, "class proportions", tokens, numOfClasses);
     // Summed in index order and in extended precision, as the multinomial
@@ -196,24 +197,24 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     }
 
     missing = readNextLine(4, "the excess-trust parameters");
-    std::cout << "Forth line " << line << std::endl;
+    console() << "Forth line " << line << std::endl;
     readVectorLine(line, delim, excessTrustTheta, numOfClasses, tokens);
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     checkVectorLine(modelFilename, 4, "excess-trust parameters", tokens, numOfClasses);
 
     missing = readNextLine(5, "the negative-density parameter");
-    std::cout << "Fifth line " << line << std::endl;
+    console() << "Fifth line " << line << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     negDenTheta = readScalarLine(modelFilename, 5, "the negative-density parameter", line, delim);
 
     missing = readNextLine(6, "the negative-reciprocity parameter");
-    std::cout << "Sixth line " << line << std::endl;
+    console() << "Sixth line " << line << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     negRecTheta =
         readScalarLine(modelFilename, 6, "the negative-reciprocity parameter", line, delim);
 
     missing = readNextLine(7, "the positive-reciprocity parameter");
-    std::cout << "Seventh line " << line << std::endl;
+    console() << "Seventh line " << line << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
     posRecTheta =
         readScalarLine(modelFilename, 7, "the positive-reciprocity parameter", line, delim);
@@ -330,7 +331,7 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
                     break;
                 }
             if (state > 8) {
-                std::cout << "ERROR!!! Undefined dyad value!" << std::endl;
+                console() << "ERROR!!! Undefined dyad value!" << std::endl;
                 continue;
             }
             // The tie from i to j is appended before the tie from j to i.
@@ -345,7 +346,7 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
 void ExcessTrustParametricBoostrapSampler::initializeModelParameters() {
     MMExcessTrustModel* target = dynamic_cast<MMExcessTrustModel*>(model);
     if (target == nullptr || target->excessTrustTheta.size() < numOfClasses) {
-        std::cout << "ExcessTrustParametricBoostrapSampler::initializeModelParameters: the model "
+        console() << "ExcessTrustParametricBoostrapSampler::initializeModelParameters: the model "
                      "is not configured for "
                   << numOfClasses << " classes" << std::endl;
         return;

@@ -1,0 +1,28 @@
+#ifndef KORVANE_UTIL_CONSOLE_H
+#define KORVANE_UTIL_CONSOLE_H
+
+#include <ostream>
+
+namespace korvane {
+
+// The stream that progress messages go to: standard output, except in a
+// thread that captures its messages into a buffer of its own. Runs that go
+// on in parallel write into buffers, which are then written out in run order,
+// so standard output is the same whatever the number of threads.
+std::ostream& console();
+
+// Sends this thread's messages into the given stream while it lives.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(std::ostream& buffer);
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+private:
+    std::ostream* previous;
+};
+
+}  // namespace korvane
+
+#endif
