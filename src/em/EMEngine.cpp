@@ -1,18 +1,26 @@
 #include "em/EMEngine.h"
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
+#include "util/DrawOrder.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
+#include "util/Threads.h"
 
 namespace korvane {
 
@@ -103,39 +111,43 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
     if (model != nullptr) model->setNumOfClasses(numOfClusters);
 }
 
-void EMEngine::runEM() {
+void EMEngine::runEM() { runEMOn(model); }
+
+void EMEngine::runDetailedEM() { runDetailedEMOn(model); }
+
+void EMEngine::runEMOn(DegreeModel* fitModel) {
     console() << "EMEngine::runEM" << std::endl;
     useTraceNumberFormat();
-    model->resetParameters();
+    fitModel->resetParameters();
     console() << "Starting a EM run" << std::endl;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
         console() << "EM Iteration " << emIteration << std::endl;
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
             console() << "E Step " << eStep << std::endl;
-            model->runFixedPointEstimationEStep(emIteration, eStep);
-            if (!model->isTauSignificantlyChanged(tauPrecision)) break;
+            fitModel->runFixedPointEstimationEStep(emIteration, eStep);
+            if (!fitModel->isTauSignificantlyChanged(tauPrecision)) break;
         }
-        model->runModelEstimationMStep(emIteration);
-        if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
+        fitModel->runModelEstimationMStep(emIteration);
+        if (!fitModel->areAlphaPiSignificantlyChanged(paramPrecision)) {
             console() << "alpha and pi are not significantly changed!" << std::endl;
             return;
         }
     }
 }
 
-void EMEngine::runDetailedEM() {
+void EMEngine::runDetailedEMOn(DegreeModel* fitModel) {
     console() << "EMEngine::runDetailedEM" << std::endl;
     useTraceNumberFormat();
-    MMExcessTrustModel& fitted = excessTrust(model);
-    model->resetParameters();
+    MMExcessTrustModel& fitted = excessTrust(fitModel);
+    fitModel->resetParameters();
     console() << "Starting a EM run" << std::endl;
     double previousLLH = 0.0;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
-            model->runFixedPointEstimationEStep(emIteration, eStep);
-        model->runModelEstimationMStep(emIteration);
-        const double newLLH = model->getLLHLowerBound();
-        const double largestTauChange = model->getLargestTauChange();
+            fitModel->runFixedPointEstimationEStep(emIteration, eStep);
+        fitModel->runModelEstimationMStep(emIteration);
+        const double newLLH = fitModel->getLLHLowerBound();
+        const double largestTauChange = fitModel->getLargestTauChange();
         console() << emIteration << "\t" << newLLH << "\t" << largestTauChange;
         for (uint32_t k = 0; k < fitted.numOfClasses; ++k)
             console() << "\t" << fitted.excessTrustTheta[k];
@@ -267,19 +279,17 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     }
     console() << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
               << std::endl;
-    DegreeModel* bestModel = new NRMMExcessTrustModel;
+    std::unique_ptr<DegreeModel> bestModel(new NRMMExcessTrustModel);
     if (detailed) {
         console() << "Done copying model" << std::endl;
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
     double bestLLH = std::numeric_limits<double>::lowest();
     bool haveBest = false;
-    for (int run = 0; run < numOfEMRuns; ++run) {
-        if (detailed)
-            runDetailedEM();
-        else
-            runEM();
-        const double llh = model->getLLHLowerBound();
+    // Runs are recorded in run order, whatever order they finish in: the
+    // console line, the per-run line, and the best by the strict rule, so
+    // that among equal bounds the earliest run stays the best.
+    auto record = [&](int run, double llh, DegreeModel* fitted) {
         console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision)
@@ -291,12 +301,26 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         }
         if (llh > bestLLH) {
             bestLLH = llh;
-            bestModel->copyParameters(model);
+            bestModel->copyParameters(fitted);
             haveBest = true;
         }
+    };
+    MMExcessTrustModel& loaded = excessTrust(model);
+    const size_t bytesPerRun = workingSetBytes(loaded.numOfVertices, loaded.numOfClasses);
+    const int threads = numOfEMRuns > 1 ? chooseThreadCount(numOfEMRuns, bytesPerRun) : 1;
+    if (threads <= 1) {
+        for (int run = 0; run < numOfEMRuns; ++run) {
+            if (detailed)
+                runDetailedEMOn(model);
+            else
+                runEMOn(model);
+            record(run, model->getLLHLowerBound(), model);
+        }
+    } else {
+        runInParallel(detailed, threads, record);
     }
     if (haveBest) {
-        mergeBest(bestModel, bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
+        mergeBest(bestModel.get(), bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
     } else if (numOfEMRuns <= 0) {
         console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;
@@ -305,7 +329,95 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                   << std::endl;
         lostResults = true;
     }
-    delete bestModel;
+}
+
+size_t EMEngine::workingSetBytes(uint32_t vertices, uint32_t classes) {
+    // tau, the previous tau, the two E-step coefficient matrices and the
+    // carry-over scratch, each a row of K doubles (plus the row's own
+    // bookkeeping) per vertex.
+    const size_t row = static_cast<size_t>(classes) * sizeof(double) + 48;
+    return static_cast<size_t>(vertices) * (5 * row + sizeof(double)) + (1 << 20);
+}
+
+void EMEngine::runInParallel(bool detailed, int threads,
+                             const std::function<void(int, double, DegreeModel*)>& record) {
+    struct Result {
+        bool ready = false;
+        double llh = 0;
+        std::string output;
+        std::unique_ptr<DegreeModel> fitted;
+    };
+    std::vector<Result> results(static_cast<size_t>(numOfEMRuns));
+    std::mutex resultMutex;
+    std::condition_variable resultReady;
+    std::atomic<int> nextRun(0);
+    const std::ios_base::fmtflags flags = std::cout.flags();
+    const std::streamsize precision = std::cout.precision();
+
+    // Every thread fits its runs on a model of its own that shares nothing
+    // but the loaded statistics; the first thread uses the engine's model.
+    std::vector<std::unique_ptr<DegreeModel>> extraModels;
+    std::vector<DegreeModel*> fitModels(1, model);
+    {
+        std::ostringstream discarded;
+        ConsoleCapture quiet(discarded);
+        for (int t = 1; t < threads; ++t) {
+            NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
+            extraModels.emplace_back(copy);
+            copy->copyNetworkFrom(excessTrust(model));
+            copy->setNumOfClasses(static_cast<int>(model->numOfClasses));
+            copy->setModel();
+            fitModels.push_back(copy);
+        }
+    }
+
+    resetDrawOrder();
+    auto work = [&](DegreeModel* fitModel) {
+        for (;;) {
+            const int run = nextRun++;
+            if (run >= numOfEMRuns) return;
+            std::ostringstream buffer;
+            buffer.flags(flags);
+            buffer.precision(precision);
+            Result result;
+            {
+                ConsoleCapture capture(buffer);
+                // The run's random start is drawn in run order.
+                DrawTicket ticket(run);
+                if (detailed)
+                    runDetailedEMOn(fitModel);
+                else
+                    runEMOn(fitModel);
+                result.llh = fitModel->getLLHLowerBound();
+                result.fitted.reset(new NRMMExcessTrustModel);
+                result.fitted->copyParameters(fitModel);
+            }
+            result.output = buffer.str();
+            result.ready = true;
+            {
+                std::lock_guard<std::mutex> lock(resultMutex);
+                results[static_cast<size_t>(run)] = std::move(result);
+            }
+            resultReady.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (DegreeModel* fitModel : fitModels) pool.emplace_back(work, fitModel);
+
+    for (int run = 0; run < numOfEMRuns; ++run) {
+        Result result;
+        {
+            std::unique_lock<std::mutex> lock(resultMutex);
+            resultReady.wait(lock, [&] { return results[static_cast<size_t>(run)].ready; });
+            result = std::move(results[static_cast<size_t>(run)]);
+        }
+        std::cout << result.output << std::flush;
+        // The run switched its own stream to the trace format; standard
+        // output takes it too, as it would had the run written there.
+        useTraceNumberFormat();
+        record(run, result.llh, result.fitted.get());
+    }
+    for (std::thread& thread : pool) thread.join();
 }
 
 void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,

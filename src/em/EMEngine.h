@@ -1,6 +1,9 @@
 #ifndef KORVANE_EM_EMENGINE_H
 #define KORVANE_EM_EMENGINE_H
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/DegreeModel.h"
@@ -58,6 +61,13 @@ public:
     bool hasLostResults() const { return lostResults; }
 
 private:
+    void runEMOn(DegreeModel* fitModel);
+    void runDetailedEMOn(DegreeModel* fitModel);
+    // Fits the runs on several threads, each with a model of its own, and
+    // hands every run to record in run order.
+    void runInParallel(bool detailed, int threads,
+                       const std::function<void(int, double, DegreeModel*)>& record);
+    static size_t workingSetBytes(uint32_t vertices, uint32_t classes);
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,
                        int outputPrecision, int fromRun);

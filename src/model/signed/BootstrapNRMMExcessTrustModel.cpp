@@ -5,6 +5,7 @@
 #include <Rmath.h>
 
 #include "util/Console.h"
+#include "util/DrawOrder.h"
 
 namespace korvane {
 
@@ -19,13 +20,16 @@ void BootstrapNRMMExcessTrustModel::resetParameters() {
         for (uint32_t k = 0; k < K; ++k) tau[i][k] = 0;
     std::vector<double> selectedProbs(K, 1.0 / K);
     std::vector<int> z_i(K, 0);
-    // One multinomial trial per vertex, in vertex order: the order of draws
-    // is part of the output.
-    for (uint32_t i = 0; i < numOfVertices; ++i) {
-        rmultinom(1, selectedProbs.data(), static_cast<int>(K), z_i.data());
-        uint32_t selectedClass = 0;
-        while (selectedClass + 1 < K && z_i[selectedClass] == 0) ++selectedClass;
-        tau[i][selectedClass] = 1;
+    {
+        // One multinomial trial per vertex, in vertex order: the order of
+        // draws is part of the output.
+        RandomDrawSection draws;
+        for (uint32_t i = 0; i < numOfVertices; ++i) {
+            rmultinom(1, selectedProbs.data(), static_cast<int>(K), z_i.data());
+            uint32_t selectedClass = 0;
+            while (selectedClass + 1 < K && z_i[selectedClass] == 0) ++selectedClass;
+            tau[i][selectedClass] = 1;
+        }
     }
     normalizeTau(tau, minTau);
     console() << "Resetting model parameters" << std::endl;

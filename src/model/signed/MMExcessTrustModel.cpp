@@ -8,6 +8,7 @@
 #include <Rmath.h>
 
 #include "util/Console.h"
+#include "util/DrawOrder.h"
 
 namespace korvane {
 
@@ -24,6 +25,19 @@ MMExcessTrustModel::MMExcessTrustModel()
       networkLoaded(false) {}
 
 MMExcessTrustModel::~MMExcessTrustModel() {}
+
+void MMExcessTrustModel::copyNetworkFrom(const MMExcessTrustModel& source) {
+    numOfVertices = source.numOfVertices;
+    numOfEdges = source.numOfEdges;
+    excessTrustDegrees = source.excessTrustDegrees;
+    negDensity = source.negDensity;
+    negReciprocity = source.negReciprocity;
+    posReciprocity = source.posReciprocity;
+    networkLoaded = source.networkLoaded;
+    minTau = source.minTau;
+    minAlpha = source.minAlpha;
+    minTheta = source.minTheta;
+}
 
 void MMExcessTrustModel::setModel() {
     console() << "MMExcessTrustModel::setModel()" << std::endl;
@@ -70,9 +84,12 @@ void MMExcessTrustModel::resetParameters() {
     console() << "Resetting tau randomly" << std::endl;
     console() << "Vertices = " << numOfVertices << std::endl;
     console() << "Classes = " << numOfClasses << std::endl;
-    // N*K uniform draws, row by row: the order of draws is part of the output.
-    for (uint32_t i = 0; i < numOfVertices; ++i)
-        for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = runif(0, 1);
+    {
+        // N*K uniform draws, row by row: the order of draws is part of the output.
+        RandomDrawSection draws;
+        for (uint32_t i = 0; i < numOfVertices; ++i)
+            for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = runif(0, 1);
+    }
     finishReset();
     console() << "Initial Lower Bound is " << getLLHLowerBound() << std::endl;
 }
@@ -111,14 +128,17 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
     console() << "Using SOFT assignment" << std::endl;
-    for (uint32_t i = 0; i < numOfVertices; ++i) {
-        if (hardPercentage > runif(0, 1)) {
-            tau[i][Z[i]] = 1;
-            continue;
+    {
+        RandomDrawSection draws;
+        for (uint32_t i = 0; i < numOfVertices; ++i) {
+            if (hardPercentage > runif(0, 1)) {
+                tau[i][Z[i]] = 1;
+                continue;
+            }
+            // A soft row starts away from the given class: it gets no draw.
+            for (uint32_t k = 0; k < numOfClasses; ++k)
+                if (k != Z[i]) tau[i][k] = runif(0, 1);
         }
-        // A soft row starts away from the given class: it gets no draw.
-        for (uint32_t k = 0; k < numOfClasses; ++k)
-            if (k != Z[i]) tau[i][k] = runif(0, 1);
     }
     finishReset();
 }

@@ -74,6 +74,11 @@ public:
     // Sum over vertices of degrees[i] * tau[i][classIndex].
     double computeWeightedDegrees(unsigned int classIndex, const DoubleVector& degrees);
 
+    // Takes the loaded network (counts, statistics) and the floors of another
+    // model, so that several runs can be fitted side by side without loading
+    // the file again.
+    void copyNetworkFrom(const MMExcessTrustModel& source);
+
     // Whether the last setData opened its file and found at least one vertex.
     bool hasNetwork() const { return networkLoaded; }
 

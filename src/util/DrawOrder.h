@@ -1,0 +1,38 @@
+#ifndef KORVANE_UTIL_DRAWORDER_H
+#define KORVANE_UTIL_DRAWORDER_H
+
+namespace korvane {
+
+// Runs that go on in parallel draw from the one process-wide random
+// generator. To give every run the numbers it gets when the runs follow one
+// another, each run holds a ticket (its position in the sequence) and makes
+// all of its draws in one section, which opens only when every earlier run
+// has made its draws or has ended without drawing. A thread without a ticket
+// (the single-threaded program) draws freely.
+
+// Starts a new sequence of tickets, the first of which is 0.
+void resetDrawOrder();
+
+// Gives the calling thread a ticket for one run; at destruction the run is
+// over and its turn passes on if it has not drawn.
+class DrawTicket {
+public:
+    explicit DrawTicket(long ticket);
+    ~DrawTicket();
+    DrawTicket(const DrawTicket&) = delete;
+    DrawTicket& operator=(const DrawTicket&) = delete;
+};
+
+// Brackets the random draws of one run: waits for the run's turn, and passes
+// the turn on at the end. A run has at most one such section.
+class RandomDrawSection {
+public:
+    RandomDrawSection();
+    ~RandomDrawSection();
+    RandomDrawSection(const RandomDrawSection&) = delete;
+    RandomDrawSection& operator=(const RandomDrawSection&) = delete;
+};
+
+}  // namespace korvane
+
+#endif
