@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "summary/TextFields.h"
 
@@ -102,12 +104,18 @@ FittedModel readFittedModel(const std::string& path) {
 BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& directories) {
     namespace fs = std::filesystem;
     BootstrapEstimates result;
-    std::map<unsigned long, SampleEstimate> bySample;
+    std::map<unsigned long, std::pair<SampleEstimate, std::string>> bySample;
+    std::set<fs::path> seen;
     for (const std::string& directory : directories) {
         std::error_code error;
         fs::directory_iterator entries(directory, error);
         if (error)
             throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
+        const fs::path identity = fs::canonical(directory, error);
+        if (!error && !seen.insert(identity).second) {
+            result.repeatedDirectories.push_back(directory);
+            continue;
+        }
         // Sorted, so that messages and the choice among duplicates do not
         // depend on the order in which the file system lists the entries.
         std::vector<std::pair<unsigned long, std::string>> files;
@@ -127,25 +135,25 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
             SampleEstimate estimate = readParameterFile(file.second, file.first);
             auto found = bySample.find(file.first);
             if (found != bySample.end()) {
-                const SampleEstimate& used = found->second;
+                const SampleEstimate& used = found->second.first;
                 result.duplicates.push_back(
-                    {file.first, used.path, file.second,
+                    {file.first, found->second.second, directory,
                      used.parameters == estimate.parameters && used.lowerBound == estimate.lowerBound &&
                          used.icl == estimate.icl});
                 continue;
             }
             if (!bySample.empty()) {
-                const SampleEstimate& any = bySample.begin()->second;
+                const SampleEstimate& any = bySample.begin()->second.first;
                 if (any.parameters.alpha.size() != estimate.parameters.alpha.size())
                     throw InputError(file.second + ": " +
                                      std::to_string(estimate.parameters.alpha.size()) +
                                      " classes, but " + any.path + " has " +
                                      std::to_string(any.parameters.alpha.size()));
             }
-            bySample.emplace(file.first, estimate);
+            bySample.emplace(file.first, std::make_pair(estimate, directory));
         }
     }
-    for (auto& entry : bySample) result.samples.push_back(entry.second);
+    for (auto& entry : bySample) result.samples.push_back(entry.second.first);
     return result;
 }
 

@@ -40,14 +40,15 @@ struct FittedModel {
 // order of the directories given) is used, the other is left out.
 struct DuplicateSample {
     unsigned long sampleIndex = 0;
-    std::string usedPath;
-    std::string ignoredPath;
+    std::string usedDirectory;
+    std::string ignoredDirectory;
     bool sameValues = false;
 };
 
 struct BootstrapEstimates {
     std::vector<SampleEstimate> samples;  // sorted by sample index
     std::vector<DuplicateSample> duplicates;
+    std::vector<std::string> repeatedDirectories;  // given again, read once
 };
 
 // The sample index of a file name "parameters<s>.txt", or false.
@@ -60,7 +61,8 @@ SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIn
 // the three network-wide parameters (trailing tabs allowed).
 FittedModel readFittedModel(const std::string& path);
 
-// Every parameters file of the directories. All estimates must have the same
+// Every parameters file of the directories; a directory named twice (also
+// under another path) is read once. All estimates must have the same
 // number of classes; a directory without any parameters file is an error
 // (it is usually the bootstrap output directory given instead of its
 // "estimates" sub-directory, and the message says so). Errors are thrown as

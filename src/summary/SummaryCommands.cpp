@@ -1,9 +1,10 @@
 #include "summary/SummaryCommands.h"
 
-#include <fstream>
 #include <map>
+#include <string>
 #include <utility>
 
+#include "summary/AtomicFile.h"
 #include "summary/BootstrapResults.h"
 #include "summary/BootstrapSummary.h"
 #include "summary/EstimationResults.h"
@@ -11,7 +12,6 @@
 #include "summary/Statistics.h"
 #include "summary/SvgChart.h"
 #include "summary/TextFields.h"
-#include "util/ResultFiles.h"
 
 namespace korvane {
 
@@ -21,8 +21,7 @@ const char* const PROGRAM = "korvane-summary: ";
 
 // Writes the chart whole or not at all.
 void writeChart(const std::string& path, const std::string& svg) {
-    const bool written = replaceFile(path, [&svg](std::ofstream& file) { file << svg; });
-    if (!written) throw InputError(path + ": cannot be written");
+    if (!writeFileAtomically(path, svg)) throw InputError(path + ": cannot be written");
 }
 
 std::string iclChart(const std::vector<IclRow>& rows) {
@@ -70,6 +69,49 @@ std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t num
         panels);
 }
 
+// "1-3, 7, 9-10" for the sorted indices 1 2 3 7 9 10.
+std::string indexRanges(const std::vector<unsigned long>& indices) {
+    std::string text;
+    for (size_t i = 0; i < indices.size();) {
+        size_t j = i;
+        while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(indices[i]);
+        if (j > i) text += "-" + std::to_string(indices[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+// One line per pair of directories rather than one per sample: overlapping
+// sample ranges of two jobs share many indices.
+void reportDuplicates(const std::vector<DuplicateSample>& duplicates, std::ostream& err) {
+    std::map<std::pair<std::string, std::string>, std::vector<const DuplicateSample*>> byPair;
+    std::vector<std::pair<std::string, std::string>> order;
+    for (const DuplicateSample& duplicate : duplicates) {
+        const auto key = std::make_pair(duplicate.ignoredDirectory, duplicate.usedDirectory);
+        if (byPair.count(key) == 0) order.push_back(key);
+        byPair[key].push_back(&duplicate);
+    }
+    for (const auto& key : order) {
+        std::vector<unsigned long> all, differing;
+        for (const DuplicateSample* duplicate : byPair[key]) {
+            all.push_back(duplicate->sampleIndex);
+            if (!duplicate->sameValues) differing.push_back(duplicate->sampleIndex);
+        }
+        err << PROGRAM << (all.size() == 1 ? "sample " : "samples ") << indexRanges(all) << " of "
+            << key.first << (all.size() == 1 ? " is" : " are") << " also in " << key.second
+            << " (";
+        if (differing.empty())
+            err << "same values";
+        else if (differing.size() == all.size())
+            err << "different values";
+        else
+            err << "different values for " << indexRanges(differing);
+        err << "); counted once, from " << key.second << std::endl;
+    }
+}
+
 }  // namespace
 
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
@@ -112,11 +154,9 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
                                  " classes, but the estimates have " +
                                  std::to_string(numOfClasses));
         }
-        for (const DuplicateSample& duplicate : estimates.duplicates)
-            err << PROGRAM << "sample " << duplicate.sampleIndex << " is in both "
-                << duplicate.usedPath << " and " << duplicate.ignoredPath
-                << (duplicate.sameValues ? " (same values)" : " (different values)")
-                << "; counted once, from the first" << std::endl;
+        for (const std::string& directory : estimates.repeatedDirectories)
+            err << PROGRAM << directory << " is given more than once; read once" << std::endl;
+        reportDuplicates(estimates.duplicates, err);
         const std::vector<ParameterSummary> rows =
             summarizeBootstrap(estimates, hasGenerating ? &generating : nullptr);
         for (const ParameterSummary& row : rows)

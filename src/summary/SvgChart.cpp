@@ -238,7 +238,8 @@ std::string histogramsSvg(const std::string& title, const std::vector<HistogramP
         const size_t highest = *std::max_element(counts.begin(), counts.end());
         const double span = high - low;
         const Scale sx{low - span * 0.03, high + span * 0.03, left, right};
-        const Scale sy{0.0, static_cast<double>(std::max<size_t>(highest, 1)), plotBottom, plotTop};
+        // Headroom above the highest bar.
+        const Scale sy{0.0, 1.08 * static_cast<double>(std::max<size_t>(highest, 1)), plotBottom, plotTop};
 
         for (size_t b = 0; b < bins; ++b) {
             if (counts[b] == 0) continue;
@@ -252,7 +253,7 @@ std::string histogramsSvg(const std::string& title, const std::vector<HistogramP
         const std::string axisStyle = "stroke=\"#333\" stroke-width=\"1\"";
         svg += line(left, plotBottom, right, plotBottom, axisStyle);
         svg += line(left, plotTop, left, plotBottom, axisStyle);
-        for (double tick : niceTicks(sx.low, sx.high, 4)) {
+        for (double tick : niceTicks(sx.low, sx.high, 6)) {
             svg += line(sx(tick), plotBottom, sx(tick), plotBottom + 4, axisStyle);
             svg += text(sx(tick), plotBottom + 16, tickLabel(tick), "middle", " font-size=\"10\"");
         }

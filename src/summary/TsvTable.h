@@ -1,7 +1,6 @@
 #ifndef KORVANE_SUMMARY_TSVTABLE_H
 #define KORVANE_SUMMARY_TSVTABLE_H
 
-#include <ostream>
 #include <string>
 #include <vector>
 

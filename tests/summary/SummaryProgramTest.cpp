@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "summary/SvgChart.h"
+#include "summary/SummaryTestSupport.h"
+
+namespace {
+
+using summarytest::fixture;
+using summarytest::readText;
+using summarytest::runSummary;
+using summarytest::ScratchDirectory;
+using summarytest::writeText;
+
+TEST(SummaryProgramTest, BadCommandLinesAreUsageErrors) {
+    ScratchDirectory scratch;
+    const std::vector<std::vector<std::string>> lines = {
+        {},
+        {"fit"},
+        {"icl"},
+        {"icl", fixture("icl"), fixture("icl")},
+        {"icl", "--fitted", "f", fixture("icl")},  // --fitted belongs to bootstrap
+        {"icl", fixture("icl"), "--svg"},
+        {"bootstrap"},
+        {"bootstrap", "--bins", "3", fixture("boot-a")},
+    };
+    for (const std::vector<std::string>& line : lines) {
+        std::vector<std::string> args = line;
+        const summarytest::SummaryRun run = runSummary(scratch, args);
+        std::string shown;
+        for (const std::string& arg : line) shown += " " + arg;
+        EXPECT_EQ(2, run.status) << shown;
+        EXPECT_EQ("", run.out) << shown;
+        EXPECT_NE(std::string::npos, run.err.find("usage: korvane-summary")) << shown;
+    }
+    EXPECT_EQ(0, runSummary(scratch, {"--help"}).status);
+}
+
+// The chart is a complete, self-contained document: XML header, one svg
+// element, no external references.
+void expectCompleteSvg(const std::string& svg) {
+    EXPECT_EQ(0u, svg.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
+    EXPECT_EQ(svg.size() - 7, svg.rfind("</svg>\n"));
+    EXPECT_EQ(std::string::npos, svg.find("href"));
+    EXPECT_EQ(std::string::npos, svg.find("<script"));
+    EXPECT_EQ(std::string::npos, svg.find("nan"));
+    EXPECT_EQ(std::string::npos, svg.find("inf"));
+}
+
+TEST(SummaryProgramTest, IclChartMarksTheHighestIcl) {
+    ScratchDirectory scratch;
+    const summarytest::SummaryRun run =
+        runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")});
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::string svg = readText(scratch.path("icl.svg"));
+    expectCompleteSvg(svg);
+    EXPECT_NE(std::string::npos, svg.find("highest ICL: K = 2"));
+    EXPECT_NE(std::string::npos, svg.find("30 iterations, 30 E-steps"));
+}
+
+TEST(SummaryProgramTest, BootstrapChartHasAPanelPerRow) {
+    ScratchDirectory scratch;
+    const summarytest::SummaryRun run =
+        runSummary(scratch, {"bootstrap", "--svg", scratch.path("boot.svg"), "--fitted",
+                             fixture("fitted.txt"), fixture("boot-a"), fixture("boot-b")});
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::string svg = readText(scratch.path("boot.svg"));
+    expectCompleteSvg(svg);
+    for (const char* title : {"alpha[0] (n = 3)", "negDenTheta (n = 3)", "ICL (n = 3)"})
+        EXPECT_NE(std::string::npos, svg.find(title)) << title;
+    EXPECT_NE(std::string::npos, svg.find("generating value"));
+}
+
+TEST(SummaryProgramTest, FailedRunLeavesAnExistingChartAndNoTemporaryFile) {
+    ScratchDirectory scratch;
+    writeText(scratch.path("old.svg"), "previous chart");
+    const summarytest::SummaryRun run = runSummary(
+        scratch, {"bootstrap", "--svg", scratch.path("old.svg"), scratch.path("nowhere")});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("previous chart", readText(scratch.path("old.svg")));
+    EXPECT_EQ(std::vector<std::string>{"old.svg"}, scratch.entries());
+}
+
+TEST(SummaryProgramTest, UnwritableChartFailsBeforeAnyTableIsPrinted) {
+    ScratchDirectory scratch;
+    const std::string chart = scratch.path("no-such-dir/icl.svg");
+    const summarytest::SummaryRun run = runSummary(scratch, {"icl", "--svg", chart, fixture("icl")});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("korvane-summary: " + chart + ": cannot be written\n", run.err);
+}
+
+TEST(SummaryProgramTest, ChartTextIsEscaped) {
+    korvane::ChartSeries series{"a<b & \"c\"", {1, 2}, {-3, -4}};
+    const std::string svg = korvane::lineChartSvg("t", "x", "y", {series}, nullptr);
+    EXPECT_NE(std::string::npos, svg.find("a&lt;b &amp; &quot;c&quot;"));
+    EXPECT_EQ(std::string::npos, svg.find("a<b"));
+}
+
+TEST(SummaryProgramTest, NiceTicksAreRoundAndCoverTheRange) {
+    EXPECT_EQ((std::vector<double>{-270, -265, -260}), korvane::niceTicks(-272.1, -258.9, 4));
+    const std::vector<double> ticks = korvane::niceTicks(0, 1, 5);
+    ASSERT_EQ(6u, ticks.size());
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(0.2 * static_cast<double>(i), ticks[i], 1e-12);
+    EXPECT_TRUE(korvane::niceTicks(1, 1, 4).empty());
+}
+
+}  // namespace
