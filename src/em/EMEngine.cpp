@@ -1,23 +1,19 @@
 #include "em/EMEngine.h"
 
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
-#include "util/DrawOrder.h"
+#include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
 #include "util/Threads.h"
@@ -341,19 +337,6 @@ size_t EMEngine::workingSetBytes(uint32_t vertices, uint32_t classes) {
 
 void EMEngine::runInParallel(bool detailed, int threads,
                              const std::function<void(int, double, DegreeModel*)>& record) {
-    struct Result {
-        bool ready = false;
-        double llh = 0;
-        std::string output;
-        std::unique_ptr<DegreeModel> fitted;
-    };
-    std::vector<Result> results(static_cast<size_t>(numOfEMRuns));
-    std::mutex resultMutex;
-    std::condition_variable resultReady;
-    std::atomic<int> nextRun(0);
-    const std::ios_base::fmtflags flags = std::cout.flags();
-    const std::streamsize precision = std::cout.precision();
-
     // Every thread fits its runs on a model of its own that shares nothing
     // but the loaded statistics; the first thread uses the engine's model.
     std::vector<std::unique_ptr<DegreeModel>> extraModels;
@@ -370,54 +353,31 @@ void EMEngine::runInParallel(bool detailed, int threads,
             fitModels.push_back(copy);
         }
     }
-
-    resetDrawOrder();
-    auto work = [&](DegreeModel* fitModel) {
-        for (;;) {
-            const int run = nextRun++;
-            if (run >= numOfEMRuns) return;
-            std::ostringstream buffer;
-            buffer.flags(flags);
-            buffer.precision(precision);
-            Result result;
-            {
-                ConsoleCapture capture(buffer);
-                // The run's random start is drawn in run order.
-                DrawTicket ticket(run);
-                if (detailed)
-                    runDetailedEMOn(fitModel);
-                else
-                    runEMOn(fitModel);
-                result.llh = fitModel->getLLHLowerBound();
-                result.fitted.reset(new NRMMExcessTrustModel);
-                result.fitted->copyParameters(fitModel);
-            }
-            result.output = buffer.str();
-            result.ready = true;
-            {
-                std::lock_guard<std::mutex> lock(resultMutex);
-                results[static_cast<size_t>(run)] = std::move(result);
-            }
-            resultReady.notify_all();
-        }
+    struct FittedRun {
+        double llh = 0;
+        std::unique_ptr<DegreeModel> fitted;
     };
-    std::vector<std::thread> pool;
-    for (DegreeModel* fitModel : fitModels) pool.emplace_back(work, fitModel);
-
-    for (int run = 0; run < numOfEMRuns; ++run) {
-        Result result;
-        {
-            std::unique_lock<std::mutex> lock(resultMutex);
-            resultReady.wait(lock, [&] { return results[static_cast<size_t>(run)].ready; });
-            result = std::move(results[static_cast<size_t>(run)]);
-        }
-        std::cout << result.output << std::flush;
-        // The run switched its own stream to the trace format; standard
-        // output takes it too, as it would had the run written there.
-        useTraceNumberFormat();
-        record(run, result.llh, result.fitted.get());
-    }
-    for (std::thread& thread : pool) thread.join();
+    const std::function<FittedRun(int, long)> fit = [&](int thread, long) {
+        DegreeModel* fitModel = fitModels[static_cast<size_t>(thread)];
+        if (detailed)
+            runDetailedEMOn(fitModel);
+        else
+            runEMOn(fitModel);
+        FittedRun run;
+        run.llh = fitModel->getLLHLowerBound();
+        run.fitted.reset(new NRMMExcessTrustModel);
+        run.fitted->copyParameters(fitModel);
+        return run;
+    };
+    const std::function<void(long, FittedRun&, const std::string&)> deliver =
+        [&](long run, FittedRun& result, const std::string& output) {
+            std::cout << output << std::flush;
+            // The run switched its own stream to the trace format; standard
+            // output takes it too, as it would had the run written there.
+            useTraceNumberFormat();
+            record(static_cast<int>(run), result.llh, result.fitted.get());
+        };
+    runInTaskOrder<FittedRun>(threads, numOfEMRuns, fit, deliver);
 }
 
 void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,

@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
+#include "util/OrderedParallel.h"
+#include "util/Threads.h"
 
 namespace korvane {
 
@@ -212,49 +216,104 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
                                                 unsigned outputPrecision, bool isIterationFixed) {
     if (fromSampleIndex > toSampleIndex) return;
     // Counted in 64 bits so that a range ending at the largest index ends.
-    for (uint64_t s = fromSampleIndex; s <= toSampleIndex; ++s)
-        estimateSample(static_cast<unsigned>(s), inputDirectory, outputDirectory, outputPrecision,
-                       isIterationFixed);
+    const long count = static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
+    const size_t bytesPerRefit =
+        static_cast<size_t>(numOfVertices) * (5 * (numOfClasses * sizeof(double) + 48) + 64) +
+        (1 << 20);
+    const int threads = count > 1 ? chooseThreadCount(count, bytesPerRefit) : 1;
+    if (threads <= 1 || dynamic_cast<MMExcessTrustModel*>(model) == nullptr) {
+        for (long i = 0; i < count; ++i)
+            estimateSample(static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
+                           outputDirectory, outputPrecision, isIterationFixed);
+        return;
+    }
+    // Every thread refits its samples on a model of its own; the refit
+    // starts that draw do so in sample order, and the console output, the
+    // job-time lines and the failure flag are taken in sample order.
+    std::vector<std::unique_ptr<DegreeModel>> extraModels;
+    std::vector<DegreeModel*> refitModels(1, model);
+    for (int t = 1; t < threads; ++t) {
+        BootstrapNRMMExcessTrustModel* copy = new BootstrapNRMMExcessTrustModel();
+        copy->setMinTau(minTau);
+        copy->setMinAlpha(minAlpha);
+        extraModels.emplace_back(copy);
+        refitModels.push_back(copy);
+    }
+    const std::function<SampleRefit(int, long)> refit = [&](int thread, long i) {
+        return refitSample(refitModels[static_cast<size_t>(thread)],
+                           static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
+                           outputDirectory, outputPrecision, isIterationFixed);
+    };
+    const std::function<void(long, SampleRefit&, const std::string&)> deliver =
+        [&](long i, SampleRefit& result, const std::string& output) {
+            std::cout << output << std::flush;
+            // The refit switched its own stream to the trace format; standard
+            // output takes it too, as it would had the refit written there.
+            if (result.started) std::cout << std::fixed << std::setprecision(20);
+            finishSample(static_cast<unsigned>(fromSampleIndex + i), result, outputDirectory);
+        };
+    runInTaskOrder<SampleRefit>(threads, count, refit, deliver);
 }
 
 void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
                                                const std::string& inputDirectory,
                                                const std::string& outputDirectory,
                                                unsigned outputPrecision, bool isIterationFixed) {
-    const std::clock_t startClock = std::clock();
+    SampleRefit result = refitSample(model, sampleIndex, inputDirectory, outputDirectory,
+                                     outputPrecision, isIterationFixed);
+    finishSample(sampleIndex, result, outputDirectory);
+}
 
-    MMExcessTrustModel* refitModel = dynamic_cast<MMExcessTrustModel*>(model);
+namespace {
+
+// Processor time of the calling thread, in seconds: the cost of one estimate
+// even while other estimates run on other threads.
+double threadCpuSeconds() {
+    timespec now;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+}  // namespace
+
+ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
+    DegreeModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
+    const std::string& outputDirectory, unsigned outputPrecision, bool isIterationFixed) {
+    SampleRefit result;
+    const double startSeconds = threadCpuSeconds();
+
+    MMExcessTrustModel* refitModel = dynamic_cast<MMExcessTrustModel*>(refit);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refitModel == nullptr) {
         console() << "The MODEL TYPE need to be specified!!!" << std::endl;
-        lostOutput = true;
-        return;
+        result.lost = true;
+        return result;
     }
     if (numOfClasses == 0) {
         console() << "No fitted model has been read: the sample " << sampleIndex
                   << " is not estimated" << std::endl;
-        lostOutput = true;
-        return;
+        result.lost = true;
+        return result;
     }
 
     std::unique_ptr<DegreeModel> bestModel(new BootstrapNRMMExcessTrustModel());
 
     const std::string s = std::to_string(sampleIndex);
     const std::string yPath = inputDirectory + "/Y_" + s + ".txt";
-    model->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
+    refit->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
     // Without its network the model still holds the previous sample's data;
     // refitting that under this index would pass it off as this sample.
     if (!refitModel->hasNetwork()) {
         console() << "The sample network file " << yPath
                   << " could not be read or has no vertex: the sample " << sampleIndex
                   << " is not estimated" << std::endl;
-        lostOutput = true;
-        return;
+        result.lost = true;
+        return result;
     }
-    model->setModel(static_cast<int>(numOfClasses), minTau, minAlpha, minPi);
+    refit->setModel(static_cast<int>(numOfClasses), minTau, minAlpha, minPi);
 
     // One class per vertex of the loaded network, which is what the starts
     // index.
-    const uint32_t networkN = model->numOfVertices;
+    const uint32_t networkN = refit->numOfVertices;
     UnsignedIntVector Z(networkN, 0);
     const std::string zPath = inputDirectory + "/Z_" + s + ".txt";
     console() << "Z file is " << zPath << std::endl;
@@ -268,8 +327,8 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
                       << " vertices on its first line, as the network file " << yPath
                       << " does, but its first line is \"" << line << "\": the sample "
                       << sampleIndex << " is not estimated" << std::endl;
-            lostOutput = true;
-            return;
+            result.lost = true;
+            return result;
         }
         uint32_t numRead = 0;
         while (numRead < networkN && std::getline(zFile, line)) {
@@ -282,8 +341,8 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
                           << "\" on line " << static_cast<uint64_t>(numRead) + 2
                           << ", but a class must be a number from 0 to " << numOfClasses - 1
                           << ": the sample " << sampleIndex << " is not estimated" << std::endl;
-                lostOutput = true;
-                return;
+                result.lost = true;
+                return result;
             }
             if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
             ++numRead;
@@ -297,10 +356,8 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
 
     double bestCLL = 0;
     double bestICL = 0;
-    if (isIterationFixed)
-        getBestEMRunWithFixedIterations(Z, bestModel.get(), bestCLL, bestICL);
-    else
-        getBestEMRun(Z, bestModel.get(), bestCLL, bestICL);
+    result.started = true;
+    fitSample(refit, Z, bestModel.get(), bestCLL, bestICL, isIterationFixed);
 
     const std::string parametersPath = outputDirectory + "/parameters" + s + ".txt";
     std::ofstream parametersFile(parametersPath);
@@ -308,19 +365,25 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
         parametersFile.precision(outputPrecision);
         parametersFile << bestCLL << "\t" << bestICL << "\n";
         bestModel->writeParameters2File(parametersFile);
-        if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
+        if (!closeWritten(parametersFile, parametersPath)) result.lost = true;
     } else {
         console() << "Can not open the file " << parametersPath << std::endl;
-        lostOutput = true;
+        result.lost = true;
     }
+    result.logTime = true;
+    result.cpuSeconds = threadCpuSeconds() - startSeconds;
+    return result;
+}
 
-    const std::clock_t elapsed = std::clock() - startClock;
-
+void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleRefit& result,
+                                             const std::string& outputDirectory) {
+    if (result.lost) lostOutput = true;
+    if (!result.logTime) return;
     const std::string jobTimesPath = outputDirectory + "/JobTimes.txt";
     std::ofstream jobTimesFile(jobTimesPath, std::ios::app);
     if (jobTimesFile.is_open()) {
         const std::time_t now = std::time(nullptr);
-        const long seconds = static_cast<long>(elapsed / 1000000);
+        const long seconds = static_cast<long>(result.cpuSeconds);
         jobTimesFile << sampleIndex << "\t" << seconds / 3600 << ":" << (seconds % 3600) / 60
                      << ":" << seconds % 60 << "\t" << std::ctime(&now);
         if (!closeWritten(jobTimesFile, jobTimesPath)) lostOutput = true;
@@ -332,47 +395,55 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
 
 void ParametricBoostrapSampler::getBestEMRun(const UnsignedIntVector& Z, DegreeModel* bestModel,
                                              double& bestCLL, double& bestICL) {
-    console() << "ParametricBoostrapSampler::getBestEMRun" << std::endl;
-    runEM(Z);
-    bestCLL = model->getLLHLowerBound();
-    bestICL = model->getICL();
-    bestModel->copyParameters(model);
+    fitSample(model, Z, bestModel, bestCLL, bestICL, false);
 }
 
 void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIntVector& Z,
                                                                 DegreeModel* bestModel,
                                                                 double& bestCLL,
                                                                 double& bestICL) {
-    console() << "ParametricBoostrapSampler::getBestEMRunWithFixedIterations" << std::endl;
-    runEMWithFixedIterations(Z);
-    bestCLL = model->getLLHLowerBound();
-    bestICL = model->getICL();
-    bestModel->copyParameters(model);
+    fitSample(model, Z, bestModel, bestCLL, bestICL, true);
 }
 
-void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) {
-    console() << "ParametricBoostrapSampler::runEM" << std::endl;
-    if (startRefit(Z)) runRefitIterations(true);
+void ParametricBoostrapSampler::fitSample(DegreeModel* refit, const UnsignedIntVector& Z,
+                                          DegreeModel* bestModel, double& bestCLL,
+                                          double& bestICL, bool isIterationFixed) {
+    console() << (isIterationFixed ? "ParametricBoostrapSampler::getBestEMRunWithFixedIterations"
+                                   : "ParametricBoostrapSampler::getBestEMRun")
+              << std::endl;
+    runRefit(refit, Z, !isIterationFixed);
+    bestCLL = refit->getLLHLowerBound();
+    bestICL = refit->getICL();
+    bestModel->copyParameters(refit);
 }
+
+void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(model, Z, true); }
 
 void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector& Z) {
-    console() << "ParametricBoostrapSampler::runEMWithFixedIterations" << std::endl;
-    if (startRefit(Z)) runRefitIterations(false);
+    runRefit(model, Z, false);
 }
 
-bool ParametricBoostrapSampler::startRefit(const UnsignedIntVector& Z) {
+void ParametricBoostrapSampler::runRefit(DegreeModel* refit, const UnsignedIntVector& Z,
+                                         bool stopOnConvergence) {
+    console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
+                                    : "ParametricBoostrapSampler::runEMWithFixedIterations")
+              << std::endl;
+    if (startRefit(refit, Z)) runRefitIterations(refit, stopOnConvergence);
+}
+
+bool ParametricBoostrapSampler::startRefit(DegreeModel* refit, const UnsignedIntVector& Z) {
     // Stays in force for the rest of the process: the traces of all later
     // runs and the models' own messages are printed this way.
     console() << std::fixed << std::setprecision(20);
     switch (randomizedInit) {
         case 0:
-            model->resetParameters(Z);
+            refit->resetParameters(Z);
             return true;
         case 1:
-            model->resetParametersPartially(Z, HARD_PERCENTAGE);
+            refit->resetParametersPartially(Z, HARD_PERCENTAGE);
             return true;
         case 2:
-            model->resetParameters();
+            refit->resetParameters();
             return true;
         default:
             console() << "Wrong INIT CODE for BOOTSTRAP" << std::endl;
@@ -380,18 +451,18 @@ bool ParametricBoostrapSampler::startRefit(const UnsignedIntVector& Z) {
     }
 }
 
-void ParametricBoostrapSampler::runRefitIterations(bool stopOnConvergence) {
-    MMExcessTrustModel* traced = dynamic_cast<MMExcessTrustModel*>(model);
+void ParametricBoostrapSampler::runRefitIterations(DegreeModel* refit, bool stopOnConvergence) {
+    MMExcessTrustModel* traced = dynamic_cast<MMExcessTrustModel*>(refit);
 
-    double last = model->getLLHLowerBound();
+    double last = refit->getLLHLowerBound();
     console() << "Initial Lower Bound = " << last << std::endl;
     console() << "Starting a EM run" << std::endl;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
-            model->runFixedPointEstimationEStep(emIteration, eStep);
-        model->runModelEstimationMStep(emIteration);
-        const double current = model->getLLHLowerBound();
-        const double change = model->getLargestTauChange();
+            refit->runFixedPointEstimationEStep(emIteration, eStep);
+        refit->runModelEstimationMStep(emIteration);
+        const double current = refit->getLLHLowerBound();
+        const double change = refit->getLargestTauChange();
 
         console() << emIteration << "\t" << current << "\t" << change << "\t";
         if (traced != nullptr) {

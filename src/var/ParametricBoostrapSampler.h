@@ -74,12 +74,31 @@ private:
     // Draws and writes numOfSamples samples numbered from firstSampleIndex.
     void generateSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
                              const char* outputDirectory, unsigned outputPrecision);
+    // What one refit leaves for the job-time log and the failure flag.
+    struct SampleRefit {
+        bool started = false;  // the refit's start ran (console format switched)
+        bool logTime = false;  // the estimate was made: it gets a job-time line
+        bool lost = false;     // an estimate or a file of this sample was lost
+        double cpuSeconds = 0;
+    };
+    // Loads, refits and writes the parameter file of one sample on the given
+    // refit model.
+    SampleRefit refitSample(DegreeModel* refit, unsigned sampleIndex,
+                            const std::string& inputDirectory,
+                            const std::string& outputDirectory, unsigned outputPrecision,
+                            bool isIterationFixed);
+    // Appends the sample's job-time line and records a loss.
+    void finishSample(unsigned sampleIndex, const SampleRefit& result,
+                      const std::string& outputDirectory);
+    void fitSample(DegreeModel* refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
+                   double& bestCLL, double& bestICL, bool isIterationFixed);
+    void runRefit(DegreeModel* refit, const UnsignedIntVector& Z, bool stopOnConvergence);
     // Starts the refit model as randomizedInit says; false when no start
     // matches it.
-    bool startRefit(const UnsignedIntVector& Z);
+    bool startRefit(DegreeModel* refit, const UnsignedIntVector& Z);
     // The EM iterations of a refit, with its trace; with the convergence test
     // it stops once the bound's relative change is small.
-    void runRefitIterations(bool stopOnConvergence);
+    void runRefitIterations(DegreeModel* refit, bool stopOnConvergence);
 };
 
 }  // namespace korvane

@@ -1,0 +1,92 @@
+#ifndef KORVANE_UTIL_ORDEREDPARALLEL_H
+#define KORVANE_UTIL_ORDEREDPARALLEL_H
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/Console.h"
+#include "util/DrawOrder.h"
+
+namespace korvane {
+
+// Runs the tasks 0 .. count-1 on the given number of threads and hands each
+// task's result, with everything it wrote to the console, to deliver on the
+// calling thread in task order. Tasks are taken in increasing order; each runs
+// with its console captured (in standard output's current number format) and
+// with a draw ticket, so that the random draws of the tasks happen in task
+// order. The outcome is therefore the one of running the tasks one after the
+// other, whatever the number of threads. A task starts only when fewer than
+// two tasks per thread wait for delivery, which bounds the results held.
+template <class Result>
+void runInTaskOrder(int threads, long count, const std::function<Result(int, long)>& task,
+                    const std::function<void(long, Result&, const std::string&)>& deliver) {
+    struct Slot {
+        bool ready = false;
+        Result result{};
+        std::string output;
+    };
+    std::vector<Slot> slots(static_cast<size_t>(count));
+    std::mutex slotMutex;
+    std::condition_variable slotReady;
+    std::atomic<long> nextTask(0);
+    long delivered = 0;  // guarded by slotMutex
+    const long window = 2 * static_cast<long>(threads);
+    const std::ios_base::fmtflags flags = std::cout.flags();
+    const std::streamsize precision = std::cout.precision();
+
+    resetDrawOrder();
+    auto work = [&](int thread) {
+        for (;;) {
+            const long index = nextTask++;
+            if (index >= count) return;
+            {
+                std::unique_lock<std::mutex> lock(slotMutex);
+                slotReady.wait(lock, [&] { return index < delivered + window; });
+            }
+            std::ostringstream buffer;
+            buffer.flags(flags);
+            buffer.precision(precision);
+            Slot slot;
+            {
+                ConsoleCapture capture(buffer);
+                DrawTicket ticket(index);
+                slot.result = task(thread, index);
+            }
+            slot.output = buffer.str();
+            slot.ready = true;
+            {
+                std::lock_guard<std::mutex> lock(slotMutex);
+                slots[static_cast<size_t>(index)] = std::move(slot);
+            }
+            slotReady.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int thread = 0; thread < threads; ++thread) pool.emplace_back(work, thread);
+    for (long index = 0; index < count; ++index) {
+        Slot slot;
+        {
+            std::unique_lock<std::mutex> lock(slotMutex);
+            slotReady.wait(lock, [&] { return slots[static_cast<size_t>(index)].ready; });
+            slot = std::move(slots[static_cast<size_t>(index)]);
+        }
+        deliver(index, slot.result, slot.output);
+        {
+            std::lock_guard<std::mutex> lock(slotMutex);
+            delivered = index + 1;
+        }
+        slotReady.notify_all();
+    }
+    for (std::thread& thread : pool) thread.join();
+}
+
+}  // namespace korvane
+
+#endif
