@@ -71,7 +71,7 @@ size_t splitFields(const char* begin, const char* end, const std::string& delim,
     StringTokenizer tokens(std::string(begin, end), delim);
     scratch.clear();
     std::vector<size_t> offsets;
-    while (tokens.hasMoreTokens() && offsets.size() <= maxFields) {
+    while (tokens.hasMoreTokens() && offsets.size() / 2 <= maxFields) {
         offsets.push_back(scratch.size());
         scratch += tokens.nextToken();
         offsets.push_back(scratch.size());
