@@ -30,34 +30,14 @@
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
+#include "TestFiles.h"
+
 namespace model_test {
 
-inline std::string makeScratchDirectory() {
-    std::string pattern = ::testing::TempDir() + "korvane-model-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    EXPECT_NE(nullptr, made) << "cannot create a scratch directory from " << pattern;
-    return made == nullptr ? std::string() : std::string(made);
-}
-
-inline void removeTree(const std::string& path) {
-    if (path.empty()) return;
-    const std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) std::cerr << "could not remove " << path << std::endl;
-}
-
-inline void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+inline std::string makeScratchDirectory() { return test_files::makeScratchDirectory("korvane-model"); }
+using test_files::readFile;
+using test_files::removeTree;
+using test_files::writeFile;
 
 // Runs f with standard output captured and returns what it printed.
 inline std::string captureStdout(const std::function<void()>& f) {

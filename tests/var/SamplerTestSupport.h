@@ -19,34 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace sampler_test {
 
-inline std::string makeScratchDirectory() {
-    std::string pattern = ::testing::TempDir() + "korvane-sampler-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    EXPECT_NE(nullptr, made) << "cannot create a scratch directory from " << pattern;
-    return made == nullptr ? std::string() : std::string(made);
-}
-
-inline void removeTree(const std::string& path) {
-    if (path.empty()) return;
-    const std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) std::cerr << "could not remove " << path << std::endl;
-}
-
-inline void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+inline std::string makeScratchDirectory() { return test_files::makeScratchDirectory("korvane-sampler"); }
+using test_files::readFile;
+using test_files::removeTree;
+using test_files::writeFile;
 
 inline bool fileExists(const std::string& path) {
     struct stat info;

@@ -1,0 +1,51 @@
+#ifndef KORVANE_TESTS_TESTFILES_H
+#define KORVANE_TESTS_TESTFILES_H
+
+// File helpers shared by the tests: a scratch directory per test and whole
+// files written and read as bytes.
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace test_files {
+
+// A new empty directory under the test temporary directory; its name starts
+// with the prefix.
+inline std::string makeScratchDirectory(const std::string& prefix) {
+    std::string pattern = ::testing::TempDir() + prefix + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    EXPECT_NE(nullptr, made) << "cannot create a scratch directory from " << pattern;
+    return made == nullptr ? std::string() : std::string(made);
+}
+
+inline void removeTree(const std::string& path) {
+    if (path.empty()) return;
+    const std::string command = "rm -rf '" + path + "'";
+    if (std::system(command.c_str()) != 0) std::cerr << "could not remove " << path << std::endl;
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace test_files
+
+#endif
