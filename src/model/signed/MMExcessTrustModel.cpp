@@ -7,6 +7,7 @@
 
 #include <Rmath.h>
 
+#include "model/signed/PairSums.h"
 #include "util/Console.h"
 #include "util/DrawOrder.h"
 
@@ -240,41 +241,15 @@ double MMExcessTrustModel::getICL() {
 }
 
 double MMExcessTrustModel::computeCarryOverTerm(const DoubleMatrix& delta) {
-    // The sum is defined class by class: for every class l a running sum
-    // carry_l(j) = sum over i < j of sum_k tau[i][k] delta[k][l], and the
-    // total adds tau[j][l] * carry_l(j) over l, then j. The K running sums are
-    // independent, so one pass over the vertices advances them together; the
-    // products of class 0 go straight into the total and those of the other
-    // classes are kept and added afterwards in the class-by-class order. Every
-    // operation and its order are those of the class-by-class loops, so the
-    // result is the same to the last bit, at a fraction of the latency.
-    const uint32_t N = numOfVertices;
-    const uint32_t K = numOfClasses;
-    if (N < 2 || K == 0) return 0;
-    const size_t pairs = N - 1;
-    carryProducts.resize(static_cast<size_t>(K - 1) * pairs);
-    carrySums.assign(K, 0.0);
-    deltaByColumn.resize(static_cast<size_t>(K) * K);
-    for (uint32_t l = 0; l < K; ++l)
-        for (uint32_t k = 0; k < K; ++k) deltaByColumn[static_cast<size_t>(l) * K + k] = delta[k][l];
-    double norm = 0;
-    for (size_t j = 1; j < N; ++j) {
-        const double* earlier = tau[j - 1].data();
-        const double* later = tau[j].data();
-        for (uint32_t l = 0; l < K; ++l) {
-            const double* column = &deltaByColumn[static_cast<size_t>(l) * K];
-            double carry = carrySums[l];
-            for (uint32_t k = 0; k < K; ++k) carry += column[k] * earlier[k];
-            carrySums[l] = carry;
-            const double product = later[l] * carry;
-            if (l == 0)
-                norm += product;
-            else
-                carryProducts[(l - 1) * pairs + (j - 1)] = product;
-        }
-    }
-    for (double product : carryProducts) norm += product;
-    return norm;
+    return carryOverSum(tau, numOfVertices, numOfClasses, delta, nullptr, nullptr, nullptr,
+                        pairSumScratch);
+}
+
+double MMExcessTrustModel::computeCarryOverAndDegreeTerms(const DoubleMatrix& delta,
+                                                          const DoubleVector& theta,
+                                                          double& degreeTerm) {
+    return carryOverSum(tau, numOfVertices, numOfClasses, delta, excessTrustDegrees.data(),
+                        theta.data(), &degreeTerm, pairSumScratch);
 }
 
 double MMExcessTrustModel::computeWeightedDegrees(unsigned int classIndex,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/DegreeModel.h"
+#include "model/signed/PairSums.h"
 #include "model/signed/PendingTies.h"
 
 namespace korvane {
@@ -71,6 +72,10 @@ public:
     // Sum over vertex pairs i < j of sum_{k,l} tau[i][k] delta[k][l] tau[j][l],
     // by running sums in O(N K^2).
     double computeCarryOverTerm(const DoubleMatrix& delta);
+    // computeCarryOverTerm(delta), and in the same pass the degree term
+    // sum over i, then k, of excessTrustDegrees[i] * theta[k] * tau[i][k].
+    double computeCarryOverAndDegreeTerms(const DoubleMatrix& delta, const DoubleVector& theta,
+                                          double& degreeTerm);
     // Sum over vertices of degrees[i] * tau[i][classIndex].
     double computeWeightedDegrees(unsigned int classIndex, const DoubleVector& degrees);
 
@@ -114,10 +119,8 @@ private:
     // new tau.
     DoubleMatrix eStepA;
     DoubleMatrix eStepS;
-    // Scratch of computeCarryOverTerm, kept to avoid an allocation per call.
-    DoubleVector carryProducts;
-    DoubleVector carrySums;
-    DoubleVector deltaByColumn;
+    // Scratch of the pairwise sums, kept to avoid an allocation per call.
+    PairSumScratch pairSumScratch;
 };
 
 }  // namespace korvane

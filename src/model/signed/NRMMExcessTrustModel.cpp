@@ -266,13 +266,13 @@ double NRMMExcessTrustModel::getLogLLH(const DoubleVector& params) {
                  gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K),
                  kap = squareTable(K);
     computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
+    // The degree term and the pairwise term come from one pass over tau.
     double llh = 0;
-    for (uint32_t i = 0; i < numOfVertices; ++i)
-        for (uint32_t k = 0; k < K; ++k) llh += excessTrustDegrees[i] * theta[k] * tau[i][k];
+    const double carryOver = computeCarryOverAndDegreeTerms(kap, theta, llh);
     llh += negDen * negDensity;
     llh += negRec * negReciprocity;
     llh += posRec * posReciprocity;
-    llh -= computeCarryOverTerm(kap);
+    llh -= carryOver;
     return llh;
 }
 

@@ -1,0 +1,36 @@
+#ifndef KORVANE_MODEL_SIGNED_PAIRSUMS_H
+#define KORVANE_MODEL_SIGNED_PAIRSUMS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "model/DataTypes.h"
+
+namespace korvane {
+
+// Scratch storage of carryOverSum, kept by the caller between calls.
+struct PairSumScratch {
+    std::vector<double> laterProducts;
+    std::vector<double> deltaByColumn;
+};
+
+// The pairwise term of the model's objective and bound,
+//   sum over l, then j = 1..N-1, of tau[j][l] * carry_l(j),
+//   carry_l(j) = sum over i < j, then k, of delta[k][l] * tau[i][k],
+// with every addition made in exactly that order. When degrees is given,
+// the same pass also forms the degree term
+//   sum over i, then k, of degrees[i] * theta[k] * tau[i][k]
+// into *degreeTerm, in that order too.
+//
+// The K running sums, the degree sum and the class-0 part of the total are
+// independent chains of additions, so one pass over the vertices advances
+// them side by side; the products of the other classes are kept and added
+// afterwards in their class-by-class order. The results are the same to the
+// last bit as those of the class-by-class loops, at a fraction of the time.
+double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
+                    const double* degrees, const double* theta, double* degreeTerm,
+                    PairSumScratch& scratch);
+
+}  // namespace korvane
+
+#endif
