@@ -19,11 +19,8 @@ double sumPass(const DoubleMatrix& tau, uint32_t N, uint32_t runtimeK, const dou
     double* carry = KC > 0 ? stackCarries : heapCarries.data();
     const size_t pairs = N - 1;
 
-    double degreeSum = 0;
-    if (degrees != nullptr) {
-        const double* first = tau[0].data();
-        for (uint32_t k = 0; k < K; ++k) degreeSum += degrees[0] * theta[k] * first[k];
-    }
+    // First pass: the K running sums side by side, with the class-0 part of
+    // the total.
     double norm = 0;
     for (size_t j = 1; j < N; ++j) {
         const double* earlier = tau[j - 1].data();
@@ -39,11 +36,22 @@ double sumPass(const DoubleMatrix& tau, uint32_t N, uint32_t runtimeK, const dou
             else
                 laterProducts[(l - 1) * pairs + (j - 1)] = product;
         }
-        if (degrees != nullptr)
-            for (uint32_t k = 0; k < K; ++k) degreeSum += degrees[j] * theta[k] * later[k];
     }
-    const size_t tail = static_cast<size_t>(K - 1) * pairs;
-    for (size_t p = 0; p < tail; ++p) norm += laterProducts[p];
+    // Second pass: the rest of the total, in its class-by-class order, and
+    // the degree sum: two independent chains advanced together, K - 1 and K
+    // additions per vertex (the kept products number (K - 1) * (N - 1)).
+    const double* tail = laterProducts;
+    double degreeSum = 0;
+    for (size_t i = 0; i < N; ++i) {
+        if (i < pairs) {
+            for (uint32_t step = 0; step + 1 < K; ++step) norm += tail[step];
+            tail += K - 1;
+        }
+        if (degrees != nullptr) {
+            const double* row = tau[i].data();
+            for (uint32_t k = 0; k < K; ++k) degreeSum += degrees[i] * theta[k] * row[k];
+        }
+    }
     if (degreeTerm != nullptr) *degreeTerm = degreeSum;
     return norm;
 }
