@@ -85,22 +85,7 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSelfBlock(unsigned k
     const uint64_t size = kN < 2 ? 0 : static_cast<uint64_t>(kN) * (kN - 1) / 2;
     const uint64_t numNonEmpty =
         static_cast<uint64_t>(rbinom(static_cast<double>(size), 1 - dyadProbs[k][k][8]));
-    std::vector<int> counts(NUM_NONEMPTY_STATES, 0);
-    int* dyad_ij = counts.data();
-    for (uint64_t m = 0; m < numNonEmpty; ++m) {
-        uint32_t i = 0;
-        uint32_t j = 0;
-        // Redraw until the pair is a dyad not drawn yet in this sample; the
-        // i uniform comes before the j uniform.
-        do {
-            const double u1 = runif(0, 1);
-            const double u2 = runif(0, 1);
-            i = pickInBlock(kStartIndex, kN, u1);
-            j = pickInBlock(kStartIndex, kN, u2);
-        } while (i == j || currentNonzeroGraph[i].count(j) != 0 ||
-                 currentNonzeroGraph[j].count(i) != 0);
-        generateDyadicValue(k, k, dyad_ij, Y, i, j);
-    }
+    placeDyads(k, k, Y, kStartIndex, kN, kStartIndex, kN, numNonEmpty, true);
 }
 
 void EfficientExcessTrustParametricBoostrapSampler::generateCrossBlock(
@@ -109,18 +94,28 @@ void EfficientExcessTrustParametricBoostrapSampler::generateCrossBlock(
     const uint64_t size = static_cast<uint64_t>(kN) * lN;
     const uint64_t numNonEmpty =
         static_cast<uint64_t>(rbinom(static_cast<double>(size), 1 - dyadProbs[k][l][8]));
+    placeDyads(k, l, Y, kStartIndex, kN, lStartIndex, lN, numNonEmpty, false);
+}
+
+void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsigned l,
+                                                               EdgeList& Y, unsigned kStartIndex,
+                                                               unsigned kN, unsigned lStartIndex,
+                                                               unsigned lN, uint64_t count,
+                                                               bool sameBlock) {
     std::vector<int> counts(NUM_NONEMPTY_STATES, 0);
     int* dyad_ij = counts.data();
-    for (uint64_t m = 0; m < numNonEmpty; ++m) {
+    for (uint64_t m = 0; m < count; ++m) {
         uint32_t i = 0;
         uint32_t j = 0;
-        // The blocks do not overlap, so only an already drawn dyad is redrawn.
+        // Redraw until the pair is a dyad not drawn yet in this sample; the
+        // i uniform comes before the j uniform.
         do {
             const double u1 = runif(0, 1);
             const double u2 = runif(0, 1);
             i = pickInBlock(kStartIndex, kN, u1);
             j = pickInBlock(lStartIndex, lN, u2);
-        } while (currentNonzeroGraph[i].count(j) != 0 || currentNonzeroGraph[j].count(i) != 0);
+        } while ((sameBlock && i == j) || currentNonzeroGraph[i].count(j) != 0 ||
+                 currentNonzeroGraph[j].count(i) != 0);
         generateDyadicValue(k, l, dyad_ij, Y, i, j);
     }
 }

@@ -29,6 +29,14 @@ protected:
                             unsigned kN, unsigned lStartIndex, unsigned lN);
     int generateDyadicValue(unsigned k, unsigned l, int*& dyad_ij, EdgeList& Y, unsigned i,
                             unsigned j);
+
+private:
+    // Places count non-empty dyads of the class pair (k, l) on distinct
+    // random vertex pairs of the two blocks and draws their states. Within
+    // one block (sameBlock) a pair must be two vertices; two blocks do not
+    // overlap.
+    void placeDyads(unsigned k, unsigned l, EdgeList& Y, unsigned kStartIndex, unsigned kN,
+                    unsigned lStartIndex, unsigned lN, uint64_t count, bool sameBlock);
 };
 
 }  // namespace korvane
