@@ -72,14 +72,24 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
         console() << "No data available. I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
+    const int dataFormat = config.integer("Data_Format", SPARSE_FORMAT);
+    // Any other layout code loads the line of N and no tie: the estimate of
+    // a network without ties would pass for a result.
+    if (dataFormat != SPARSE_FORMAT && dataFormat != MATRIX_FORMAT) {
+        console() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
+                  << MATRIX_FORMAT << " (adjacency matrix rows), but is "
+                  << config.text("Data_Format") << ". I am quitting now!" << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
     const char* dataDelim = config.integer("Delim", BLANK_SPACE) == TAB ? "\t" : " ";
     const std::string dataFile = config.text("Data_File");
-    model->setData(dataFile.c_str(), config.integer("Data_Format", SPARSE_FORMAT), dataDelim);
+    model->setData(dataFile.c_str(), dataFormat, dataDelim);
     // Without a vertex there is nothing to estimate: every later step would
     // divide by N.
     if (!excessTrust(model).hasNetwork()) {
         console() << "The network in " << dataFile
-                  << " cannot be estimated: the file could not be read or holds no vertex. "
+                  << " cannot be estimated: the file could not be read, holds no vertex or no "
+                     "readable tie. "
                      "I am quitting now!"
                   << std::endl;
         std::exit(EXIT_BAD_INPUT);
@@ -241,7 +251,7 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
         model->runModelEstimationMStep(emIteration);
         if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
             console() << "alpha and pi are not significantly changed!" << std::endl;
-            return;
+            break;
         }
         console() << "Current Lower Bound = " << model->getLLHLowerBound() << std::endl;
         printDoubleVector("excessTrustTheta: ", fitted.excessTrustTheta);
@@ -249,6 +259,19 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
         console() << "negRecTheta: " << fitted.negRecTheta << std::endl;
         console() << "posRecTheta: " << fitted.posRecTheta << std::endl;
     }
+    // Parameters so large that the dyad weights overflow leave the M-step
+    // nothing to solve: the parameters then stay put, which the loop takes
+    // for convergence. Say that this run is not a fit.
+    // (Before the first iteration the model's derived tables are not yet
+    // computed from the files, so there is no bound to judge.)
+    if (maxNumOfEMIterations <= 0) return;
+    const double bound = model->getLLHLowerBound();
+    if (!std::isfinite(bound))
+        console() << "The EM run started from the tau file " << tauFile << " and the beta file "
+                  << betaFile << " ended without a finite lower bound (" << bound
+                  << "): its parameters are not a fit (for one, starting parameters whose dyad "
+                     "weights overflow cannot be fitted)"
+                  << std::endl;
 }
 
 void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFilename,

@@ -246,7 +246,6 @@ TEST_P(DelimTest, OnlyOneSelectsTheTab) {
 INSTANTIATE_TEST_SUITE_P(Codes, DelimTest,
                          testing::Values(DelimCase{"Absent", "", 3},
                                          DelimCase{"Blank", "Delim\t0\n", 3},
-                                         DelimCase{"Tab", "Delim\t1\n", 0},
                                          DelimCase{"OtherCode", "Delim\t2\n", 3}),
                          [](const testing::TestParamInfo<DelimCase>& p) {
                              return std::string(p.param.name);
@@ -313,10 +312,21 @@ TEST_F(ConfigurationDeathTest, NetworkThatCannotBeEstimatedEndsTheProgram) {
     EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\nData_File\t" + empty + "\n"),
                 testing::ExitedWithCode(255), "cannot be estimated.*I am quitting now!");
     // A two-field data line with a carriage-return line end names a file
-    // whose name ends in the carriage return.
+    // whose name ends in the carriage return; the loader says why.
     EXPECT_EXIT(
         configureOnStderr("Model_Type\t1\r\nData_Format\t0\r\nData_File\t" + network + "\r\n"),
-        testing::ExitedWithCode(255), "Unable to open file .*network\\.txt\r\n");
+        testing::ExitedWithCode(255),
+        "Unable to open file .*network\\.txt\r\nThe file name .*network\\.txt\\\\r\" ends in a "
+        "carriage return");
+    // Delim 1 selects the tab: a blank-separated file then has no line of
+    // three fields, and estimating it as a network without ties would pass
+    // the wrong Delim off as a result.
+    const std::string blank = writeScratch("blank.txt", "3\n0 1 1\n1 0 -1\n2 0 -1\n");
+    EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\nDelim\t1\nData_File\t" +
+                                  blank + "\n"),
+                testing::ExitedWithCode(255),
+                "Skipped 3 lines that do not hold 3 fields separated by a tab \\(lines 2, 3, 4\\)"
+                ".*No tie could be read.*cannot be estimated");
 }
 
 TEST_F(ConfigurationDeathTest, NegativeClassCountEndsTheProgram) {

@@ -12,6 +12,7 @@
 
 #include "util/Console.h"
 #include "util/StringTokenizer.h"
+#include "util/TextDiagnostics.h"
 
 namespace korvane {
 
@@ -26,9 +27,11 @@ public:
         if (firstLines.size() < kShown) firstLines.push_back(lineNumber);
         ++total;
     }
-    void report(const char* what) const {
+    size_t count() const { return total; }
+    void report(const char* what) const { report("Skipped", what); }
+    void report(const char* verb, const std::string& what) const {
         if (total == 0) return;
-        console() << "Skipped " << total << " " << what << " (line";
+        console() << verb << " " << total << " " << what << " (line";
         if (firstLines.size() > 1) console() << "s";
         for (size_t i = 0; i < firstLines.size(); ++i)
             console() << (i == 0 ? " " : ", ") << firstLines[i];
@@ -84,11 +87,13 @@ size_t splitFields(const char* begin, const char* end, const std::string& delim,
 // atoi of one field: the leading number of the field alone, read as atoi
 // reads it (white space skipped, optional sign, digits; a value beyond the
 // range of long saturates as strtol does, then narrows to int as atoi does).
-int fieldToInt(const Field& field) {
+// A field without a digit there reads as 0 and clears isNumber.
+int fieldToInt(const Field& field, bool& isNumber) {
     const char* p = field.begin;
     while (p < field.end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
     bool negative = false;
     if (p < field.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == field.end || *p < '0' || *p > '9') isNumber = false;
     const unsigned long limit =
         negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
     unsigned long magnitude = 0;
@@ -121,6 +126,10 @@ public:
                 begin = data + start;
                 end = static_cast<const char*>(newline);
                 start = static_cast<size_t>(end - data) + 1;
+                // A carriage return before the newline belongs to the line
+                // end (a file with Windows line ends): the last field of the
+                // line does not keep it.
+                if (end > begin && end[-1] == '\r') --end;
                 return true;
             }
             if (!file) {
@@ -128,6 +137,7 @@ public:
                 begin = data + start;
                 end = data + buffer.size();
                 start = buffer.size();
+                if (end > begin && end[-1] == '\r') --end;
                 return true;
             }
             buffer.erase(0, start);
@@ -163,6 +173,29 @@ bool readVertexCount(const std::string& firstLine, const char* delim, uint32_t& 
     return true;
 }
 
+// A line of blanks, tabs and carriage returns only holds nothing to skip:
+// it is not reported (the empty text after the final line end is one).
+bool isBlank(const char* begin, const char* end) {
+    for (const char* p = begin; p < end; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r') return false;
+    return true;
+}
+
+// Why a network came out without a vertex, for the message that stops it.
+std::string describeMissingVertexCount(const std::string& firstLine, bool fileIsEmpty) {
+    std::string found;
+    if (fileIsEmpty)
+        found = "the file is empty";
+    else if (isBlank(firstLine.data(), firstLine.data() + firstLine.size()))
+        found = "it is empty";
+    else
+        found = "it holds " + visibleText(firstLine);
+    if (startsWithByteOrderMark(firstLine))
+        found += " (the line begins with a UTF-8 byte-order mark, which hides the number: save "
+                 "the file without it)";
+    return "its first line should hold the number of vertices N, a positive integer, but " + found;
+}
+
 }  // namespace
 
 void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
@@ -171,6 +204,12 @@ void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const cha
     std::ifstream file(dataFile, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         console() << "Unable to open file " << dataFile << std::endl;
+        const std::string name(dataFile);
+        if (!name.empty() && name.back() == '\r')
+            console() << "The file name " << visibleText(name)
+                      << " ends in a carriage return: the configuration file that names it has "
+                         "Windows line ends (CR LF); save it with Unix line ends (LF)"
+                      << std::endl;
         return;
     }
     try {
@@ -188,7 +227,8 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     const char* begin = nullptr;
     const char* end = nullptr;
     std::string firstLine;
-    if (lines.next(begin, end)) firstLine.assign(begin, end);
+    const bool fileIsEmpty = !lines.next(begin, end);
+    if (!fileIsEmpty) firstLine.assign(begin, end);
     uint32_t N = 0;
     if (!readVertexCount(firstLine, delim, N)) return false;
     numOfVertices = N;
@@ -204,27 +244,45 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     std::vector<Field> fields;
     std::string scratch;
     SkippedLines outOfRange;
+    // Lines that hold something but not the expected number of fields (a
+    // wrong Delim, for one), and lines with a field that is not a number
+    // (read as 0, as atoi does): both are read as the format says, and
+    // reported so that a mis-written file does not pass unnoticed.
+    SkippedLines wrongFieldCount;
+    SkippedLines notNumbers;
+    const std::string delimiterName = describeDelimiter(delimiter);
     size_t lineNumber = 1;
 
     if (fileFormat == SPARSE_FORMAT) {
         console() << "SPARSE_FORMAT" << std::endl;
         while (lines.next(begin, end)) {
             ++lineNumber;
-            if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) continue;
-            const int i = fieldToInt(fields[0]);
-            const int j = fieldToInt(fields[1]);
-            if (i == j) continue;
+            if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
+                if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
+                continue;
+            }
+            bool numeric = true;
+            const int i = fieldToInt(fields[0], numeric);
+            const int j = fieldToInt(fields[1], numeric);
+            if (i == j) {
+                if (!numeric) notNumbers.add(lineNumber);
+                continue;
+            }
             // A tie outside the N vertices would address statistics that do
             // not exist: it is skipped and reported.
             if (i < 0 || i >= n || j < 0 || j >= n) {
                 outOfRange.add(lineNumber);
                 continue;
             }
-            const int value = fieldToInt(fields[2]);
+            const int value = fieldToInt(fields[2], numeric);
+            if (!numeric) notNumbers.add(lineNumber);
             ++numOfEdges;
             computeNetworkStatistics(i, j, value, negFollowers, posFollowers);
         }
         outOfRange.report("ties with a vertex number outside 0..N-1");
+        wrongFieldCount.report("Skipped",
+                               "lines that do not hold 3 fields separated by " + delimiterName);
+        notNumbers.report("Read", "lines with a field that is not a number, which counts as 0");
     } else if (fileFormat == MATRIX_FORMAT) {
         console() << "MATRIX_FORMAT" << std::endl;
         long long r = 0;
@@ -234,22 +292,42 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
                 if (r >= n) {
                     outOfRange.add(lineNumber);
                 } else {
+                    bool numeric = true;
                     for (uint32_t j = 0; j < N; ++j) {
-                        const int value = fieldToInt(fields[j]);
+                        const int value = fieldToInt(fields[j], numeric);
                         if (value == 0) continue;
                         ++numOfEdges;
                         computeNetworkStatistics(static_cast<int>(r), static_cast<int>(j),
                                                  value, negFollowers, posFollowers);
                     }
+                    if (!numeric) notNumbers.add(lineNumber);
                 }
+            } else if (!isBlank(begin, end)) {
+                wrongFieldCount.add(lineNumber);
             }
             ++r;
         }
         outOfRange.report("matrix rows beyond the N rows of the network");
+        wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
+                                              " fields separated by " + delimiterName);
+        notNumbers.report("Read", "matrix rows with a field that is not a number, which counts "
+                                  "as 0");
     }
     console() << "The number of edges is " << numOfEdges << std::endl;
     if (N == 0) {
-        console() << "The network file " << fileName << " holds no vertex" << std::endl;
+        console() << "The network file " << fileName << " holds no vertex: "
+                  << describeMissingVertexCount(firstLine, fileIsEmpty) << std::endl;
+        return false;
+    }
+    // Ties were there, but none in the layout asked for: estimating the
+    // empty network instead would pass off a wrong Delim or Data_Format as
+    // a result.
+    if (numOfEdges == 0 && wrongFieldCount.count() > 0) {
+        console() << "No tie could be read from the network file " << fileName << ": "
+                  << wrongFieldCount.count() << " of its lines do not hold "
+                  << (fileFormat == MATRIX_FORMAT ? "N" : "3") << " fields separated by "
+                  << delimiterName << " and no other line holds a tie (check Delim and "
+                  << "Data_Format in the configuration)" << std::endl;
         return false;
     }
     return true;

@@ -1,10 +1,12 @@
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/Console.h"
 #include "util/StringTokenizer.h"
+#include "util/TextDiagnostics.h"
 
 namespace korvane {
 
@@ -55,16 +58,25 @@ bool readReal(const std::string& token, double& value) {
     return end != token.c_str();
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// The line as the user should see it: tabs, carriage returns and a
+// byte-order mark spelled out, and a hint where the mark hides a number.
+std::string quoted(const std::string& text) {
+    std::string shown = visibleText(text);
+    if (startsWithByteOrderMark(text))
+        shown += " (the line begins with a UTF-8 byte-order mark: save the file without it)";
+    return shown;
+}
 
 // Splits a line into tokens and reads the first K of them into values (K
-// zeros to begin with; extra tokens are ignored).
+// zeros to begin with; extra tokens are ignored). A line with fewer than K
+// tokens is refused by checkVectorLine; until then values holds only the
+// tokens there are, so that a huge K on line 2 never allocates K values.
 void readVectorLine(const std::string& line, const char* delim, DoubleVector& values,
                    uint32_t numOfClasses, std::vector<std::string>& tokens) {
-    values.assign(numOfClasses, 0.0);
     tokens.clear();
     StringTokenizer tokenizer(line, delim);
     while (tokenizer.hasMoreTokens()) tokens.push_back(tokenizer.nextToken());
+    values.assign(std::min<size_t>(numOfClasses, tokens.size()), 0.0);
     for (uint32_t k = 0; k < numOfClasses && k < tokens.size(); ++k)
         values[k] = std::atof(tokens[k].c_str());
 }
@@ -219,10 +231,19 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     posRecTheta =
         readScalarLine(modelFilename, 7, "the positive-reciprocity parameter", line, delim);
 
-    computeDyadProbabilities(modelFilename);
-    normalizeDyadProbs();
-    modelFile.close();
-    moreInitialization();
+    // The tables grow with K squared and the block sampler's working sets
+    // with N: counts that the file allows can still exceed the memory.
+    try {
+        computeDyadProbabilities(modelFilename);
+        normalizeDyadProbs();
+        modelFile.close();
+        moreInitialization();
+    } catch (const std::bad_alloc&) {
+        rejectModelFile(modelFilename, "the sampler's tables for N = " +
+                                           std::to_string(numOfVertices) + " vertices and K = " +
+                                           std::to_string(numOfClasses) +
+                                           " classes do not fit in memory");
+    }
 }
 
 void ExcessTrustParametricBoostrapSampler::computeDyadProbabilities(const char* modelFilename) {

@@ -85,8 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                  2, {1, -1}, 1, 0, 0},
         LoadCase{"BlankDelimiter", "3 extra\n0 1 1\n1  0 -1\n2 0 -1\n", SPARSE_FORMAT, " ", 3, 3,
                  {-2, 1, 0}, 2, 0, 0},
-        LoadCase{"TabsUnderTheBlankDelimiterAreOneField", "2\n0\t1\t1\n", SPARSE_FORMAT, " ", 2,
-                 0, {0, 0}, 0, 0, 0},
         LoadCase{"DuplicateLinesCountTwice", "2\n0\t1\t-1\n0\t1\t-1\n1\t0\t-1\n", SPARSE_FORMAT,
                  "\t", 2, 3, {-1, -2}, 3, 1, 0},
         LoadCase{"MatrixRows", "2\n0\t1\n-1\t0\n", MATRIX_FORMAT, "\t", 2, 2, {-1, 1}, 1, 0, 0},

@@ -1,5 +1,6 @@
 #include <Rmath.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "var/SamplerTestSupport.h"
+#include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
 
 namespace {
@@ -193,8 +195,60 @@ INSTANTIATE_TEST_SUITE_P(
                           "line 7 should hold"},
         RejectedModelCase{"WeightsOverflow", "5\n2\n0.5\t0.5\n400\t0\n0\n0\n0\n", "overflow"},
         RejectedModelCase{"LabelledBestModelFile", "alpha:\n0.5\t0.5\nexcessTrustTheta:\n0\t0\n",
-                          "best-model file"}),
+                          "best-model file"},
+        RejectedModelCase{"ByteOrderMarkBeforeN", "\xEF\xBB\xBF" "5\n1\n1\n0\n0\n0\n0\n",
+                          "line 1 should hold the number of vertices N, a positive integer, but "
+                          "holds \"\\\\xEF\\\\xBB\\\\xBF5\" \\(the line begins with a UTF-8 "
+                          "byte-order mark"}),
     [](const testing::TestParamInfo<RejectedModelCase>& caseInfo) { return caseInfo.param.name; });
+
+// Found by fuzzing: counts that the file format allows but the memory does
+// not. A huge K on line 2 made the reader allocate K values for line 3
+// before it counted the values there; a huge N made the block sampler
+// allocate a working set per vertex. Both ended the process with an
+// uncaught exception (or took all memory) instead of a message.
+struct OversizedModel {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+void PrintTo(const OversizedModel& c, std::ostream* os) { *os << c.name; }
+
+class OversizedModelFileTest : public ExcessTrustSamplerTest,
+                               public testing::WithParamInterface<OversizedModel> {};
+
+TEST_P(OversizedModelFileTest, IsAMessageNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator does not report exhaustion as bad_alloc";
+#endif
+    const std::string file = path("fitted.txt");
+    sampler_test::writeFile(file, GetParam().text);
+    EXPECT_EXIT(
+        {
+            std::cout.rdbuf(std::cerr.rdbuf());
+            // In the child only: a small address space makes a large
+            // allocation fail at once.
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 1u << 30;
+            setrlimit(RLIMIT_AS, &limit);
+            korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
+            sampler.setParameters(file.c_str(), "\t");
+        },
+        testing::ExitedWithCode(255),
+        std::string("fitted model file .*fitted.txt is not usable: ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, OversizedModelFileTest,
+    testing::Values(OversizedModel{"ClassCountFarBeyondTheValues",
+                                   "5\n2000000000\n0.5\t0.5\n0\t0\n0\n0\n0\n",
+                                   "line 3 should hold 2000000000 class proportions, but holds 2"},
+                    OversizedModel{"VertexCountBeyondMemory",
+                                   "1747558540\n2\n0.5\t0.5\n0\t0\n0\n0\n0\n",
+                                   "the sampler's tables for N = 1747558540 vertices and K = 2 "
+                                   "classes do not fit in memory"}),
+    [](const testing::TestParamInfo<OversizedModel>& p) { return std::string(p.param.name); });
 
 TEST_F(ExcessTrustSamplerTest, ModelFileLinesUseTheStreamPrecision) {
     ProbeSampler sampler;

@@ -1,0 +1,148 @@
+// The network loader, in both layouts and with both delimiters: the first
+// byte chooses the layout and the delimiter, the rest is the file. Besides
+// memory errors it compares the loaded statistics with a plain reading of
+// the same file by the format's rules (tokenizer, atoi, ordered sets), so
+// that the loader's block reads, in-place splitting and pending-tie table
+// cannot drift from the format.
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "model/signed/NRMMExcessTrustModel.h"
+#include "util/StringTokenizer.h"
+
+namespace {
+
+// A header N beyond this is not loaded: the loader allocates N counts before
+// it reads a tie, which is the designed behaviour for big networks and
+// would only measure the machine here.
+const long long kLargestN = 100000;
+
+struct Statistics {
+    bool usable = false;
+    uint32_t vertices = 0;
+    uint32_t edges = 0;
+    std::vector<double> degrees;
+    double negDensity = 0, negReciprocity = 0, posReciprocity = 0;
+};
+
+struct Pending {
+    std::vector<std::set<uint32_t>> neg, pos;
+};
+
+void fold(Statistics& s, Pending& p, int i, int j, int value) {
+    s.degrees[static_cast<size_t>(j)] += value;
+    if (value == -1) {
+        s.negDensity += 1;
+        if (p.neg[static_cast<size_t>(i)].erase(static_cast<uint32_t>(j)))
+            s.negReciprocity += 1;
+        else
+            p.neg[static_cast<size_t>(j)].insert(static_cast<uint32_t>(i));
+    } else if (value == 1) {
+        if (p.pos[static_cast<size_t>(i)].erase(static_cast<uint32_t>(j)))
+            s.posReciprocity += 1;
+        else
+            p.pos[static_cast<size_t>(j)].insert(static_cast<uint32_t>(i));
+    }
+}
+
+bool isBlank(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The format's rules, read the plain way: lines up to a newline (a carriage
+// return before it belongs to the line end), fields by the tokenizer,
+// numbers by atoi; ties naming a vertex outside 0..N-1 and matrix rows
+// beyond N are skipped; no vertex, or no tie while some line was in the
+// wrong layout, leaves the network unusable.
+Statistics readPlainly(const std::string& text, int format, const char* delim) {
+    Statistics s;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    const std::string first = lines.empty() ? std::string() : lines[0];
+    const std::string field = StringTokenizer(first, delim).nextToken();
+    errno = 0;
+    const long long n = std::strtoll(field.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < 0 || n > INT_MAX) return s;
+    s.vertices = static_cast<uint32_t>(n);
+    s.degrees.assign(s.vertices, 0.0);
+    Pending p;
+    p.neg.resize(s.vertices);
+    p.pos.resize(s.vertices);
+    size_t wrongLayout = 0;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        StringTokenizer tokens(lines[l], delim);
+        if (format == korvane::SPARSE_FORMAT) {
+            if (tokens.countTokens() != 3) {
+                if (!isBlank(lines[l])) ++wrongLayout;
+                continue;
+            }
+            const int i = tokens.nextIntToken();
+            const int j = tokens.nextIntToken();
+            if (i == j) continue;
+            if (i < 0 || i >= n || j < 0 || j >= n) continue;
+            const int value = tokens.nextIntToken();
+            ++s.edges;
+            fold(s, p, i, j, value);
+        } else if (format == korvane::MATRIX_FORMAT) {
+            const long long r = static_cast<long long>(l) - 1;
+            if (tokens.countTokens() != n) {
+                if (!isBlank(lines[l])) ++wrongLayout;
+                continue;
+            }
+            if (r >= n) continue;
+            for (long long j = 0; j < n; ++j) {
+                const int value = tokens.nextIntToken();
+                if (value == 0) continue;
+                ++s.edges;
+                fold(s, p, static_cast<int>(r), static_cast<int>(j), value);
+            }
+        }
+    }
+    s.usable = s.vertices > 0 && !(s.edges == 0 && wrongLayout > 0);
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const int format = data[0] & 1 ? korvane::MATRIX_FORMAT : korvane::SPARSE_FORMAT;
+    const char* delim = data[0] & 2 ? " " : "\t";
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    const long long declared = std::atoll(StringTokenizer(firstLine, delim).nextToken().c_str());
+    if (declared > kLargestN) return 0;
+    // A matrix row is only read when it has N fields: a large N with short
+    // rows reads nothing, and costs N per row in the plain reading.
+    if (format == korvane::MATRIX_FORMAT && declared > 2000) return 0;
+
+    const std::string path = fuzz::writeScratchFile("network.txt", text);
+    korvane::NRMMExcessTrustModel model;
+    fuzz::runQuietly([&] { model.setData(path.c_str(), format, delim); });
+
+    const Statistics expected = readPlainly(text, format, delim);
+    if (model.hasNetwork() != expected.usable) fuzz::fail("the network's usability differs");
+    if (!expected.usable) return 0;
+    if (model.numOfVertices != expected.vertices) fuzz::fail("N differs");
+    if (model.numOfEdges != expected.edges) fuzz::fail("the number of ties differs");
+    if (model.excessTrustDegrees != expected.degrees) fuzz::fail("the degrees differ");
+    if (model.negDensity != expected.negDensity || model.negReciprocity != expected.negReciprocity ||
+        model.posReciprocity != expected.posReciprocity)
+        fuzz::fail("the network counts differ");
+    return 0;
+}
