@@ -1,5 +1,6 @@
 #include "em/EMEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -45,7 +46,8 @@ EMEngine::EMEngine()
       numOfClasses(-1),
       seed1(45),
       seed2(345),
-      lostResults(false) {}
+      lostResults(false),
+      spareThreadsPerRun(1) {}
 
 EMEngine::~EMEngine() { delete model; }
 
@@ -326,7 +328,12 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     };
     MMExcessTrustModel& loaded = excessTrust(model);
     const size_t bytesPerRun = workingSetBytes(loaded.numOfVertices, loaded.numOfClasses);
-    const int threads = numOfEMRuns > 1 ? chooseThreadCount(numOfEMRuns, bytesPerRun) : 1;
+    // Threads go to runs first; the ones left over speed up each run's step
+    // search.
+    const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
+    const int threads = numOfEMRuns > 1 ? std::min(budget, numOfEMRuns) : 1;
+    spareThreadsPerRun = std::max(1, budget / threads);
+    static_cast<NRMMExcessTrustModel*>(model)->setSpareThreads(spareThreadsPerRun);
     if (threads <= 1) {
         for (int run = 0; run < numOfEMRuns; ++run) {
             if (detailed)
@@ -371,6 +378,7 @@ void EMEngine::runInParallel(bool detailed, int threads,
             NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
             extraModels.emplace_back(copy);
             copy->copyNetworkFrom(excessTrust(model));
+            copy->setSpareThreads(spareThreadsPerRun);
             copy->setNumOfClasses(static_cast<int>(model->numOfClasses));
             copy->setModel();
             fitModels.push_back(copy);

@@ -77,6 +77,7 @@ private:
     bool readBetaFile(const char* betaFile);
 
     bool lostResults;
+    int spareThreadsPerRun;  // threads each run's step search may use
 };
 
 }  // namespace korvane

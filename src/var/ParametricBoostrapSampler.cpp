@@ -1,5 +1,6 @@
 #include "var/ParametricBoostrapSampler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,7 +222,13 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
     const size_t bytesPerRefit =
         static_cast<size_t>(numOfVertices) * (5 * (numOfClasses * sizeof(double) + 48) + 64) +
         (1 << 20);
-    const int threads = count > 1 ? chooseThreadCount(count, bytesPerRefit) : 1;
+    // Threads go to refits first; the ones left over speed up each refit's
+    // step search.
+    const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRefit);
+    const int threads = count > 1 ? static_cast<int>(std::min<long>(budget, count)) : 1;
+    const int spare = std::max(1, budget / threads);
+    if (NRMMExcessTrustModel* refit = dynamic_cast<NRMMExcessTrustModel*>(model))
+        refit->setSpareThreads(spare);
     if (threads <= 1 || dynamic_cast<MMExcessTrustModel*>(model) == nullptr) {
         for (long i = 0; i < count; ++i)
             estimateSample(static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
@@ -236,6 +244,7 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
         BootstrapNRMMExcessTrustModel* copy = new BootstrapNRMMExcessTrustModel();
         copy->setMinTau(minTau);
         copy->setMinAlpha(minAlpha);
+        copy->setSpareThreads(spare);
         extraModels.emplace_back(copy);
         refitModels.push_back(copy);
     }

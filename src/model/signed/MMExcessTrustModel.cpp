@@ -245,13 +245,6 @@ double MMExcessTrustModel::computeCarryOverTerm(const DoubleMatrix& delta) {
                         pairSumScratch);
 }
 
-double MMExcessTrustModel::computeCarryOverAndDegreeTerms(const DoubleMatrix& delta,
-                                                          const DoubleVector& theta,
-                                                          double& degreeTerm) {
-    return carryOverSum(tau, numOfVertices, numOfClasses, delta, excessTrustDegrees.data(),
-                        theta.data(), &degreeTerm, pairSumScratch);
-}
-
 double MMExcessTrustModel::computeWeightedDegrees(unsigned int classIndex,
                                                   const DoubleVector& degrees) {
     double sum = 0;

@@ -72,10 +72,6 @@ public:
     // Sum over vertex pairs i < j of sum_{k,l} tau[i][k] delta[k][l] tau[j][l],
     // by running sums in O(N K^2).
     double computeCarryOverTerm(const DoubleMatrix& delta);
-    // computeCarryOverTerm(delta), and in the same pass the degree term
-    // sum over i, then k, of excessTrustDegrees[i] * theta[k] * tau[i][k].
-    double computeCarryOverAndDegreeTerms(const DoubleMatrix& delta, const DoubleVector& theta,
-                                          double& degreeTerm);
     // Sum over vertices of degrees[i] * tau[i][classIndex].
     double computeWeightedDegrees(unsigned int classIndex, const DoubleVector& degrees);
 

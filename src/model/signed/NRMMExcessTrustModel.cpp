@@ -1,8 +1,11 @@
 #include "model/signed/NRMMExcessTrustModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "math/ludcmp.h"
 #include "util/Console.h"
@@ -26,12 +29,15 @@ const int kDyadStatistics[5][9] = {
 // a start objective that is not a number).
 const int kMaxStepHalvings = 1100;
 
+// Below this many tau entries an objective costs less than starting threads.
+const size_t kSpeculationSize = 1 << 16;
+
 DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
 
 }  // namespace
 
 NRMMExcessTrustModel::NRMMExcessTrustModel()
-    : numStats(5), numDyads(9), numParams(3), tauSumsCached(false) {}
+    : numStats(5), numDyads(9), numParams(3), tauSumsCached(false), spareThreads(1) {}
 
 NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }
 
@@ -125,16 +131,8 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
         }
         solvlu(I, u, dir, ipvt);
 
-        double stepLength = 1;
-        for (int h = 0; h < numParams; ++h) newParams[h] = dir[h] * stepLength + params[h];
-        double newLogLLH = getLogLLH(newParams);
-        int halvings = 0;
-        while (std::isnan(newLogLLH) || currentLogLLH > newLogLLH) {
-            if (++halvings > kMaxStepHalvings) break;
-            stepLength = stepLength / 2.0;
-            for (int h = 0; h < numParams; ++h) newParams[h] = dir[h] * stepLength + params[h];
-            newLogLLH = getLogLLH(newParams);
-        }
+        double newLogLLH = 0;
+        const int halvings = searchStep(params, dir, currentLogLLH, newParams, newLogLLH);
         if (halvings > kMaxStepHalvings) {
             console() << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
                          "direction gives a comparable objective; keeping the last accepted "
@@ -156,6 +154,69 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
     delete[] ipvt;
     tauSumsCached = false;
     return decomposed;
+}
+
+int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
+                                     double currentLogLLH, DoubleVector& newParams,
+                                     double& newLogLLH) {
+    const size_t n = params.size();
+    auto trialPoint = [&](double stepLength, DoubleVector& point) {
+        point.resize(n);
+        for (size_t h = 0; h < n; ++h) point[h] = dir[static_cast<int>(h)] * stepLength + params[h];
+    };
+    auto acceptable = [&](double value) { return !(std::isnan(value) || currentLogLLH > value); };
+
+    const bool speculate = spareThreads > 1 &&
+                           static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
+    if (!speculate) {
+        double stepLength = 1;
+        trialPoint(stepLength, newParams);
+        newLogLLH = getLogLLH(newParams);
+        int halvings = 0;
+        while (!acceptable(newLogLLH)) {
+            if (++halvings > kMaxStepHalvings) break;
+            stepLength = stepLength / 2.0;
+            trialPoint(stepLength, newParams);
+            newLogLLH = getLogLLH(newParams);
+        }
+        return halvings;
+    }
+
+    // The steps 1, 1/2, 1/4, ... are tried in that order and the first
+    // acceptable one is taken. Their objectives do not depend on each other,
+    // so spare threads evaluate a batch of them at once; the step taken, and
+    // every value, are those of trying them one after the other.
+    const int batch = std::min(spareThreads, 8);
+    speculativeScratch.resize(static_cast<size_t>(batch));
+    std::vector<DoubleVector> points(static_cast<size_t>(batch));
+    std::vector<double> values(static_cast<size_t>(batch));
+    double stepLength = 1;
+    for (int first = 0; first <= kMaxStepHalvings; first += batch) {
+        const int count = std::min(batch, kMaxStepHalvings + 1 - first);
+        for (int c = 0; c < count; ++c) {
+            if (first + c > 0) stepLength = stepLength / 2.0;
+            trialPoint(stepLength, points[static_cast<size_t>(c)]);
+        }
+        std::vector<std::thread> helpers;
+        for (int c = 1; c < count; ++c)
+            helpers.emplace_back([&, c] {
+                values[static_cast<size_t>(c)] =
+                    evaluateLogLLH(points[static_cast<size_t>(c)],
+                                   speculativeScratch[static_cast<size_t>(c)]);
+            });
+        values[0] = evaluateLogLLH(points[0], speculativeScratch[0]);
+        for (std::thread& helper : helpers) helper.join();
+        for (int c = 0; c < count; ++c) {
+            if (acceptable(values[static_cast<size_t>(c)])) {
+                newParams = points[static_cast<size_t>(c)];
+                newLogLLH = values[static_cast<size_t>(c)];
+                return first + c;
+            }
+        }
+        newParams = points[static_cast<size_t>(count - 1)];
+        newLogLLH = values[static_cast<size_t>(count - 1)];
+    }
+    return kMaxStepHalvings + 1;
 }
 
 void NRMMExcessTrustModel::cacheTauSums() {
@@ -258,6 +319,10 @@ double NRMMExcessTrustModel::computeAlphaProduct(unsigned k, unsigned l) {
 }
 
 double NRMMExcessTrustModel::getLogLLH(const DoubleVector& params) {
+    return evaluateLogLLH(params, ownScratch);
+}
+
+double NRMMExcessTrustModel::evaluateLogLLH(const DoubleVector& params, PairSumScratch& scratch) {
     const uint32_t K = numOfClasses;
     DoubleVector theta(K, 0.0);
     double negDen = 0, negRec = 0, posRec = 0;
@@ -268,7 +333,8 @@ double NRMMExcessTrustModel::getLogLLH(const DoubleVector& params) {
     computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
     // The degree term and the pairwise term come from one pass over tau.
     double llh = 0;
-    const double carryOver = computeCarryOverAndDegreeTerms(kap, theta, llh);
+    const double carryOver = carryOverSum(tau, numOfVertices, K, kap, excessTrustDegrees.data(),
+                                          theta.data(), &llh, scratch);
     llh += negDen * negDensity;
     llh += negRec * negReciprocity;
     llh += posRec * posReciprocity;

@@ -1,8 +1,11 @@
 #ifndef KORVANE_MODEL_SIGNED_NRMMEXCESSTRUSTMODEL_H
 #define KORVANE_MODEL_SIGNED_NRMMEXCESSTRUSTMODEL_H
 
+#include <vector>
+
 #include "math/matrix.h"
 #include "model/signed/MMExcessTrustModel.h"
+#include "model/signed/PairSums.h"
 
 namespace korvane {
 
@@ -22,6 +25,11 @@ public:
 
     void runModelEstimationMStep(int emIter) override;
     void setNumOfClasses(int _numOfClasses) override;
+
+    // Threads that the step search of one M-step may use (1 by default) to
+    // evaluate several step lengths at once on large networks; results do
+    // not depend on it.
+    void setSpareThreads(int threads) { spareThreads = threads < 1 ? 1 : threads; }
 
 protected:
     int numStats;
@@ -57,6 +65,14 @@ protected:
 
 private:
     void releaseDyadProbs();
+    // The step halving of one Newton iteration: returns the number of
+    // halvings made (more than the limit when no step was acceptable), the
+    // point taken in newParams and its objective in newLogLLH.
+    int searchStep(const DoubleVector& params, const Vec& dir, double currentLogLLH,
+                   DoubleVector& newParams, double& newLogLLH);
+    // getLogLLH with the scratch storage of the calling thread.
+    double evaluateLogLLH(const DoubleVector& params, PairSumScratch& scratch);
+
     // tau does not change during one M-step, so the tau-weighted degrees and
     // the expected pair counts of every class pair are computed once per
     // Newton-Raphson iteration sequence and reused by every score evaluation.
@@ -65,6 +81,9 @@ private:
     bool tauSumsCached;
     DoubleVector cachedWeightedDegrees;
     DoubleMatrix cachedAlphaProducts;
+    int spareThreads;
+    PairSumScratch ownScratch;
+    std::vector<PairSumScratch> speculativeScratch;
 };
 
 }  // namespace korvane
