@@ -1,0 +1,45 @@
+// The block sampler: one synthetic network drawn from a fitted model of N
+// vertices with about 6 to 7 ties per vertex. Its cost must grow with N plus the
+// ties, not with the N^2 dyads.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include <Rmath.h>
+
+#include "BenchSupport.h"
+#include "model/DataTypes.h"
+#include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
+
+namespace korvane::bench {
+namespace {
+
+void sampleBench(benchmark::State& state) {
+    const long n = state.range(0);
+    const int k = static_cast<int>(state.range(1));
+    const std::string fitted = fittedModelFile(n, k);
+    Silence quiet;
+    EfficientExcessTrustParametricBoostrapSampler sampler;
+    sampler.setParameters(fitted.c_str(), "\t");
+    // The same draws on every call of this function, whatever ran before.
+    set_seed(1, 2);
+    EdgeList Y;
+    UnsignedIntVector Z;
+    double ties = 0;
+    for (auto _ : state) {
+        sampler.generateSample(Y, Z);
+        ties += static_cast<double>(Y.size());
+    }
+    state.counters["ties"] = benchmark::Counter(ties, benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+void registerBlockSamplerBenchmarks() {
+    auto* bench = benchmark::RegisterBenchmark("BlockSampler", sampleBench);
+    bench->ArgNames({"N", "K"})->Unit(benchmark::kMillisecond);
+    for (long n : {10000L, kEpinionsVertices, 100000L, 1000000L})
+        for (int k : classCounts()) bench->Args({n, k});
+}
+
+}  // namespace korvane::bench
