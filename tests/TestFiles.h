@@ -46,6 +46,31 @@ inline std::string readFile(const std::string& path) {
     return text.str();
 }
 
+// A scratch directory per test, and standard output's number format put back
+// afterwards: every EM run and refit switches it to fixed notation for good.
+class ScratchTest : public ::testing::Test {
+protected:
+    explicit ScratchTest(const char* namePrefix) : prefix(namePrefix) {}
+    void SetUp() override {
+        savedFlags = std::cout.flags();
+        savedPrecision = std::cout.precision();
+        dir = makeScratchDirectory(prefix);
+    }
+    void TearDown() override {
+        std::cout.flags(savedFlags);
+        std::cout.precision(savedPrecision);
+        removeTree(dir);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    std::string dir;
+
+private:
+    const char* prefix;
+    std::ios::fmtflags savedFlags{};
+    std::streamsize savedPrecision = 0;
+};
+
 }  // namespace test_files
 
 #endif

@@ -19,23 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "e2e/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
+using test_files::readFile;
+using test_files::writeFile;
 
 // How a file of a row is written.
 enum class Form { Plain, WindowsLineEnds, ByteOrderMark, NoFinalLineEnd };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "e2e/RunProgram.h"
 
 namespace {
@@ -36,17 +37,8 @@ const char* const kUsage =
 
 const unsigned kVertices = 18;  // of tests/data/sampson.txt
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
+using test_files::readFile;
+using test_files::writeFile;
 
 bool exists(const std::string& path) {
     struct stat info;

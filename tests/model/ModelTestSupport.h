@@ -200,20 +200,9 @@ struct TestableBootstrapModel : korvane::BootstrapNRMMExcessTrustModel {
 };
 
 // A scratch directory and the standard output format as it was.
-class ModelTest : public ::testing::Test {
+class ModelTest : public test_files::ScratchTest {
 protected:
-    void SetUp() override {
-        savedFlags = std::cout.flags();
-        savedPrecision = std::cout.precision();
-        dir = makeScratchDirectory();
-    }
-    void TearDown() override {
-        std::cout.flags(savedFlags);
-        std::cout.precision(savedPrecision);
-        removeTree(dir);
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
+    ModelTest() : ScratchTest("korvane-model") {}
 
     // Writes text to a file of the scratch directory and returns its path.
     std::string writeScratch(const std::string& name, const std::string& text) const {
@@ -240,12 +229,6 @@ protected:
         model.setMinAlpha(korvane::MIN_ALPHA);
         captureStdout([&] { model.setModel(); });
     }
-
-    std::string dir;
-
-private:
-    std::ios::fmtflags savedFlags;
-    std::streamsize savedPrecision;
 };
 
 }  // namespace model_test

@@ -43,25 +43,9 @@ inline std::vector<std::string> readLines(const std::string& path) {
 
 // A scratch directory for the test and the standard output format as it was,
 // since every refit switches standard output to fixed notation for good.
-class SamplerTest : public ::testing::Test {
+class SamplerTest : public test_files::ScratchTest {
 protected:
-    void SetUp() override {
-        savedFlags = std::cout.flags();
-        savedPrecision = std::cout.precision();
-        dir = makeScratchDirectory();
-    }
-    void TearDown() override {
-        std::cout.flags(savedFlags);
-        std::cout.precision(savedPrecision);
-        removeTree(dir);
-    }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    std::string dir;
-
-private:
-    std::ios::fmtflags savedFlags;
-    std::streamsize savedPrecision;
+    SamplerTest() : ScratchTest("korvane-sampler") {}
 };
 
 // Pearson's statistic of observed counts against probabilities, with the
