@@ -269,34 +269,38 @@ void MMExcessTrustModel::copyParameters(DegreeModel* model) {
 }
 
 void MMExcessTrustModel::writeModel2File(std::ofstream& modelFile) {
-    modelFile << "alpha:" << std::endl;
+    // Lines end with a plain newline and the stream is flushed once at the
+    // end: a flush per tau row would cost one write call per vertex, and the
+    // callers publish the file whole (temporary name, then rename).
+    modelFile << "alpha:" << '\n';
     printDoubleVector2TextFile(alpha, modelFile);
-    modelFile << std::endl << "excessTrustTheta:" << std::endl;
+    modelFile << '\n' << "excessTrustTheta:" << '\n';
     printDoubleVector2TextFile(excessTrustTheta, modelFile);
-    modelFile << std::endl << "negDenTheta:" << std::endl;
-    modelFile << negDenTheta << std::endl;
+    modelFile << '\n' << "negDenTheta:" << '\n';
+    modelFile << negDenTheta << '\n';
     // The model has no positive-density parameter; the label keeps the layout.
-    modelFile << "posDenTheta:" << std::endl;
-    modelFile << "negRecTheta:" << std::endl;
-    modelFile << negRecTheta << std::endl;
-    modelFile << "posRecTheta:" << std::endl;
-    modelFile << posRecTheta << std::endl;
-    modelFile << "tau:" << std::endl;
+    modelFile << "posDenTheta:" << '\n';
+    modelFile << "negRecTheta:" << '\n';
+    modelFile << negRecTheta << '\n';
+    modelFile << "posRecTheta:" << '\n';
+    modelFile << posRecTheta << '\n';
+    modelFile << "tau:" << '\n';
     for (size_t i = 0; i < tau.size(); ++i) {
         printDoubleVector2TextFile(tau[i], modelFile);
-        if (i + 1 < tau.size()) modelFile << std::endl;
+        if (i + 1 < tau.size()) modelFile << '\n';
     }
     modelFile.flush();
 }
 
 void MMExcessTrustModel::writeParameters2File(std::ofstream& modelFile) {
     printDoubleVector2TextFile(alpha, modelFile);
-    modelFile << std::endl;
+    modelFile << '\n';
     printDoubleVector2TextFile(excessTrustTheta, modelFile);
-    modelFile << std::endl;
-    modelFile << negDenTheta << std::endl;
-    modelFile << negRecTheta << std::endl;
-    modelFile << posRecTheta << std::endl;
+    modelFile << '\n';
+    modelFile << negDenTheta << '\n';
+    modelFile << negRecTheta << '\n';
+    modelFile << posRecTheta << '\n';
+    modelFile.flush();
 }
 
 void MMExcessTrustModel::updateKappa() {

@@ -112,13 +112,13 @@ void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params,
 
 bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
                                             double relLLHTolerance, double scoreTolerance) {
+    cacheTauSums();
     double currentLogLLH = getLogLLH(params);
     Vec u(numParams);
     Vec dir(numParams);
     Matrix I(numParams, numParams);
     int* ipvt = ivector(numParams);
     DoubleVector newParams(params.size());
-    cacheTauSums();
     bool decomposed = true;
     for (int k = 0; k < maxSteps; ++k) {
         getScoreNegHessian(params, u, I);
@@ -224,6 +224,11 @@ void NRMMExcessTrustModel::cacheTauSums() {
     cachedWeightedDegrees.assign(K, 0.0);
     for (uint32_t c = 0; c < K; ++c)
         cachedWeightedDegrees[c] = computeWeightedDegrees(c, excessTrustDegrees);
+    // A contiguous copy of tau for the objective's passes: the rows of tau
+    // itself may lie scattered over the heap.
+    cachedFlatTau.resize(static_cast<size_t>(numOfVertices) * K);
+    for (uint32_t i = 0; i < numOfVertices; ++i)
+        for (uint32_t k = 0; k < K; ++k) cachedFlatTau[static_cast<size_t>(i) * K + k] = tau[i][k];
     // All K*K expected pair counts in one pass over the vertices. Each count
     // sees exactly the additions of computeAlphaProduct, in the same order.
     cachedAlphaProducts.assign(K, DoubleVector(K, 0.0));
@@ -333,8 +338,12 @@ double NRMMExcessTrustModel::evaluateLogLLH(const DoubleVector& params, PairSumS
     computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
     // The degree term and the pairwise term come from one pass over tau.
     double llh = 0;
-    const double carryOver = carryOverSum(tau, numOfVertices, K, kap, excessTrustDegrees.data(),
-                                          theta.data(), &llh, scratch);
+    const double carryOver =
+        tauSumsCached
+            ? carryOverSum(cachedFlatTau.data(), numOfVertices, K, kap, excessTrustDegrees.data(),
+                           theta.data(), &llh, scratch)
+            : carryOverSum(tau, numOfVertices, K, kap, excessTrustDegrees.data(), theta.data(),
+                           &llh, scratch);
     llh += negDen * negDensity;
     llh += negRec * negReciprocity;
     llh += posRec * posReciprocity;

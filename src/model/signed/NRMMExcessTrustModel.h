@@ -73,14 +73,16 @@ private:
     // getLogLLH with the scratch storage of the calling thread.
     double evaluateLogLLH(const DoubleVector& params, PairSumScratch& scratch);
 
-    // tau does not change during one M-step, so the tau-weighted degrees and
-    // the expected pair counts of every class pair are computed once per
-    // Newton-Raphson iteration sequence and reused by every score evaluation.
+    // tau does not change during one M-step, so the tau-weighted degrees, the
+    // expected pair counts of every class pair and a contiguous copy of tau
+    // are made once per Newton-Raphson iteration sequence and reused by every
+    // score and objective evaluation.
     void cacheTauSums();
 
     bool tauSumsCached;
     DoubleVector cachedWeightedDegrees;
     DoubleMatrix cachedAlphaProducts;
+    DoubleVector cachedFlatTau;
     int spareThreads;
     PairSumScratch ownScratch;
     std::vector<PairSumScratch> speculativeScratch;

@@ -6,10 +6,21 @@ namespace korvane {
 
 namespace {
 
+// The rows of tau as the model keeps them, or as one contiguous block.
+struct MatrixRows {
+    const DoubleMatrix& tau;
+    const double* operator[](size_t i) const { return tau[i].data(); }
+};
+struct FlatRows {
+    const double* flat;
+    uint32_t K;
+    const double* operator[](size_t i) const { return flat + i * K; }
+};
+
 // One pass with the class count fixed at compile time (KC > 0), so that the
 // running sums stay in registers, or read at run time (KC = 0).
-template <uint32_t KC>
-double sumPass(const DoubleMatrix& tau, uint32_t N, uint32_t runtimeK, const double* deltaByColumn,
+template <uint32_t KC, class Rows>
+double sumPass(const Rows& tau, uint32_t N, uint32_t runtimeK, const double* deltaByColumn,
                const double* degrees, const double* theta, double* degreeTerm,
                double* laterProducts) {
     const uint32_t K = KC > 0 ? KC : runtimeK;
@@ -23,8 +34,8 @@ double sumPass(const DoubleMatrix& tau, uint32_t N, uint32_t runtimeK, const dou
     // the total.
     double norm = 0;
     for (size_t j = 1; j < N; ++j) {
-        const double* earlier = tau[j - 1].data();
-        const double* later = tau[j].data();
+        const double* earlier = tau[j - 1];
+        const double* later = tau[j];
         for (uint32_t l = 0; l < K; ++l) {
             const double* column = deltaByColumn + static_cast<size_t>(l) * K;
             double sum = carry[l];
@@ -48,7 +59,7 @@ double sumPass(const DoubleMatrix& tau, uint32_t N, uint32_t runtimeK, const dou
             tail += K - 1;
         }
         if (degrees != nullptr) {
-            const double* row = tau[i].data();
+            const double* row = tau[i];
             for (uint32_t k = 0; k < K; ++k) degreeSum += degrees[i] * theta[k] * row[k];
         }
     }
@@ -56,9 +67,8 @@ double sumPass(const DoubleMatrix& tau, uint32_t N, uint32_t runtimeK, const dou
     return norm;
 }
 
-}  // namespace
-
-double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
+template <class Rows>
+double carryOverSumOf(const Rows& tau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
                     const double* degrees, const double* theta, double* degreeTerm,
                     PairSumScratch& scratch) {
     if (K == 0 || N == 0) {
@@ -83,16 +93,30 @@ double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const Doubl
     const double* columns = scratch.deltaByColumn.data();
     double* products = scratch.laterProducts.data();
     switch (K) {
-        case 1: return sumPass<1>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 2: return sumPass<2>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 3: return sumPass<3>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 4: return sumPass<4>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 5: return sumPass<5>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 6: return sumPass<6>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 7: return sumPass<7>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        case 8: return sumPass<8>(tau, N, K, columns, degrees, theta, degreeTerm, products);
-        default: return sumPass<0>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 1: return sumPass<1, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 2: return sumPass<2, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 3: return sumPass<3, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 4: return sumPass<4, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 5: return sumPass<5, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 6: return sumPass<6, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 7: return sumPass<7, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        case 8: return sumPass<8, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
+        default: return sumPass<0, Rows>(tau, N, K, columns, degrees, theta, degreeTerm, products);
     }
+}
+
+}  // namespace
+
+double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
+                    const double* degrees, const double* theta, double* degreeTerm,
+                    PairSumScratch& scratch) {
+    return carryOverSumOf(MatrixRows{tau}, N, K, delta, degrees, theta, degreeTerm, scratch);
+}
+
+double carryOverSum(const double* flatTau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
+                    const double* degrees, const double* theta, double* degreeTerm,
+                    PairSumScratch& scratch) {
+    return carryOverSumOf(FlatRows{flatTau, K}, N, K, delta, degrees, theta, degreeTerm, scratch);
 }
 
 }  // namespace korvane

@@ -31,6 +31,11 @@ double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const Doubl
                     const double* degrees, const double* theta, double* degreeTerm,
                     PairSumScratch& scratch);
 
+// The same with tau as one block of N rows of K values, row after row.
+double carryOverSum(const double* flatTau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
+                    const double* degrees, const double* theta, double* degreeTerm,
+                    PairSumScratch& scratch);
+
 }  // namespace korvane
 
 #endif
