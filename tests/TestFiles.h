@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -32,6 +33,17 @@ inline void removeTree(const std::string& path) {
     if (path.empty()) return;
     const std::string command = "rm -rf '" + path + "'";
     if (std::system(command.c_str()) != 0) std::cerr << "could not remove " << path << std::endl;
+}
+
+// Removes a tree in which a test may have made directories read-only.
+inline void removeLockedTree(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
+        if (entry.is_directory(error))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(path, error);
 }
 
 inline void writeFile(const std::string& path, const std::string& text) {

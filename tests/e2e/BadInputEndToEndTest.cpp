@@ -191,20 +191,12 @@ std::vector<BadInputCase> cases() {
 class BadInputEndToEnd : public ::testing::TestWithParam<BadInputCase> {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "korvane-bad-input-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        ASSERT_NE(nullptr, ::mkdtemp(buffer.data())) << "cannot create " << pattern;
-        work = buffer.data();
+        work = test_files::makeScratchDirectory("korvane-bad-input");
+        ASSERT_FALSE(work.empty());
     }
 
-    void TearDown() override {
-        if (work.empty()) return;
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(work, error))
-            if (entry.is_directory(error)) ::chmod(entry.path().c_str(), 0755);
-        fs::remove_all(work, error);
-    }
+    // A directory made unwritable by a test is made writable again first.
+    void TearDown() override { test_files::removeLockedTree(work); }
 
     std::string at(const std::string& relative) const { return work + "/" + relative; }
 

@@ -131,23 +131,13 @@ std::vector<PerRunLine> parsePerRunFile(const std::string& text) {
 class EstimationEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "korvane-e2e-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        ASSERT_NE(nullptr, ::mkdtemp(buffer.data())) << "cannot create " << pattern;
-        work = buffer.data();
+        work = test_files::makeScratchDirectory("korvane-e2e");
+        ASSERT_FALSE(work.empty());
         writeConf("conf.txt", "");
     }
 
-    void TearDown() override {
-        if (work.empty()) return;
-        std::error_code error;
-        // A directory made unwritable by a test must be writable again to be
-        // removed.
-        for (const auto& entry : fs::recursive_directory_iterator(work, error))
-            if (entry.is_directory(error)) ::chmod(entry.path().c_str(), 0755);
-        fs::remove_all(work, error);
-    }
+    // A directory made unwritable by a test is made writable again first.
+    void TearDown() override { test_files::removeLockedTree(work); }
 
     std::string at(const std::string& relative) const { return work + "/" + relative; }
 
