@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/ludcmp.h"
+#include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
 
 namespace korvane {
@@ -166,9 +167,11 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
     };
     auto acceptable = [&](double value) { return !(std::isnan(value) || currentLogLLH > value); };
 
+    const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
     const bool speculate = spareThreads > 1 &&
                            static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
-    if (!speculate) {
+    const int threads = speculate ? std::min(spareThreads, 8) : 1;
+    if (lanes == 1 && threads == 1) {
         double stepLength = 1;
         trialPoint(stepLength, newParams);
         newLogLLH = getLogLLH(newParams);
@@ -184,27 +187,32 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
 
     // The steps 1, 1/2, 1/4, ... are tried in that order and the first
     // acceptable one is taken. Their objectives do not depend on each other,
-    // so spare threads evaluate a batch of them at once; the step taken, and
-    // every value, are those of trying them one after the other.
-    const int batch = std::min(spareThreads, 8);
-    speculativeScratch.resize(static_cast<size_t>(batch));
-    std::vector<DoubleVector> points(static_cast<size_t>(batch));
-    std::vector<double> values(static_cast<size_t>(batch));
+    // so a round evaluates several at once: a few in the lanes of one pass,
+    // and, with spare threads, one such pass per thread. The step taken, and
+    // every value, are those of trying the steps one after the other.
+    const int perRound = lanes * threads;
+    if (laneScratch.size() < static_cast<size_t>(threads))
+        laneScratch.resize(static_cast<size_t>(threads));
+    std::vector<DoubleVector> points(static_cast<size_t>(perRound));
+    std::vector<double> values(static_cast<size_t>(perRound));
     double stepLength = 1;
-    for (int first = 0; first <= kMaxStepHalvings; first += batch) {
-        const int count = std::min(batch, kMaxStepHalvings + 1 - first);
+    for (int first = 0; first <= kMaxStepHalvings; first += perRound) {
+        const int count = std::min(perRound, kMaxStepHalvings + 1 - first);
         for (int c = 0; c < count; ++c) {
             if (first + c > 0) stepLength = stepLength / 2.0;
             trialPoint(stepLength, points[static_cast<size_t>(c)]);
         }
+        auto evaluateShare = [&](int thread) {
+            const int begin = thread * lanes;
+            const int share = std::min(lanes, count - begin);
+            if (share > 0)
+                evaluateLogLLHs(&points[static_cast<size_t>(begin)], share,
+                                &values[static_cast<size_t>(begin)],
+                                laneScratch[static_cast<size_t>(thread)]);
+        };
         std::vector<std::thread> helpers;
-        for (int c = 1; c < count; ++c)
-            helpers.emplace_back([&, c] {
-                values[static_cast<size_t>(c)] =
-                    evaluateLogLLH(points[static_cast<size_t>(c)],
-                                   speculativeScratch[static_cast<size_t>(c)]);
-            });
-        values[0] = evaluateLogLLH(points[0], speculativeScratch[0]);
+        for (int t = 1; t < threads && t * lanes < count; ++t) helpers.emplace_back(evaluateShare, t);
+        evaluateShare(0);
         for (std::thread& helper : helpers) helper.join();
         for (int c = 0; c < count; ++c) {
             if (acceptable(values[static_cast<size_t>(c)])) {
@@ -324,31 +332,70 @@ double NRMMExcessTrustModel::computeAlphaProduct(unsigned k, unsigned l) {
 }
 
 double NRMMExcessTrustModel::getLogLLH(const DoubleVector& params) {
-    return evaluateLogLLH(params, ownScratch);
+    if (laneScratch.empty()) laneScratch.resize(1);
+    double value = 0;
+    evaluateLogLLHs(&params, 1, &value, laneScratch[0]);
+    return value;
 }
 
-double NRMMExcessTrustModel::evaluateLogLLH(const DoubleVector& params, PairSumScratch& scratch) {
+void NRMMExcessTrustModel::evaluateLogLLHs(const DoubleVector* points, int count, double* values,
+                                           PairSumLaneScratch& scratch) {
     const uint32_t K = numOfClasses;
-    DoubleVector theta(K, 0.0);
-    double negDen = 0, negRec = 0, posRec = 0;
-    copyParams2Thetas(params, theta, negDen, negRec, posRec);
-    DoubleMatrix gM0 = squareTable(K), gP0 = squareTable(K), gMP = squareTable(K),
-                 gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K),
-                 kap = squareTable(K);
-    computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
-    // The degree term and the pairwise term come from one pass over tau.
-    double llh = 0;
-    const double carryOver =
-        tauSumsCached
-            ? carryOverSum(cachedFlatTau.data(), numOfVertices, K, kap, excessTrustDegrees.data(),
-                           theta.data(), &llh, scratch)
-            : carryOverSum(tau, numOfVertices, K, kap, excessTrustDegrees.data(), theta.data(),
-                           &llh, scratch);
-    llh += negDen * negDensity;
-    llh += negRec * negReciprocity;
-    llh += posRec * posReciprocity;
-    llh -= carryOver;
-    return llh;
+    struct Candidate {
+        DoubleVector theta;
+        double negDen = 0, negRec = 0, posRec = 0;
+        DoubleMatrix kappa;
+    };
+    std::vector<Candidate> candidates(static_cast<size_t>(count));
+    const DoubleMatrix* deltas[kMaxPairSumLanes] = {};
+    const double* thetas[kMaxPairSumLanes] = {};
+    for (int c = 0; c < count; ++c) {
+        Candidate& candidate = candidates[static_cast<size_t>(c)];
+        candidate.theta.assign(K, 0.0);
+        copyParams2Thetas(points[c], candidate.theta, candidate.negDen, candidate.negRec,
+                          candidate.posRec);
+        DoubleMatrix gM0 = squareTable(K), gP0 = squareTable(K), gMP = squareTable(K),
+                     gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K);
+        candidate.kappa = squareTable(K);
+        computeCachingParameters(candidate.theta, candidate.negDen, candidate.negRec,
+                                 candidate.posRec, gM0, gP0, gMP, gRM, gRP, g, candidate.kappa);
+        if (c < kMaxPairSumLanes) {
+            deltas[c] = &candidate.kappa;
+            thetas[c] = candidate.theta.data();
+        }
+    }
+    // The degree term and the pairwise term come from one pass over tau;
+    // several candidates share it when lanes are at hand.
+    std::vector<double> carryOver(static_cast<size_t>(count), 0.0);
+    std::vector<double> degreeTerm(static_cast<size_t>(count), 0.0);
+    const int lanes = pairSumLanes(numOfVertices, K);
+    if (tauSumsCached && count > 1 && count <= lanes) {
+        carryOverSumLanes(cachedFlatTau.data(), numOfVertices, K, lanes, count, deltas, thetas,
+                          excessTrustDegrees.data(), carryOver.data(), degreeTerm.data(),
+                          scratch);
+    } else {
+        for (int c = 0; c < count; ++c) {
+            const Candidate& candidate = candidates[static_cast<size_t>(c)];
+            const size_t at = static_cast<size_t>(c);
+            carryOver[at] =
+                tauSumsCached
+                    ? carryOverSum(cachedFlatTau.data(), numOfVertices, K, candidate.kappa,
+                                   excessTrustDegrees.data(), candidate.theta.data(),
+                                   &degreeTerm[at], scratch.single)
+                    : carryOverSum(tau, numOfVertices, K, candidate.kappa,
+                                   excessTrustDegrees.data(), candidate.theta.data(),
+                                   &degreeTerm[at], scratch.single);
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        const Candidate& candidate = candidates[static_cast<size_t>(c)];
+        double llh = degreeTerm[static_cast<size_t>(c)];
+        llh += candidate.negDen * negDensity;
+        llh += candidate.negRec * negReciprocity;
+        llh += candidate.posRec * posReciprocity;
+        llh -= carryOver[static_cast<size_t>(c)];
+        values[c] = llh;
+    }
 }
 
 void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u, Matrix& I) {

@@ -5,7 +5,7 @@
 
 #include "math/matrix.h"
 #include "model/signed/MMExcessTrustModel.h"
-#include "model/signed/PairSums.h"
+#include "model/signed/PairSumLanes.h"
 
 namespace korvane {
 
@@ -70,8 +70,10 @@ private:
     // point taken in newParams and its objective in newLogLLH.
     int searchStep(const DoubleVector& params, const Vec& dir, double currentLogLLH,
                    DoubleVector& newParams, double& newLogLLH);
-    // getLogLLH with the scratch storage of the calling thread.
-    double evaluateLogLLH(const DoubleVector& params, PairSumScratch& scratch);
+    // getLogLLH of count points into values, with the scratch storage of the
+    // calling thread; points share one pass over tau where lanes allow.
+    void evaluateLogLLHs(const DoubleVector* points, int count, double* values,
+                         PairSumLaneScratch& scratch);
 
     // tau does not change during one M-step, so the tau-weighted degrees, the
     // expected pair counts of every class pair and a contiguous copy of tau
@@ -84,8 +86,7 @@ private:
     DoubleMatrix cachedAlphaProducts;
     DoubleVector cachedFlatTau;
     int spareThreads;
-    PairSumScratch ownScratch;
-    std::vector<PairSumScratch> speculativeScratch;
+    std::vector<PairSumLaneScratch> laneScratch;  // one per thread of the step search
 };
 
 }  // namespace korvane

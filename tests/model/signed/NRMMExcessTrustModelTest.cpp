@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "math/ludcmp.h"
 #include "math/matrix.h"
 #include "model/DataTypes.h"
 #include "model/ModelTestSupport.h"
@@ -379,6 +381,76 @@ TEST_F(NRModelTest, MStepEndsAtAStationaryPointAndKeepsThePreviousValues) {
     EXPECT_GE(model.getLogLLH(again), model.getLogLLH(fitted));
 }
 
+TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
+    // On large networks the step lengths are tried several at a time (in
+    // lanes of one pass, and on spare threads); the iteration must still
+    // take the first acceptable step of the sequence 1, 1/2, 1/4, ... and
+    // end at the same point, bit for bit, as trying them one by one.
+    const int N = 22000, K = 3;
+    std::mt19937 rng(41);
+    std::ostringstream text;
+    text << N << "\n";
+    std::uniform_int_distribution<int> vertex(0, N - 1);
+    for (int t = 0; t < 3 * N; ++t) {
+        const int i = vertex(rng), j = vertex(rng);
+        if (i != j) text << i << "\t" << j << "\t" << (t % 3 == 0 ? -1 : 1) << "\n";
+    }
+    const DoubleVector start = {0.5, -0.5, 1.0, -2.0, 1.0, 2.0};
+
+    // The iteration as specified, one objective after the other.
+    TestableNRModel reference;
+    prepare(reference, K, text.str());
+    reference.tau = model_test::randomTau(N, K, rng);
+    DoubleVector expected = start;
+    int longestHalving = 0;
+    {
+        const int P = reference.numParams;
+        Vec u(P), direction(P);
+        Matrix I(P, P);
+        std::vector<int> ipvt(P);
+        double current = reference.getLogLLH(expected);
+        for (int k = 0; k < 100; ++k) {
+            reference.getScoreNegHessian(expected, u, I);
+            ASSERT_NE(0, ludcmp(I, ipvt.data()));
+            solvlu(I, u, direction, ipvt.data());
+            double stepLength = 1;
+            DoubleVector trial(P);
+            auto build = [&] {
+                for (int h = 0; h < P; ++h) trial[h] = direction[h] * stepLength + expected[h];
+            };
+            build();
+            double value = reference.getLogLLH(trial);
+            int halvings = 0;
+            while (std::isnan(value) || current > value) {
+                stepLength = stepLength / 2.0;
+                build();
+                value = reference.getLogLLH(trial);
+                ++halvings;
+            }
+            longestHalving = std::max(longestHalving, halvings);
+            expected = trial;
+            double maxError = std::fabs(u[0]);
+            for (int h = 1; h < P; ++h)
+                if (std::fabs(u[h]) >= maxError) maxError = std::fabs(u[h]);
+            const double change = std::fabs((current - value) / current);
+            current = value;
+            if (1e-10 > maxError || 1e-20 > change) break;
+        }
+    }
+    // Long enough to need several rounds of evaluations.
+    EXPECT_GE(longestHalving, 9);
+
+    for (int spare : {1, 3}) {
+        TestableNRModel model;
+        prepare(model, K, text.str());
+        model.tau = reference.tau;
+        model.setSpareThreads(spare);
+        DoubleVector params = start;
+        captureStdout([&] { EXPECT_TRUE(model.runNewtonRaphson(params, 100, 1e-20, 1e-10)); });
+        EXPECT_EQ(expected, params) << "spare threads " << spare;
+    }
+}
+
 TEST_F(NRModelTest, AlphaIsTheFlooredColumnMean) {
     TestableNRModel model;
     prepare(model, 2, "3\n0\t1\t1\n1\t2\t-1\n");
@@ -428,21 +500,25 @@ TEST_F(NRModelTest, DirectionWithoutANumberEndsTheHalvingAtTheLastAcceptedPoint)
     // One dyad without ties and a hugely negative positive-reciprocity
     // parameter: the last pivot of the curvature is zero, which the
     // decomposition does not test, so the direction is not a number and no
-    // halved step can give a comparable objective.
-    TestableNRModel model;
-    prepare(model, 1, "2\n");
-    model.tau = {{1}, {1}};
-    const DoubleVector start = {0, 0, 0, -1000};
-    DoubleVector params = start;
-    bool decomposed = false;
-    const std::string printed =
-        captureStdout([&] { decomposed = model.runNewtonRaphson(params, 100, 1e-20, 1e-10); });
-    EXPECT_TRUE(decomposed);
-    EXPECT_EQ(start, params);
-    EXPECT_EQ(
-        "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton direction gives a "
-        "comparable objective; keeping the last accepted point\n",
-        printed);
+    // halved step can give a comparable objective. The same holds for many
+    // such dyads, where the steps are tried several at a time.
+    for (int N : {2, 2100}) {
+        TestableNRModel model;
+        prepare(model, 1, std::to_string(N) + "\n");
+        model.tau.assign(N, DoubleVector{1});
+        const DoubleVector start = {0, 0, 0, -1000};
+        DoubleVector params = start;
+        bool decomposed = false;
+        const std::string printed = captureStdout(
+            [&] { decomposed = model.runNewtonRaphson(params, 100, 1e-20, 1e-10); });
+        EXPECT_TRUE(decomposed) << N << " vertices";
+        EXPECT_EQ(start, params) << N << " vertices";
+        EXPECT_EQ(
+            "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton direction gives a "
+            "comparable objective; keeping the last accepted point\n",
+            printed)
+            << N << " vertices";
+    }
 }
 
 }  // namespace

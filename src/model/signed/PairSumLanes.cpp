@@ -1,0 +1,188 @@
+#include "model/signed/PairSumLanes.h"
+
+#include <algorithm>
+
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KORVANE_WIDE_LANES 1
+#endif
+
+namespace korvane {
+
+namespace {
+
+// Below this many tau entries a pass costs less than preparing the lanes.
+constexpr size_t kLaneMinimumSize = 2048;
+
+// The products a pass keeps for its second half take lanes * (K - 1) * N
+// doubles; past this budget fewer lanes are used.
+constexpr double kLaneProductBudget = 256.0 * 1024 * 1024;
+
+// Vector types of two and four doubles. They are read from and written to
+// plain double storage, so they carry the alignment and aliasing of double.
+struct NarrowLanes {
+    typedef double V __attribute__((vector_size(16), aligned(8), may_alias));
+    static constexpr int width = 2;
+};
+struct WideLanes {
+    typedef double V __attribute__((vector_size(32), aligned(8), may_alias));
+    static constexpr int width = 4;
+};
+
+// The two passes of carryOverSum, with every scalar replaced by a vector of
+// one value per candidate. Lane c performs exactly the scalar operations of
+// candidate c, in the same order; no lane depends on another.
+template <class W, uint32_t KC>
+inline __attribute__((always_inline)) void lanePass(const double* tau, uint32_t N,
+                                                    uint32_t runtimeK, const double* deltaLanes,
+                                                    const double* thetaLanes,
+                                                    const double* degrees, double* carryStore,
+                                                    double* products, double* normOut,
+                                                    double* degreeOut) {
+    using V = typename W::V;
+    const uint32_t K = KC > 0 ? KC : runtimeK;
+    const V* deltaByColumn = reinterpret_cast<const V*>(deltaLanes);  // [l * K + k]
+    const V* theta = reinterpret_cast<const V*>(thetaLanes);          // [k]
+    V* laterProducts = reinterpret_cast<V*>(products);  // [(l - 1) * (N - 1) + j - 1]
+    V localCarries[KC > 0 ? KC : 1];
+    V* carry = KC > 0 ? localCarries : reinterpret_cast<V*>(carryStore);
+    const V zero = {};
+    for (uint32_t l = 0; l < K; ++l) carry[l] = zero;
+    const size_t pairs = N - 1;
+
+    V norm = zero;
+    for (size_t j = 1; j < N; ++j) {
+        const double* earlier = tau + (j - 1) * K;
+        const double* later = tau + j * K;
+        for (uint32_t l = 0; l < K; ++l) {
+            const V* column = deltaByColumn + static_cast<size_t>(l) * K;
+            V sum = carry[l];
+            for (uint32_t k = 0; k < K; ++k) sum += column[k] * earlier[k];
+            carry[l] = sum;
+            const V product = later[l] * sum;
+            if (l == 0)
+                norm += product;
+            else
+                laterProducts[(l - 1) * pairs + (j - 1)] = product;
+        }
+    }
+    const V* tail = laterProducts;
+    V degreeSum = zero;
+    for (size_t i = 0; i < N; ++i) {
+        if (i < pairs) {
+            for (uint32_t step = 0; step + 1 < K; ++step) norm += tail[step];
+            tail += K - 1;
+        }
+        const double* row = tau + i * K;
+        for (uint32_t k = 0; k < K; ++k) degreeSum += degrees[i] * theta[k] * row[k];
+    }
+    *reinterpret_cast<V*>(normOut) = norm;
+    *reinterpret_cast<V*>(degreeOut) = degreeSum;
+}
+
+// The class count fixed at compile time up to 8, so that the running sums
+// stay in registers.
+template <class W>
+inline __attribute__((always_inline)) void lanePassForK(const double* tau, uint32_t N, uint32_t K,
+                                                        const double* deltaLanes,
+                                                        const double* thetaLanes,
+                                                        const double* degrees,
+                                                        double* carryStore, double* products,
+                                                        double* normOut, double* degreeOut) {
+#define KORVANE_LANE_PASS(KC) \
+    lanePass<W, KC>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, products, normOut, \
+                    degreeOut)
+    switch (K) {
+        case 1: KORVANE_LANE_PASS(1); break;
+        case 2: KORVANE_LANE_PASS(2); break;
+        case 3: KORVANE_LANE_PASS(3); break;
+        case 4: KORVANE_LANE_PASS(4); break;
+        case 5: KORVANE_LANE_PASS(5); break;
+        case 6: KORVANE_LANE_PASS(6); break;
+        case 7: KORVANE_LANE_PASS(7); break;
+        case 8: KORVANE_LANE_PASS(8); break;
+        default: KORVANE_LANE_PASS(0); break;
+    }
+#undef KORVANE_LANE_PASS
+}
+
+void narrowPass(const double* tau, uint32_t N, uint32_t K, const double* deltaLanes,
+                const double* thetaLanes, const double* degrees, double* carryStore,
+                double* products, double* normOut, double* degreeOut) {
+    lanePassForK<NarrowLanes>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, products,
+                              normOut, degreeOut);
+}
+
+#ifdef KORVANE_WIDE_LANES
+__attribute__((target("avx2"))) void widePass(const double* tau, uint32_t N, uint32_t K,
+                                              const double* deltaLanes,
+                                              const double* thetaLanes, const double* degrees,
+                                              double* carryStore, double* products,
+                                              double* normOut, double* degreeOut) {
+    lanePassForK<WideLanes>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, products,
+                            normOut, degreeOut);
+}
+
+bool haveWideLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#else
+bool haveWideLanes() { return false; }
+#endif
+
+}  // namespace
+
+int pairSumLanes(uint32_t N, uint32_t K) {
+    if (N < 2 || K == 0 || static_cast<size_t>(N) * K < kLaneMinimumSize) return 1;
+    int lanes = haveWideLanes() ? WideLanes::width : NarrowLanes::width;
+    const double keptPerLane = static_cast<double>(K - 1) * (N - 1) * sizeof(double);
+    while (lanes > 1 && lanes * keptPerLane > kLaneProductBudget) lanes /= 2;
+    return lanes;
+}
+
+void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes, int count,
+                       const DoubleMatrix* const deltas[], const double* const thetas[],
+                       const double* degrees, double norms[], double degreeTerms[],
+                       PairSumLaneScratch& scratch) {
+    if (lanes > NarrowLanes::width && !haveWideLanes()) lanes = NarrowLanes::width;
+    if (lanes > WideLanes::width) lanes = WideLanes::width;
+    if (N < 2 || lanes < NarrowLanes::width || count > lanes) {
+        for (int c = 0; c < count; ++c)
+            norms[c] = carryOverSum(flatTau, N, K, *deltas[c], degrees, thetas[c],
+                                    &degreeTerms[c], scratch.single);
+        return;
+    }
+    // Lanes past count repeat the first candidate; their results are dropped.
+    const size_t width = static_cast<size_t>(lanes);
+    scratch.deltaLanes.resize(static_cast<size_t>(K) * K * width);
+    scratch.thetaLanes.resize(static_cast<size_t>(K) * width);
+    scratch.carries.resize(static_cast<size_t>(K) * width);
+    scratch.laterProducts.resize(static_cast<size_t>(K - 1) * (N - 1) * width);
+    for (size_t c = 0; c < width; ++c) {
+        const int source = c < static_cast<size_t>(count) ? static_cast<int>(c) : 0;
+        const DoubleMatrix& delta = *deltas[source];
+        for (uint32_t l = 0; l < K; ++l)
+            for (uint32_t k = 0; k < K; ++k)
+                scratch.deltaLanes[(static_cast<size_t>(l) * K + k) * width + c] = delta[k][l];
+        for (uint32_t k = 0; k < K; ++k)
+            scratch.thetaLanes[static_cast<size_t>(k) * width + c] = thetas[source][k];
+    }
+    double normLanes[kMaxPairSumLanes];
+    double degreeLanes[kMaxPairSumLanes];
+#ifdef KORVANE_WIDE_LANES
+    if (lanes == WideLanes::width)
+        widePass(flatTau, N, K, scratch.deltaLanes.data(), scratch.thetaLanes.data(), degrees,
+                 scratch.carries.data(), scratch.laterProducts.data(), normLanes, degreeLanes);
+    else
+#endif
+        narrowPass(flatTau, N, K, scratch.deltaLanes.data(), scratch.thetaLanes.data(), degrees,
+                   scratch.carries.data(), scratch.laterProducts.data(), normLanes,
+                   degreeLanes);
+    for (int c = 0; c < count; ++c) {
+        norms[c] = normLanes[c];
+        degreeTerms[c] = degreeLanes[c];
+    }
+}
+
+}  // namespace korvane
