@@ -327,7 +327,8 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         }
     };
     MMExcessTrustModel& loaded = excessTrust(model);
-    const size_t bytesPerRun = workingSetBytes(loaded.numOfVertices, loaded.numOfClasses);
+    const size_t bytesPerRun =
+        NRMMExcessTrustModel::workingSetBytes(loaded.numOfVertices, loaded.numOfClasses);
     // Threads go to runs first; the ones left over speed up each run's step
     // search.
     const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
@@ -355,14 +356,6 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                   << std::endl;
         lostResults = true;
     }
-}
-
-size_t EMEngine::workingSetBytes(uint32_t vertices, uint32_t classes) {
-    // tau, the previous tau, the two E-step coefficient matrices and the
-    // carry-over scratch, each a row of K doubles (plus the row's own
-    // bookkeeping) per vertex.
-    const size_t row = static_cast<size_t>(classes) * sizeof(double) + 48;
-    return static_cast<size_t>(vertices) * (5 * row + sizeof(double)) + (1 << 20);
 }
 
 void EMEngine::runInParallel(bool detailed, int threads,

@@ -67,7 +67,6 @@ private:
     // hands every run to record in run order.
     void runInParallel(bool detailed, int threads,
                        const std::function<void(int, double, DegreeModel*)>& record);
-    static size_t workingSetBytes(uint32_t vertices, uint32_t classes);
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,
                        int outputPrecision, int fromRun);

@@ -15,6 +15,7 @@
 
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
+#include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
 #include "util/OrderedParallel.h"
@@ -219,9 +220,10 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
     if (fromSampleIndex > toSampleIndex) return;
     // Counted in 64 bits so that a range ending at the largest index ends.
     const long count = static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
+    // A refit's working set is that of an estimation run plus its sample.
     const size_t bytesPerRefit =
-        static_cast<size_t>(numOfVertices) * (5 * (numOfClasses * sizeof(double) + 48) + 64) +
-        (1 << 20);
+        NRMMExcessTrustModel::workingSetBytes(numOfVertices, numOfClasses) +
+        static_cast<size_t>(numOfVertices) * 56;
     // Threads go to refits first; the ones left over speed up each refit's
     // step search.
     const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRefit);

@@ -40,6 +40,18 @@ DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.
 NRMMExcessTrustModel::NRMMExcessTrustModel()
     : numStats(5), numDyads(9), numParams(3), tauSumsCached(false), spareThreads(1) {}
 
+size_t NRMMExcessTrustModel::workingSetBytes(uint32_t vertices, uint32_t classes) {
+    // tau, the previous tau, the two E-step coefficient matrices and the
+    // carry-over scratch, each a row of K doubles (plus the row's own
+    // bookkeeping) per vertex, and the products kept by the lanes of the
+    // step search.
+    const size_t row = static_cast<size_t>(classes) * sizeof(double) + 48;
+    const size_t laneProducts = static_cast<size_t>(pairSumLanes(vertices, classes)) *
+                                (classes > 0 ? classes - 1 : 0) * sizeof(double);
+    return static_cast<size_t>(vertices) * (5 * row + sizeof(double) + laneProducts) +
+           (1 << 20);
+}
+
 NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }
 
 void NRMMExcessTrustModel::releaseDyadProbs() {

@@ -31,6 +31,10 @@ public:
     // not depend on it.
     void setSpareThreads(int threads) { spareThreads = threads < 1 ? 1 : threads; }
 
+    // Bytes that one fit of N vertices and K classes holds besides the
+    // loaded network: what bounds the number of fits run side by side.
+    static size_t workingSetBytes(uint32_t vertices, uint32_t classes);
+
 protected:
     int numStats;
     int numDyads;
