@@ -61,6 +61,9 @@ void DegreeModel::solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMa
     const size_t n = m[0].size();
     // Flag arrays are allocated once per call and reused for every row.
     std::vector<char> J_k(n), J_lambda_a(n), J_lambda_k(n), J_lambda_k_a(n), J_lambda_k_b(n);
+    // The quotients 1/m and s/m of a row, formed once and reused by every
+    // pass over the row: the same divisions as in each pass, not repeated.
+    DoubleVector inverse(n), ratio(n);
     for (size_t r = 0; r < m.size(); ++r) {
         const DoubleVector& mr = m[r];
         const DoubleVector& sr = s[r];
@@ -68,6 +71,8 @@ void DegreeModel::solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMa
         for (size_t j = 0; j < n; ++j) {
             J_k[j] = true;
             J_lambda_a[j] = false;
+            inverse[j] = 1 / mr[j];
+            ratio[j] = sr[j] / mr[j];
         }
         bool done = false;
         size_t count = 0;
@@ -76,8 +81,8 @@ void DegreeModel::solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMa
             double value1 = 0, value2 = 0;
             for (size_t j = 0; j < n; ++j) {
                 if (!J_k[j]) continue;
-                value1 += 1 / mr[j];
-                value2 += sr[j] / mr[j];
+                value1 += inverse[j];
+                value2 += ratio[j];
             }
             const double lambda_k = (value2 - 2) / value1;
             for (size_t j = 0; j < n; ++j) {
@@ -95,8 +100,8 @@ void DegreeModel::solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMa
             for (size_t j = 0; j < n; ++j) {
                 if (J_lambda_k_b[j]) delta += 1;
                 if (J_lambda_k[j]) {
-                    value3 += sr[j] / mr[j];
-                    value4 += 1 / mr[j];
+                    value3 += ratio[j];
+                    value4 += inverse[j];
                     J_lambda_k_empty = false;
                 }
             }

@@ -241,27 +241,33 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
 
 void NRMMExcessTrustModel::cacheTauSums() {
     const uint32_t K = numOfClasses;
+    const uint32_t N = numOfVertices;
+    // One pass over the rows of tau, which may lie scattered over the heap:
+    // it makes the contiguous copy that the objective's passes read, and
+    // advances side by side the K weighted-degree sums and the K*K expected
+    // pair counts. Each sum sees exactly the additions of
+    // computeWeightedDegrees or computeAlphaProduct, in the same order.
+    cachedFlatTau.resize(static_cast<size_t>(N) * K);
     cachedWeightedDegrees.assign(K, 0.0);
-    for (uint32_t c = 0; c < K; ++c)
-        cachedWeightedDegrees[c] = computeWeightedDegrees(c, excessTrustDegrees);
-    // A contiguous copy of tau for the objective's passes: the rows of tau
-    // itself may lie scattered over the heap.
-    cachedFlatTau.resize(static_cast<size_t>(numOfVertices) * K);
-    for (uint32_t i = 0; i < numOfVertices; ++i)
-        for (uint32_t k = 0; k < K; ++k) cachedFlatTau[static_cast<size_t>(i) * K + k] = tau[i][k];
-    // All K*K expected pair counts in one pass over the vertices. Each count
-    // sees exactly the additions of computeAlphaProduct, in the same order.
-    cachedAlphaProducts.assign(K, DoubleVector(K, 0.0));
-    DoubleVector carry(K, 0.0);
-    for (uint32_t i = 1; i < numOfVertices; ++i) {
-        const double* earlier = tau[i - 1].data();
-        const double* current = tau[i].data();
+    std::vector<double> counts(static_cast<size_t>(K) * K, 0.0);  // [k * K + l]
+    std::vector<double> carry(K, 0.0);
+    double* weighted = cachedWeightedDegrees.data();
+    for (uint32_t i = 0; i < N; ++i) {
+        double* row = cachedFlatTau.data() + static_cast<size_t>(i) * K;
+        std::copy(tau[i].begin(), tau[i].begin() + K, row);
+        const double degree = excessTrustDegrees[i];
+        for (uint32_t c = 0; c < K; ++c) weighted[c] += degree * row[c];
+        if (i == 0) continue;
+        const double* earlier = row - K;
         for (uint32_t l = 0; l < K; ++l) carry[l] += earlier[l];
-        for (uint32_t k = 0; k < K; ++k) {
-            double* counts = cachedAlphaProducts[k].data();
-            for (uint32_t l = 0; l < K; ++l) counts[l] += current[k] * carry[l];
-        }
+        for (uint32_t k = 0; k < K; ++k)
+            for (uint32_t l = 0; l < K; ++l)
+                counts[static_cast<size_t>(k) * K + l] += row[k] * carry[l];
     }
+    cachedAlphaProducts.assign(K, DoubleVector(K, 0.0));
+    for (uint32_t k = 0; k < K; ++k)
+        for (uint32_t l = 0; l < K; ++l)
+            cachedAlphaProducts[k][l] = counts[static_cast<size_t>(k) * K + l];
     tauSumsCached = true;
 }
 
