@@ -126,7 +126,10 @@ void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params,
 bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
                                             double relLLHTolerance, double scoreTolerance) {
     cacheTauSums();
-    double currentLogLLH = getLogLLH(params);
+    // The objective at the start is formed by the first step search, in the
+    // same pass as its first trial steps.
+    double currentLogLLH = 0;
+    bool startKnown = false;
     Vec u(numParams);
     Vec dir(numParams);
     Matrix I(numParams, numParams);
@@ -145,7 +148,9 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
         solvlu(I, u, dir, ipvt);
 
         double newLogLLH = 0;
-        const int halvings = searchStep(params, dir, currentLogLLH, newParams, newLogLLH);
+        const int halvings =
+            searchStep(params, dir, currentLogLLH, startKnown, newParams, newLogLLH);
+        startKnown = true;
         if (halvings > kMaxStepHalvings) {
             console() << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
                          "direction gives a comparable objective; keeping the last accepted "
@@ -170,8 +175,8 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
 }
 
 int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
-                                     double currentLogLLH, DoubleVector& newParams,
-                                     double& newLogLLH) {
+                                     double& currentLogLLH, bool startKnown,
+                                     DoubleVector& newParams, double& newLogLLH) {
     const size_t n = params.size();
     auto trialPoint = [&](double stepLength, DoubleVector& point) {
         point.resize(n);
@@ -184,6 +189,7 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
                            static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
     const int threads = speculate ? std::min(spareThreads, 8) : 1;
     if (lanes == 1 && threads == 1) {
+        if (!startKnown) currentLogLLH = getLogLLH(params);
         double stepLength = 1;
         trialPoint(stepLength, newParams);
         newLogLLH = getLogLLH(newParams);
@@ -200,19 +206,26 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
     // The steps 1, 1/2, 1/4, ... are tried in that order and the first
     // acceptable one is taken. Their objectives do not depend on each other,
     // so a round evaluates several at once: a few in the lanes of one pass,
-    // and, with spare threads, one such pass per thread. The step taken, and
-    // every value, are those of trying the steps one after the other.
+    // and, with spare threads, one such pass per thread; the first round also
+    // evaluates the start when its objective is not known yet. The step
+    // taken, and every value, are those of trying the steps one after the
+    // other.
     const int perRound = lanes * threads;
     if (laneScratch.size() < static_cast<size_t>(threads))
         laneScratch.resize(static_cast<size_t>(threads));
     std::vector<DoubleVector> points(static_cast<size_t>(perRound));
     std::vector<double> values(static_cast<size_t>(perRound));
     double stepLength = 1;
-    for (int first = 0; first <= kMaxStepHalvings; first += perRound) {
-        const int count = std::min(perRound, kMaxStepHalvings + 1 - first);
-        for (int c = 0; c < count; ++c) {
-            if (first + c > 0) stepLength = stepLength / 2.0;
-            trialPoint(stepLength, points[static_cast<size_t>(c)]);
+    int nextStep = 0;  // halvings of the next step to try
+    bool needStart = !startKnown;
+    while (nextStep <= kMaxStepHalvings) {
+        const int firstStep = nextStep;
+        int count = 0;
+        if (needStart) points[static_cast<size_t>(count++)] = params;
+        const int stepsFrom = count;
+        for (; count < perRound && nextStep <= kMaxStepHalvings; ++count, ++nextStep) {
+            if (nextStep > 0) stepLength = stepLength / 2.0;
+            trialPoint(stepLength, points[static_cast<size_t>(count)]);
         }
         auto evaluateShare = [&](int thread) {
             const int begin = thread * lanes;
@@ -226,11 +239,15 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
         for (int t = 1; t < threads && t * lanes < count; ++t) helpers.emplace_back(evaluateShare, t);
         evaluateShare(0);
         for (std::thread& helper : helpers) helper.join();
-        for (int c = 0; c < count; ++c) {
+        if (needStart) {
+            currentLogLLH = values[0];
+            needStart = false;
+        }
+        for (int c = stepsFrom; c < count; ++c) {
             if (acceptable(values[static_cast<size_t>(c)])) {
                 newParams = points[static_cast<size_t>(c)];
                 newLogLLH = values[static_cast<size_t>(c)];
-                return first + c;
+                return firstStep + (c - stepsFrom);
             }
         }
         newParams = points[static_cast<size_t>(count - 1)];

@@ -71,9 +71,10 @@ private:
     void releaseDyadProbs();
     // The step halving of one Newton iteration: returns the number of
     // halvings made (more than the limit when no step was acceptable), the
-    // point taken in newParams and its objective in newLogLLH.
-    int searchStep(const DoubleVector& params, const Vec& dir, double currentLogLLH,
-                   DoubleVector& newParams, double& newLogLLH);
+    // point taken in newParams and its objective in newLogLLH. Unless
+    // startKnown, it first sets currentLogLLH to the objective at params.
+    int searchStep(const DoubleVector& params, const Vec& dir, double& currentLogLLH,
+                   bool startKnown, DoubleVector& newParams, double& newLogLLH);
     // getLogLLH of count points into values, with the scratch storage of the
     // calling thread; points share one pass over tau where lanes allow.
     void evaluateLogLLHs(const DoubleVector* points, int count, double* values,
