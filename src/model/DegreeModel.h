@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "model/DataTypes.h"
 
@@ -59,6 +60,17 @@ public:
     // and 0 <= t_k <= 1 by an active-set iteration on the sum's multiplier.
     void solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMatrix& tau,
                  double precision);
+
+    // Working storage of solveQPRow, sized by it and reused between rows.
+    struct QPRowScratch {
+        std::vector<char> J_k, J_lambda_a, J_lambda_k, J_lambda_k_a, J_lambda_k_b;
+        DoubleVector inverse, ratio;
+    };
+    // One row of solveQP: m, s and out hold n entries each.
+    static void solveQPRow(const double* m, const double* s, double* out, size_t n,
+                           double precision, QPRowScratch& scratch);
+    // One row of normalizeTau: K entries.
+    static void normalizeTauRow(double* row, uint32_t K, double minValue);
 
     double getMinAlpha() const { return minAlpha; }
     void setMinAlpha(double value) { minAlpha = value; }

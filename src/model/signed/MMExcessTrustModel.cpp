@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <Rmath.h>
 
@@ -12,6 +14,13 @@
 #include "util/DrawOrder.h"
 
 namespace korvane {
+
+namespace {
+
+// Below this many tau entries an E-step costs less than starting threads.
+const size_t kParallelEStepSize = 1 << 16;
+
+}  // namespace
 
 MMExcessTrustModel::MMExcessTrustModel()
     : prev_negDenTheta(0),
@@ -23,6 +32,7 @@ MMExcessTrustModel::MMExcessTrustModel()
       negDensity(0),
       negReciprocity(0),
       posReciprocity(0),
+      spareThreads(1),
       networkLoaded(false) {}
 
 MMExcessTrustModel::~MMExcessTrustModel() {}
@@ -163,34 +173,60 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
     console() << "MMExcessTrustModel::runFixedPointEstimationEStep()" << std::endl;
     const uint32_t N = numOfVertices;
     const uint32_t K = numOfClasses;
-    if (eStepA.size() != N || (N > 0 && eStepA[0].size() != K)) {
-        eStepA.assign(N, DoubleVector(K, 0.0));
-        eStepS.assign(N, DoubleVector(K, 0.0));
-    }
-    const double n = N;
-    for (uint32_t i = 0; i < N; ++i) {
-        const DoubleVector& row = tau[i];
-        for (uint32_t k = 0; k < K; ++k) {
-            const DoubleVector& kappaRow = kappa[k];
-            double term = 0;
-            // n*alpha[l] - tau[i][l]: expected number of other vertices in class l.
-            for (uint32_t l = 0; l < K; ++l) term += (n * alpha[l] - row[l]) * kappaRow[l];
-            eStepA[i][k] = (term / 2 + 1) / row[k];
-        }
-    }
+    // n*alpha[l]: expected number of vertices in class l.
+    DoubleVector expectedSize(K);
+    for (uint32_t l = 0; l < K; ++l) expectedSize[l] = static_cast<double>(N) * alpha[l];
     DoubleVector logAlpha(K);
     for (uint32_t k = 0; k < K; ++k) logAlpha[k] = std::log(alpha[k]);
-    for (uint32_t i = 0; i < N; ++i)
-        for (uint32_t k = 0; k < K; ++k)
-            eStepS[i][k] = excessTrustTheta[k] * excessTrustDegrees[i] +
-                           ((logAlpha[k] + 1) - std::log(tau[i][k]));
     // The new tau is built in the storage of the previous one, which this
     // step discards, then the two change places: no N x K allocation.
     DoubleMatrix& new_tau = prevTau;
     new_tau.resize(N);
-    for (DoubleVector& row : new_tau) row.assign(K, 0.0);
-    solveQP(eStepA, eStepS, new_tau, minTau);
-    normalizeTau(new_tau, minTau);
+    for (DoubleVector& row : new_tau) row.resize(K);
+
+    // Every row depends only on its own row of the old tau, so each is
+    // finished at once (coefficients, quadratic problem, normalisation)
+    // while its data is at hand, and ranges of rows may go to threads.
+    auto updateRows = [&](uint32_t begin, uint32_t end) {
+        DoubleVector quadratic(K), linear(K);
+        QPRowScratch scratch;
+        for (uint32_t i = begin; i < end; ++i) {
+            const double* row = tau[i].data();
+            for (uint32_t k = 0; k < K; ++k) {
+                const double* kappaRow = kappa[k].data();
+                double term = 0;
+                // n*alpha[l] - tau[i][l]: expected number of other vertices in class l.
+                for (uint32_t l = 0; l < K; ++l) term += (expectedSize[l] - row[l]) * kappaRow[l];
+                quadratic[k] = (term / 2 + 1) / row[k];
+            }
+            for (uint32_t k = 0; k < K; ++k)
+                linear[k] = excessTrustTheta[k] * excessTrustDegrees[i] +
+                            ((logAlpha[k] + 1) - std::log(row[k]));
+            double* out = new_tau[i].data();
+            solveQPRow(quadratic.data(), linear.data(), out, K, minTau, scratch);
+            normalizeTauRow(out, K, minTau);
+        }
+    };
+    const size_t size = static_cast<size_t>(N) * K;
+    const uint32_t threads =
+        size >= kParallelEStepSize ? std::min<uint32_t>(static_cast<uint32_t>(spareThreads), N)
+                                   : 1;
+    if (threads <= 1) {
+        updateRows(0, N);
+    } else {
+        std::vector<std::thread> helpers;
+        const uint32_t share = N / threads, rest = N % threads;
+        uint32_t begin = 0;
+        for (uint32_t t = 0; t < threads; ++t) {
+            const uint32_t end = begin + share + (t < rest ? 1 : 0);
+            if (t + 1 < threads)
+                helpers.emplace_back(updateRows, begin, end);
+            else
+                updateRows(begin, end);
+            begin = end;
+        }
+        for (std::thread& helper : helpers) helper.join();
+    }
     tau.swap(new_tau);
 }
 

@@ -83,7 +83,14 @@ public:
     // Whether the last setData opened its file and found at least one vertex.
     bool hasNetwork() const { return networkLoaded; }
 
+    // Threads that one fit may use (1 by default) for the rows of an E-step
+    // and the trial steps of an M-step on large networks; results do not
+    // depend on it.
+    void setSpareThreads(int threads) { spareThreads = threads < 1 ? 1 : threads; }
+
 protected:
+    int spareThreads;
+
     // Folds the tie i -> j into the statistics; the pending sets hold the ties
     // of each sign whose reverse tie has not been read yet.
     void computeNetworkStatistics(int i, int j, int value, PendingTies& negFollowers,
@@ -110,11 +117,6 @@ private:
                      const char* delim);
 
     bool networkLoaded;
-    // Working matrices of the E-step (quadratic and linear coefficients),
-    // kept between calls so that a step allocates no N x K storage beyond the
-    // new tau.
-    DoubleMatrix eStepA;
-    DoubleMatrix eStepS;
     // Scratch of the pairwise sums, kept to avoid an allocation per call.
     PairSumScratch pairSumScratch;
 };

@@ -38,18 +38,18 @@ DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.
 }  // namespace
 
 NRMMExcessTrustModel::NRMMExcessTrustModel()
-    : numStats(5), numDyads(9), numParams(3), tauSumsCached(false), spareThreads(1) {}
+    : numStats(5), numDyads(9), numParams(3), tauSumsCached(false) {}
 
 size_t NRMMExcessTrustModel::workingSetBytes(uint32_t vertices, uint32_t classes) {
-    // tau, the previous tau, the two E-step coefficient matrices and the
-    // carry-over scratch, each a row of K doubles (plus the row's own
-    // bookkeeping) per vertex, and the products kept by the lanes of the
-    // step search.
-    const size_t row = static_cast<size_t>(classes) * sizeof(double) + 48;
-    const size_t laneProducts = static_cast<size_t>(pairSumLanes(vertices, classes)) *
-                                (classes > 0 ? classes - 1 : 0) * sizeof(double);
-    return static_cast<size_t>(vertices) * (5 * row + sizeof(double) + laneProducts) +
-           (1 << 20);
+    // Per vertex: tau and the previous tau, each a row of K doubles plus the
+    // row's own bookkeeping; the contiguous copy of tau; the products kept by
+    // the bound's pairwise sum and by the lanes of the step search.
+    const size_t K = classes;
+    const size_t kept = K > 0 ? K - 1 : 0;
+    const size_t perVertex = 2 * (K * sizeof(double) + 48) + K * sizeof(double) +
+                             (1 + static_cast<size_t>(pairSumLanes(vertices, classes))) * kept *
+                                 sizeof(double);
+    return static_cast<size_t>(vertices) * perVertex + (1 << 20);
 }
 
 NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }

@@ -26,11 +26,6 @@ public:
     void runModelEstimationMStep(int emIter) override;
     void setNumOfClasses(int _numOfClasses) override;
 
-    // Threads that the step search of one M-step may use (1 by default) to
-    // evaluate several step lengths at once on large networks; results do
-    // not depend on it.
-    void setSpareThreads(int threads) { spareThreads = threads < 1 ? 1 : threads; }
-
     // Bytes that one fit of N vertices and K classes holds besides the
     // loaded network: what bounds the number of fits run side by side.
     static size_t workingSetBytes(uint32_t vertices, uint32_t classes);
@@ -90,7 +85,6 @@ private:
     DoubleVector cachedWeightedDegrees;
     DoubleMatrix cachedAlphaProducts;
     DoubleVector cachedFlatTau;
-    int spareThreads;
     std::vector<PairSumLaneScratch> laneScratch;  // one per thread of the step search
 };
 
