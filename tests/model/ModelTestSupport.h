@@ -103,6 +103,19 @@ inline RandomNetwork makeRandomNetwork(int n, std::mt19937& rng) {
     return network;
 }
 
+// The sparse text of a network of n vertices with about `ties` random ties,
+// one in three negative: large enough for the paths taken on big networks.
+inline std::string makeSparseRandomNetworkText(int n, int ties, std::mt19937& rng) {
+    std::ostringstream text;
+    text << n << "\n";
+    std::uniform_int_distribution<int> vertex(0, n - 1);
+    for (int t = 0; t < ties; ++t) {
+        const int i = vertex(rng), j = vertex(rng);
+        if (i != j) text << i << "\t" << j << "\t" << (t % 3 == 0 ? -1 : 1) << "\n";
+    }
+    return text.str();
+}
+
 // A tau of n rows of K positive entries, each row summing to 1.
 inline korvane::DoubleMatrix randomTau(int n, int K, std::mt19937& rng) {
     korvane::DoubleMatrix tau(n, korvane::DoubleVector(K));

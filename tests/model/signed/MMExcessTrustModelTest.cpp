@@ -388,6 +388,48 @@ TEST_F(MMExcessTrustModelTest, EStepDoesNotDependOnOtherModelsSteps) {
     EXPECT_EQ(first.prevTau, second.prevTau);
 }
 
+TEST_F(MMExcessTrustModelTest, EStepOfALargeNetworkIsTheRowByRowSolutionOnAnyThreadCount) {
+    // Large networks have their rows spread over spare threads; every row
+    // must still be exactly what the matrix form of the step gives.
+    std::mt19937 rng(17);
+    const int N = 22000, K = 3;
+    const std::string text = model_test::makeSparseRandomNetworkText(N, 3 * N, rng);
+    const DoubleMatrix startTau = model_test::randomTau(N, K, rng);
+    auto setUp = [&](TestableNRModel& model) {
+        prepare(model, K, text);
+        model.tau = startTau;
+        model.alpha = {0.2, 0.3, 0.5};
+        model.excessTrustTheta = {0.3, -0.2, 0.1};
+        model.negDenTheta = -4;
+        model.negRecTheta = 1.5;
+        model.posRecTheta = 2.5;
+        model.updateKappa();
+    };
+    TestableNRModel reference;
+    setUp(reference);
+    DoubleMatrix A(N, DoubleVector(K)), s(N, DoubleVector(K)), expected(N, DoubleVector(K, 0));
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < K; ++k) {
+            double term = 0;
+            for (int l = 0; l < K; ++l)
+                term += (N * reference.alpha[l] - startTau[i][l]) * reference.kappa[k][l];
+            A[i][k] = (term / 2 + 1) / startTau[i][k];
+            s[i][k] = reference.excessTrustTheta[k] * reference.excessTrustDegrees[i] +
+                      ((std::log(reference.alpha[k]) + 1) - std::log(startTau[i][k]));
+        }
+    reference.solveQP(A, s, expected, korvane::MIN_TAU);
+    reference.normalizeTau(expected, korvane::MIN_TAU);
+
+    for (int threads : {1, 4}) {
+        TestableNRModel model;
+        setUp(model);
+        model.setSpareThreads(threads);
+        captureStdout([&] { model.runFixedPointEstimationEStep(0, 0); });
+        EXPECT_EQ(startTau, model.prevTau) << threads << " threads";
+        EXPECT_EQ(expected, model.tau) << threads << " threads";
+    }
+}
+
 TEST_F(MMExcessTrustModelTest, TauChangeTestIsAlwaysFalse) {
     TestableNRModel model;
     prepare(model, 2, emptyNetwork(2));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -388,18 +387,12 @@ TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
     // end at the same point, bit for bit, as trying them one by one.
     const int N = 22000, K = 3;
     std::mt19937 rng(41);
-    std::ostringstream text;
-    text << N << "\n";
-    std::uniform_int_distribution<int> vertex(0, N - 1);
-    for (int t = 0; t < 3 * N; ++t) {
-        const int i = vertex(rng), j = vertex(rng);
-        if (i != j) text << i << "\t" << j << "\t" << (t % 3 == 0 ? -1 : 1) << "\n";
-    }
+    const std::string text = model_test::makeSparseRandomNetworkText(N, 3 * N, rng);
     const DoubleVector start = {0.5, -0.5, 1.0, -2.0, 1.0, 2.0};
 
     // The iteration as specified, one objective after the other.
     TestableNRModel reference;
-    prepare(reference, K, text.str());
+    prepare(reference, K, text);
     reference.tau = model_test::randomTau(N, K, rng);
     DoubleVector expected = start;
     int longestHalving = 0;
@@ -442,7 +435,7 @@ TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
 
     for (int spare : {1, 3}) {
         TestableNRModel model;
-        prepare(model, K, text.str());
+        prepare(model, K, text);
         model.tau = reference.tau;
         model.setSpareThreads(spare);
         DoubleVector params = start;
