@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "util/Console.h"
@@ -196,6 +197,49 @@ std::string describeMissingVertexCount(const std::string& firstLine, bool fileIs
     return "its first line should hold the number of vertices N, a positive integer, but " + found;
 }
 
+// A tie of the sparse layout as parsed.
+struct ParsedTie {
+    int from;
+    int to;
+    int value;
+};
+
+// Holds the last few parsed ties before handing them, in the order they came,
+// to a consumer; each tie is announced to the prefetcher when it arrives.
+template <class Consume, class Prefetch>
+class TiesAhead {
+public:
+    static constexpr size_t kDepth = 16;
+
+    TiesAhead(Consume consumer, Prefetch prefetcher)
+        : consume(consumer), prefetch(prefetcher), head(0), held(0) {}
+
+    void push(const ParsedTie& tie) {
+        prefetch(tie);
+        if (held == kDepth) {
+            consume(ring[head]);
+            ring[head] = tie;
+            head = (head + 1) % kDepth;
+        } else {
+            ring[(head + held++) % kDepth] = tie;
+        }
+    }
+
+    void drain() {
+        for (; held > 0; --held) {
+            consume(ring[head]);
+            head = (head + 1) % kDepth;
+        }
+    }
+
+private:
+    Consume consume;
+    Prefetch prefetch;
+    ParsedTie ring[kDepth];
+    size_t head;
+    size_t held;
+};
+
 }  // namespace
 
 void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
@@ -255,6 +299,24 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
 
     if (fileFormat == SPARSE_FORMAT) {
         console() << "SPARSE_FORMAT" << std::endl;
+        // The ties are folded into the statistics in file order, a few ties
+        // behind the parsing, so that the table slots and the degree each tie
+        // touches are fetched from memory while the ties before it are done.
+        auto fold = [&](const ParsedTie& tie) {
+            computeNetworkStatistics(tie.from, tie.to, tie.value, negFollowers, posFollowers);
+        };
+        auto fetch = [&](const ParsedTie& tie) {
+            const uint32_t from = static_cast<uint32_t>(tie.from);
+            const uint32_t to = static_cast<uint32_t>(tie.to);
+            __builtin_prefetch(&excessTrustDegrees[to]);
+            const PendingTies* pending =
+                tie.value == -1 ? &negFollowers : tie.value == 1 ? &posFollowers : nullptr;
+            if (pending != nullptr) {
+                pending->prefetch(to, from);
+                pending->prefetch(from, to);
+            }
+        };
+        TiesAhead<decltype(fold), decltype(fetch)> ahead(fold, fetch);
         while (lines.next(begin, end)) {
             ++lineNumber;
             if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
@@ -277,8 +339,9 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
             const int value = fieldToInt(fields[2], numeric);
             if (!numeric) notNumbers.add(lineNumber);
             ++numOfEdges;
-            computeNetworkStatistics(i, j, value, negFollowers, posFollowers);
+            ahead.push({i, j, value});
         }
+        ahead.drain();
         outOfRange.report("ties with a vertex number outside 0..N-1");
         wrongFieldCount.report("Skipped",
                                "lines that do not hold 3 fields separated by " + delimiterName);

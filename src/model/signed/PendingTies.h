@@ -19,6 +19,11 @@ public:
     // Adds the tie from -> to; adding a pending tie again changes nothing.
     void insert(uint32_t from, uint32_t to);
     bool contains(uint32_t from, uint32_t to) const;
+    // Asks the processor to fetch the slot where the tie from -> to is
+    // looked up, ahead of an erase or insert of it; changes nothing.
+    void prefetch(uint32_t from, uint32_t to) const {
+        __builtin_prefetch(&slots[slotOf(keyOf(from, to))]);
+    }
     size_t size() const { return count; }
 
 private:
