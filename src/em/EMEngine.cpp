@@ -344,7 +344,7 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
             record(run, model->getLLHLowerBound(), model);
         }
     } else {
-        runInParallel(detailed, threads, record);
+        runInParallel(detailed, threads, budget, record);
     }
     if (haveBest) {
         mergeBest(bestModel.get(), bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
@@ -358,7 +358,7 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     }
 }
 
-void EMEngine::runInParallel(bool detailed, int threads,
+void EMEngine::runInParallel(bool detailed, int threads, int budget,
                              const std::function<void(int, double, DegreeModel*)>& record) {
     // Every thread fits its runs on a model of its own that shares nothing
     // but the loaded statistics; the first thread uses the engine's model.
@@ -377,12 +377,23 @@ void EMEngine::runInParallel(bool detailed, int threads,
             fitModels.push_back(copy);
         }
     }
+    // The runs still going when the last ones have started take over the
+    // cores that the finished ones leave.
+    ThreadShare share(budget);
+    for (DegreeModel* fitModel : fitModels) excessTrust(fitModel).setThreadShare(&share);
+    struct ShareReleased {
+        std::vector<DegreeModel*>& models;
+        ~ShareReleased() {
+            for (DegreeModel* fitModel : models) excessTrust(fitModel).setThreadShare(nullptr);
+        }
+    } released{fitModels};
     struct FittedRun {
         double llh = 0;
         std::unique_ptr<DegreeModel> fitted;
     };
     const std::function<FittedRun(int, long)> fit = [&](int thread, long) {
         DegreeModel* fitModel = fitModels[static_cast<size_t>(thread)];
+        ThreadShare::Running running(share);
         if (detailed)
             runDetailedEMOn(fitModel);
         else

@@ -64,8 +64,9 @@ private:
     void runEMOn(DegreeModel* fitModel);
     void runDetailedEMOn(DegreeModel* fitModel);
     // Fits the runs on several threads, each with a model of its own, and
-    // hands every run to record in run order.
-    void runInParallel(bool detailed, int threads,
+    // hands every run to record in run order; the runs share budget threads
+    // for their inner work.
+    void runInParallel(bool detailed, int threads, int budget,
                        const std::function<void(int, double, DegreeModel*)>& record);
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,

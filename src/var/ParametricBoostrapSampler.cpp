@@ -250,7 +250,22 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
         extraModels.emplace_back(copy);
         refitModels.push_back(copy);
     }
+    // The refits still going when the last ones have started take over the
+    // cores that the finished ones leave.
+    ThreadShare share(budget);
+    for (DegreeModel* refitModel : refitModels)
+        if (MMExcessTrustModel* fit = dynamic_cast<MMExcessTrustModel*>(refitModel))
+            fit->setThreadShare(&share);
+    struct ShareReleased {
+        std::vector<DegreeModel*>& models;
+        ~ShareReleased() {
+            for (DegreeModel* refitModel : models)
+                if (MMExcessTrustModel* fit = dynamic_cast<MMExcessTrustModel*>(refitModel))
+                    fit->setThreadShare(nullptr);
+        }
+    } released{refitModels};
     const std::function<SampleRefit(int, long)> refit = [&](int thread, long i) {
+        ThreadShare::Running running(share);
         return refitSample(refitModels[static_cast<size_t>(thread)],
                            static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
                            outputDirectory, outputPrecision, isIterationFixed);

@@ -33,6 +33,7 @@ MMExcessTrustModel::MMExcessTrustModel()
       negReciprocity(0),
       posReciprocity(0),
       spareThreads(1),
+      threadShare(nullptr),
       networkLoaded(false) {}
 
 MMExcessTrustModel::~MMExcessTrustModel() {}
@@ -209,7 +210,7 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
     };
     const size_t size = static_cast<size_t>(N) * K;
     const uint32_t threads =
-        size >= kParallelEStepSize ? std::min<uint32_t>(static_cast<uint32_t>(spareThreads), N)
+        size >= kParallelEStepSize ? std::min<uint32_t>(static_cast<uint32_t>(innerThreads()), N)
                                    : 1;
     if (threads <= 1) {
         updateRows(0, N);

@@ -8,6 +8,7 @@
 #include "model/DegreeModel.h"
 #include "model/signed/PairSums.h"
 #include "model/signed/PendingTies.h"
+#include "util/Threads.h"
 
 namespace korvane {
 
@@ -87,9 +88,17 @@ public:
     // and the trial steps of an M-step on large networks; results do not
     // depend on it.
     void setSpareThreads(int threads) { spareThreads = threads < 1 ? 1 : threads; }
+    // While set (not null), the threads come from a share of the batch the
+    // fit belongs to instead; the share must outlive its use here.
+    void setThreadShare(const ThreadShare* share) { threadShare = share; }
 
 protected:
     int spareThreads;
+    const ThreadShare* threadShare;
+    // The threads this fit may use at this moment.
+    int innerThreads() const {
+        return threadShare != nullptr ? threadShare->perFit() : spareThreads;
+    }
 
     // Folds the tie i -> j into the statistics; the pending sets hold the ties
     // of each sign whose reverse tie has not been read yet.
