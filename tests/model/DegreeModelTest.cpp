@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,39 @@ TEST_F(VectorPrinterTest, TextFileLineHasTabsBetweenEntriesAndNoLineEnd) {
         korvane::printDoubleVector2TextFile({3}, out);
     }
     EXPECT_EQ("1.50\t-2.00\t0.25|3.00", model_test::readFile(file));
+}
+
+TEST_F(VectorPrinterTest, TextFileNumbersAreThoseOfTheStreamInEveryFormat) {
+    // Tau rows are converted directly where the stream is in plain fixed
+    // notation; the characters must be those the stream itself writes, for
+    // halfway cases, extremes and special values as for ordinary ones.
+    const DoubleVector values = {0.125,   0.375,    2.5,     -0.5,    1e300,
+                                 -1e-300, 0.0,      -0.0,    5e-324,  1.0 / 3,
+                                 HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""), 123456789.0};
+    struct Format {
+        std::ios_base::fmtflags flags;
+        int precision;
+    };
+    const Format formats[] = {{std::ios::fixed, 0},  {std::ios::fixed, 2},
+                              {std::ios::fixed, 20}, {std::ios::fixed | std::ios::showpos, 3},
+                              {std::ios::scientific, 6}, {std::ios::fmtflags(), 6}};
+    for (const Format& format : formats) {
+        const std::string file = path("vector.txt");
+        std::ostringstream expected;
+        {
+            std::ofstream out(file);
+            for (std::ostream* stream : {static_cast<std::ostream*>(&out),
+                                         static_cast<std::ostream*>(&expected)}) {
+                stream->flags(format.flags);
+                stream->precision(format.precision);
+            }
+            korvane::printDoubleVector2TextFile(values, out);
+            for (size_t i = 0; i < values.size(); ++i)
+                expected << values[i] << (i + 1 < values.size() ? "\t" : "");
+        }
+        EXPECT_EQ(expected.str(), model_test::readFile(file))
+            << "flags " << format.flags << " precision " << format.precision;
+    }
 }
 
 TEST_F(VectorPrinterTest, StandardOutputHasLabelLineAndTrailingTab) {
