@@ -171,6 +171,10 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
     }
     delete[] ipvt;
     tauSumsCached = false;
+    // The helper threads' storage is given back: between M-steps a fit keeps
+    // only its own, so that fits side by side stay within their share of
+    // the memory.
+    if (laneScratch.size() > 1) laneScratch.resize(1);
     return decomposed;
 }
 

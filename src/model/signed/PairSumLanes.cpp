@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/signed/PairSumKernel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KORVANE_WIDE_LANES 1
@@ -29,88 +30,14 @@ struct WideLanes {
     static constexpr int width = 4;
 };
 
-// The two passes of carryOverSum, with every scalar replaced by a vector of
-// one value per candidate. Lane c performs exactly the scalar operations of
-// candidate c, in the same order; no lane depends on another.
-template <class W, uint32_t KC>
-inline __attribute__((always_inline)) void lanePass(const double* tau, uint32_t N,
-                                                    uint32_t runtimeK, const double* deltaLanes,
-                                                    const double* thetaLanes,
-                                                    const double* degrees, double* carryStore,
-                                                    double* products, double* normOut,
-                                                    double* degreeOut) {
-    using V = typename W::V;
-    const uint32_t K = KC > 0 ? KC : runtimeK;
-    const V* deltaByColumn = reinterpret_cast<const V*>(deltaLanes);  // [l * K + k]
-    const V* theta = reinterpret_cast<const V*>(thetaLanes);          // [k]
-    V* laterProducts = reinterpret_cast<V*>(products);  // [(l - 1) * (N - 1) + j - 1]
-    V localCarries[KC > 0 ? KC : 1];
-    V* carry = KC > 0 ? localCarries : reinterpret_cast<V*>(carryStore);
-    const V zero = {};
-    for (uint32_t l = 0; l < K; ++l) carry[l] = zero;
-    const size_t pairs = N - 1;
-
-    V norm = zero;
-    for (size_t j = 1; j < N; ++j) {
-        const double* earlier = tau + (j - 1) * K;
-        const double* later = tau + j * K;
-        for (uint32_t l = 0; l < K; ++l) {
-            const V* column = deltaByColumn + static_cast<size_t>(l) * K;
-            V sum = carry[l];
-            for (uint32_t k = 0; k < K; ++k) sum += column[k] * earlier[k];
-            carry[l] = sum;
-            const V product = later[l] * sum;
-            if (l == 0)
-                norm += product;
-            else
-                laterProducts[(l - 1) * pairs + (j - 1)] = product;
-        }
-    }
-    const V* tail = laterProducts;
-    V degreeSum = zero;
-    for (size_t i = 0; i < N; ++i) {
-        if (i < pairs) {
-            for (uint32_t step = 0; step + 1 < K; ++step) norm += tail[step];
-            tail += K - 1;
-        }
-        const double* row = tau + i * K;
-        for (uint32_t k = 0; k < K; ++k) degreeSum += degrees[i] * theta[k] * row[k];
-    }
-    *reinterpret_cast<V*>(normOut) = norm;
-    *reinterpret_cast<V*>(degreeOut) = degreeSum;
-}
-
-// The class count fixed at compile time up to 8, so that the running sums
-// stay in registers.
-template <class W>
-inline __attribute__((always_inline)) void lanePassForK(const double* tau, uint32_t N, uint32_t K,
-                                                        const double* deltaLanes,
-                                                        const double* thetaLanes,
-                                                        const double* degrees,
-                                                        double* carryStore, double* products,
-                                                        double* normOut, double* degreeOut) {
-#define KORVANE_LANE_PASS(KC) \
-    lanePass<W, KC>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, products, normOut, \
-                    degreeOut)
-    switch (K) {
-        case 1: KORVANE_LANE_PASS(1); break;
-        case 2: KORVANE_LANE_PASS(2); break;
-        case 3: KORVANE_LANE_PASS(3); break;
-        case 4: KORVANE_LANE_PASS(4); break;
-        case 5: KORVANE_LANE_PASS(5); break;
-        case 6: KORVANE_LANE_PASS(6); break;
-        case 7: KORVANE_LANE_PASS(7); break;
-        case 8: KORVANE_LANE_PASS(8); break;
-        default: KORVANE_LANE_PASS(0); break;
-    }
-#undef KORVANE_LANE_PASS
-}
+using pair_sum_kernel::FlatRows;
+using pair_sum_kernel::lanePassForK;
 
 void narrowPass(const double* tau, uint32_t N, uint32_t K, const double* deltaLanes,
                 const double* thetaLanes, const double* degrees, double* carryStore,
                 double* products, double* normOut, double* degreeOut) {
-    lanePassForK<NarrowLanes>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, products,
-                              normOut, degreeOut);
+    lanePassForK<NarrowLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees,
+                              carryStore, products, normOut, degreeOut);
 }
 
 #ifdef KORVANE_WIDE_LANES
@@ -119,8 +46,8 @@ __attribute__((target("avx2"))) void widePass(const double* tau, uint32_t N, uin
                                               const double* thetaLanes, const double* degrees,
                                               double* carryStore, double* products,
                                               double* normOut, double* degreeOut) {
-    lanePassForK<WideLanes>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, products,
-                            normOut, degreeOut);
+    lanePassForK<WideLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees,
+                            carryStore, products, normOut, degreeOut);
 }
 
 bool haveWideLanes() {

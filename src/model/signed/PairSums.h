@@ -12,6 +12,7 @@ namespace korvane {
 struct PairSumScratch {
     std::vector<double> laterProducts;
     std::vector<double> deltaByColumn;
+    std::vector<double> carries;
 };
 
 // The pairwise term of the model's objective and bound,
