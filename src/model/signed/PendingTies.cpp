@@ -5,11 +5,10 @@ namespace korvane {
 namespace {
 
 const uint64_t kEmpty = 0;
-const uint64_t kErased = ~uint64_t(0);
 
 }  // namespace
 
-PendingTies::PendingTies() : slots(16, kEmpty), count(0), erased(0) {}
+PendingTies::PendingTies() : slots(16, kEmpty), count(0) {}
 
 uint64_t PendingTies::keyOf(uint32_t from, uint32_t to) {
     return ((static_cast<uint64_t>(from) << 32) | to) + 1;
@@ -30,31 +29,35 @@ bool PendingTies::contains(uint32_t from, uint32_t to) const {
 
 bool PendingTies::erase(uint32_t from, uint32_t to) {
     const uint64_t key = keyOf(from, to);
-    for (size_t slot = slotOf(key);; slot = (slot + 1) & (slots.size() - 1)) {
-        if (slots[slot] == key) {
-            slots[slot] = kErased;
-            --count;
-            ++erased;
-            return true;
-        }
-        if (slots[slot] == kEmpty) return false;
+    const size_t mask = slots.size() - 1;
+    size_t hole = slotOf(key);
+    for (;; hole = (hole + 1) & mask) {
+        if (slots[hole] == key) break;
+        if (slots[hole] == kEmpty) return false;
     }
+    // Linear probing without tombstones: the keys after the hole that may
+    // live there (the hole lies between their home slot and where they are)
+    // move back into it, so that every key stays reachable from its home and
+    // erased pairs leave nothing behind.
+    for (size_t next = (hole + 1) & mask; slots[next] != kEmpty; next = (next + 1) & mask) {
+        const size_t home = slotOf(slots[next]);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            slots[hole] = slots[next];
+            hole = next;
+        }
+    }
+    slots[hole] = kEmpty;
+    --count;
+    return true;
 }
 
 void PendingTies::insert(uint32_t from, uint32_t to) {
-    if (2 * (count + erased + 1) > slots.size())
-        rehash(4 * (count + 1) > slots.size() ? 2 * slots.size() : slots.size());
+    if (2 * (count + 1) > slots.size()) rehash(2 * slots.size());
     const uint64_t key = keyOf(from, to);
-    size_t reusable = slots.size();
     size_t slot = slotOf(key);
     for (;; slot = (slot + 1) & (slots.size() - 1)) {
         if (slots[slot] == key) return;
         if (slots[slot] == kEmpty) break;
-        if (slots[slot] == kErased && reusable == slots.size()) reusable = slot;
-    }
-    if (reusable != slots.size()) {
-        slot = reusable;
-        --erased;
     }
     slots[slot] = key;
     ++count;
@@ -63,9 +66,8 @@ void PendingTies::insert(uint32_t from, uint32_t to) {
 void PendingTies::rehash(size_t capacity) {
     std::vector<uint64_t> old(capacity, kEmpty);
     old.swap(slots);
-    erased = 0;
     for (uint64_t key : old) {
-        if (key == kEmpty || key == kErased) continue;
+        if (key == kEmpty) continue;
         size_t slot = slotOf(key);
         while (slots[slot] != kEmpty) slot = (slot + 1) & (slots.size() - 1);
         slots[slot] = key;

@@ -31,9 +31,8 @@ private:
     size_t slotOf(uint64_t key) const;
     void rehash(size_t capacity);
 
-    std::vector<uint64_t> slots;  // 0 empty, kErased removed, otherwise key + 1
+    std::vector<uint64_t> slots;  // 0 empty, otherwise key + 1
     size_t count;
-    size_t erased;
 };
 
 }  // namespace korvane
