@@ -412,7 +412,7 @@ void NRMMExcessTrustModel::evaluateLogLLHs(const DoubleVector* points, int count
     if (tauSumsCached && count > 1 && count <= lanes) {
         carryOverSumLanes(cachedFlatTau.data(), numOfVertices, K, lanes, count, deltas, thetas,
                           excessTrustDegrees.data(), carryOver.data(), degreeTerm.data(),
-                          scratch);
+                          scratch, hasNeighbours());
     } else {
         for (int c = 0; c < count; ++c) {
             const Candidate& candidate = candidates[static_cast<size_t>(c)];

@@ -12,10 +12,14 @@
 namespace korvane {
 namespace pair_sum_kernel {
 
-// One candidate: every lane value is a plain double.
+// One candidate: every lane value is a plain double. A lane type also says
+// how the kept products are written (keep) and what makes them readable
+// once all are written (kept).
 struct OneLane {
     typedef double V;
     static constexpr int width = 1;
+    static void keep(V* at, V value) { *at = value; }
+    static void kept() {}
 };
 
 // The rows of tau as the model keeps them, or as one contiguous block.
@@ -72,9 +76,10 @@ inline __attribute__((always_inline)) void lanePass(const Rows& tau, uint32_t N,
             if (l == 0)
                 norm += product;
             else
-                laterProducts[(l - 1) * pairs + (j - 1)] = product;
+                W::keep(&laterProducts[(l - 1) * pairs + (j - 1)], product);
         }
     }
+    W::kept();
     // The rest of the total and the degree sum: two independent chains
     // advanced together, K - 1 and K additions per vertex.
     const V* tail = laterProducts;

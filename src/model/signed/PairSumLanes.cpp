@@ -1,6 +1,7 @@
 #include "model/signed/PairSumLanes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "model/signed/PairSumKernel.h"
 
@@ -24,10 +25,23 @@ constexpr double kLaneProductBudget = 256.0 * 1024 * 1024;
 struct NarrowLanes {
     typedef double V __attribute__((vector_size(16), aligned(8), may_alias));
     static constexpr int width = 2;
+    static void keep(V* at, V value) { *at = value; }
+    static void kept() {}
 };
 struct WideLanes {
     typedef double V __attribute__((vector_size(32), aligned(8), may_alias));
     static constexpr int width = 4;
+    static void keep(V* at, V value) { *at = value; }
+    static void kept() {}
+};
+// Four lanes whose kept products go straight to memory (streaming stores,
+// 32-byte aligned), without first reading the lines they overwrite: when
+// several fits run side by side the products cannot stay in the cache
+// between the two passes anyway, and the read saved is a quarter of a
+// pass's memory traffic. The same values are written.
+struct WideStreamingLanes : WideLanes {
+    static void keep(V* at, V value) { asm volatile("vmovntpd %1, %0" : "=m"(*at) : "x"(value)); }
+    static void kept() { asm volatile("sfence" ::: "memory"); }
 };
 
 using pair_sum_kernel::FlatRows;
@@ -45,9 +59,14 @@ __attribute__((target("avx2"))) void widePass(const double* tau, uint32_t N, uin
                                               const double* deltaLanes,
                                               const double* thetaLanes, const double* degrees,
                                               double* carryStore, double* products,
-                                              double* normOut, double* degreeOut) {
-    lanePassForK<WideLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees,
-                            carryStore, products, normOut, degreeOut);
+                                              double* normOut, double* degreeOut,
+                                              bool streaming) {
+    if (streaming)
+        lanePassForK<WideStreamingLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes,
+                                         degrees, carryStore, products, normOut, degreeOut);
+    else
+        lanePassForK<WideLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees,
+                                carryStore, products, normOut, degreeOut);
 }
 
 bool haveWideLanes() {
@@ -71,7 +90,7 @@ int pairSumLanes(uint32_t N, uint32_t K) {
 void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes, int count,
                        const DoubleMatrix* const deltas[], const double* const thetas[],
                        const double* degrees, double norms[], double degreeTerms[],
-                       PairSumLaneScratch& scratch) {
+                       PairSumLaneScratch& scratch, bool streaming) {
     if (lanes > NarrowLanes::width && !haveWideLanes()) lanes = NarrowLanes::width;
     if (lanes > WideLanes::width) lanes = WideLanes::width;
     if (N < 2 || lanes < NarrowLanes::width || count > lanes) {
@@ -85,7 +104,10 @@ void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes,
     scratch.deltaLanes.resize(static_cast<size_t>(K) * K * width);
     scratch.thetaLanes.resize(static_cast<size_t>(K) * width);
     scratch.carries.resize(static_cast<size_t>(K) * width);
-    scratch.laterProducts.resize(static_cast<size_t>(K - 1) * (N - 1) * width);
+    // Four doubles more, so that the products can start on a 32-byte boundary.
+    scratch.laterProducts.resize(static_cast<size_t>(K - 1) * (N - 1) * width + 4);
+    double* products = scratch.laterProducts.data();
+    while (reinterpret_cast<uintptr_t>(products) % 32 != 0) ++products;
     for (size_t c = 0; c < width; ++c) {
         const int source = c < static_cast<size_t>(count) ? static_cast<int>(c) : 0;
         const DoubleMatrix& delta = *deltas[source];
@@ -100,12 +122,11 @@ void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes,
 #ifdef KORVANE_WIDE_LANES
     if (lanes == WideLanes::width)
         widePass(flatTau, N, K, scratch.deltaLanes.data(), scratch.thetaLanes.data(), degrees,
-                 scratch.carries.data(), scratch.laterProducts.data(), normLanes, degreeLanes);
+                 scratch.carries.data(), products, normLanes, degreeLanes, streaming);
     else
 #endif
         narrowPass(flatTau, N, K, scratch.deltaLanes.data(), scratch.thetaLanes.data(), degrees,
-                   scratch.carries.data(), scratch.laterProducts.data(), normLanes,
-                   degreeLanes);
+                   scratch.carries.data(), products, normLanes, degreeLanes);
     for (int c = 0; c < count; ++c) {
         norms[c] = normLanes[c];
         degreeTerms[c] = degreeLanes[c];

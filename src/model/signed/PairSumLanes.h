@@ -37,10 +37,12 @@ int pairSumLanes(uint32_t N, uint32_t K);
 // the same operations in the same order as the scalar sums, so the work of
 // several candidates costs little more than that of one. Where the machine
 // has fewer lanes than asked for, the candidates are summed one by one.
+// streaming writes the pass's kept products around the cache, which pays
+// when several fits run side by side; the results are the same.
 void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes, int count,
                        const DoubleMatrix* const deltas[], const double* const thetas[],
                        const double* degrees, double norms[], double degreeTerms[],
-                       PairSumLaneScratch& scratch);
+                       PairSumLaneScratch& scratch, bool streaming = false);
 
 }  // namespace korvane
 

@@ -62,21 +62,24 @@ TEST(PairSumLanesTest, EveryLaneEqualsTheOneCandidateSumToTheLastBit) {
             thetaOf[lane] = thetas[lane].data();
         }
         korvane::PairSumLaneScratch scratch;
-        for (int width : {2, 4})
-            for (int count = 1; count <= width; ++count) {
-                double norms[korvane::kMaxPairSumLanes] = {};
-                double degreeTerms[korvane::kMaxPairSumLanes] = {};
-                korvane::carryOverSumLanes(tau.data(), c.N, c.K, width, count, deltaOf, thetaOf,
-                                           degrees.data(), norms, degreeTerms, scratch);
-                for (int lane = 0; lane < count; ++lane) {
-                    EXPECT_EQ(expectedNorm[lane], norms[lane])
-                        << "N " << c.N << " K " << c.K << " width " << width << " count "
-                        << count << " lane " << lane;
-                    EXPECT_EQ(expectedDegree[lane], degreeTerms[lane])
-                        << "N " << c.N << " K " << c.K << " width " << width << " count "
-                        << count << " lane " << lane;
+        // Streaming stores of the kept products must change nothing either.
+        for (bool streaming : {false, true})
+            for (int width : {2, 4})
+                for (int count = 1; count <= width; ++count) {
+                    double norms[korvane::kMaxPairSumLanes] = {};
+                    double degreeTerms[korvane::kMaxPairSumLanes] = {};
+                    korvane::carryOverSumLanes(tau.data(), c.N, c.K, width, count, deltaOf,
+                                               thetaOf, degrees.data(), norms, degreeTerms,
+                                               scratch, streaming);
+                    for (int lane = 0; lane < count; ++lane) {
+                        EXPECT_EQ(expectedNorm[lane], norms[lane])
+                            << "N " << c.N << " K " << c.K << " width " << width << " count "
+                            << count << " lane " << lane << " streaming " << streaming;
+                        EXPECT_EQ(expectedDegree[lane], degreeTerms[lane])
+                            << "N " << c.N << " K " << c.K << " width " << width << " count "
+                            << count << " lane " << lane << " streaming " << streaming;
+                    }
                 }
-            }
     }
 }
 
