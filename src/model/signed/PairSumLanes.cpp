@@ -22,16 +22,22 @@ constexpr double kLaneProductBudget = 256.0 * 1024 * 1024;
 
 // Vector types of two and four doubles. They are read from and written to
 // plain double storage, so they carry the alignment and aliasing of double.
+// Their keep and kept are inlined into the passes, which the wide ones
+// compile for AVX2.
 struct NarrowLanes {
     typedef double V __attribute__((vector_size(16), aligned(8), may_alias));
     static constexpr int width = 2;
-    static void keep(V* at, V value) { *at = value; }
+    static inline __attribute__((always_inline)) void keep(V* at, const V& value) {
+        *at = value;
+    }
     static void kept() {}
 };
 struct WideLanes {
     typedef double V __attribute__((vector_size(32), aligned(8), may_alias));
     static constexpr int width = 4;
-    static void keep(V* at, V value) { *at = value; }
+    static inline __attribute__((always_inline)) void keep(V* at, const V& value) {
+        *at = value;
+    }
     static void kept() {}
 };
 // Four lanes whose kept products go straight to memory (streaming stores,
@@ -40,7 +46,9 @@ struct WideLanes {
 // between the two passes anyway, and the read saved is a quarter of a
 // pass's memory traffic. The same values are written.
 struct WideStreamingLanes : WideLanes {
-    static void keep(V* at, V value) { asm volatile("vmovntpd %1, %0" : "=m"(*at) : "x"(value)); }
+    static inline __attribute__((always_inline)) void keep(V* at, const V& value) {
+        asm volatile("vmovntpd %1, %0" : "=m"(*at) : "x"(value));
+    }
     static void kept() { asm volatile("sfence" ::: "memory"); }
 };
 
