@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -220,10 +221,17 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
         uint32_t begin = 0;
         for (uint32_t t = 0; t < threads; ++t) {
             const uint32_t end = begin + share + (t < rest ? 1 : 0);
-            if (t + 1 < threads)
-                helpers.emplace_back(updateRows, begin, end);
-            else
-                updateRows(begin, end);
+            bool started = false;
+            if (t + 1 < threads) {
+                // A thread the system refuses only costs time: its rows are
+                // updated here.
+                try {
+                    helpers.emplace_back(updateRows, begin, end);
+                    started = true;
+                } catch (const std::system_error&) {
+                }
+            }
+            if (!started) updateRows(begin, end);
             begin = end;
         }
         for (std::thread& helper : helpers) helper.join();

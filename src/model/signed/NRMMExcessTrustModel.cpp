@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -241,7 +242,15 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
                                 laneScratch[static_cast<size_t>(thread)]);
         };
         std::vector<std::thread> helpers;
-        for (int t = 1; t < threads && t * lanes < count; ++t) helpers.emplace_back(evaluateShare, t);
+        for (int t = 1; t < threads && t * lanes < count; ++t) {
+            // A thread the system refuses only costs time: its share is
+            // evaluated here.
+            try {
+                helpers.emplace_back(evaluateShare, t);
+            } catch (const std::system_error&) {
+                evaluateShare(t);
+            }
+        }
         evaluateShare(0);
         for (std::thread& helper : helpers) helper.join();
         if (needStart) {
