@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,7 +70,16 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
         }
     };
     std::vector<std::thread> pool;
-    for (int thread = 0; thread < threads; ++thread) pool.emplace_back(work, thread);
+    for (int thread = 0; thread < threads; ++thread) {
+        // Threads the system refuses past the first only cost time: the
+        // started ones take all the tasks.
+        try {
+            pool.emplace_back(work, thread);
+        } catch (const std::system_error&) {
+            if (thread == 0) throw;
+            break;
+        }
+    }
     for (long index = 0; index < count; ++index) {
         Slot slot;
         {
