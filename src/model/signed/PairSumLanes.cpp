@@ -47,7 +47,15 @@ struct WideLanes {
 // pass's memory traffic. The same values are written.
 struct WideStreamingLanes : WideLanes {
     static inline __attribute__((always_inline)) void keep(V* at, const V& value) {
+#if defined(__clang__)
+        // Clang checks register constraints before inlining into the AVX2
+        // pass, so it gets its own streaming-store builtin instead.
+        typedef double Aligned __attribute__((vector_size(32)));
+        __builtin_nontemporal_store(reinterpret_cast<const Aligned&>(value),
+                                    reinterpret_cast<Aligned*>(at));
+#else
         asm volatile("vmovntpd %1, %0" : "=m"(*at) : "x"(value));
+#endif
     }
     static void kept() { asm volatile("sfence" ::: "memory"); }
 };
