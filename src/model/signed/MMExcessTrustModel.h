@@ -99,8 +99,6 @@ protected:
     int innerThreads() const {
         return threadShare != nullptr ? threadShare->perFit() : spareThreads;
     }
-    // Whether other fits run beside this one now, sharing the memory bandwidth.
-    bool hasNeighbours() const { return threadShare != nullptr && threadShare->fitsRunning() > 1; }
 
     // Folds the tie i -> j into the statistics; the pending sets hold the ties
     // of each sign whose reverse tie has not been read yet.

@@ -43,14 +43,12 @@ NRMMExcessTrustModel::NRMMExcessTrustModel()
 
 size_t NRMMExcessTrustModel::workingSetBytes(uint32_t vertices, uint32_t classes) {
     // Per vertex: tau and the previous tau, each a row of K doubles plus the
-    // row's own bookkeeping; the contiguous copy of tau; the products kept by
-    // the bound's pairwise sum and by the lanes of the step search.
+    // row's own bookkeeping, and the contiguous copy of tau; besides, the
+    // scratch storage of the bound's pairwise sum and of the step search.
     const size_t K = classes;
-    const size_t kept = K > 0 ? K - 1 : 0;
-    const size_t perVertex = 2 * (K * sizeof(double) + 48) + K * sizeof(double) +
-                             (1 + static_cast<size_t>(pairSumLanes(vertices, classes))) * kept *
-                                 sizeof(double);
-    return static_cast<size_t>(vertices) * perVertex + (1 << 20);
+    const size_t perVertex = 2 * (K * sizeof(double) + 48) + K * sizeof(double);
+    return static_cast<size_t>(vertices) * perVertex + pairSumScratchBytes(vertices, classes, 1) +
+           pairSumScratchBytes(vertices, classes, pairSumLanes(vertices, classes)) + (1 << 20);
 }
 
 NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }
@@ -421,7 +419,7 @@ void NRMMExcessTrustModel::evaluateLogLLHs(const DoubleVector* points, int count
     if (tauSumsCached && count > 1 && count <= lanes) {
         carryOverSumLanes(cachedFlatTau.data(), numOfVertices, K, lanes, count, deltas, thetas,
                           excessTrustDegrees.data(), carryOver.data(), degreeTerm.data(),
-                          scratch, hasNeighbours());
+                          scratch);
     } else {
         for (int c = 0; c < count; ++c) {
             const Candidate& candidate = candidates[static_cast<size_t>(c)];

@@ -14,18 +14,17 @@ constexpr int kMaxPairSumLanes = 4;
 
 // Scratch storage of carryOverSumLanes, kept by the caller between calls.
 struct PairSumLaneScratch {
-    std::vector<double> laterProducts;
     std::vector<double> deltaLanes;
     std::vector<double> thetaLanes;
     std::vector<double> carries;
+    std::vector<double> checkpoints;
     PairSumScratch single;  // for candidates evaluated one by one
 };
 
 // How many candidates one pass of carryOverSumLanes evaluates for N vertices
 // and K classes on this machine: the width of its vector registers (4 with
-// AVX2, else 2), fewer when the pass's kept products would pass a memory
-// budget, and 1 when a lane pass does not pay (a tiny network) or does not
-// fit: the caller then evaluates candidates one by one.
+// AVX2, else 2), and 1 when a lane pass does not pay (a tiny network): the
+// caller then evaluates candidates one by one.
 int pairSumLanes(uint32_t N, uint32_t K);
 
 // For each candidate c < count, with count at most lanes (2 or 4, as
@@ -37,12 +36,10 @@ int pairSumLanes(uint32_t N, uint32_t K);
 // the same operations in the same order as the scalar sums, so the work of
 // several candidates costs little more than that of one. Where the machine
 // has fewer lanes than asked for, the candidates are summed one by one.
-// streaming writes the pass's kept products around the cache, which pays
-// when several fits run side by side; the results are the same.
 void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes, int count,
                        const DoubleMatrix* const deltas[], const double* const thetas[],
                        const double* degrees, double norms[], double degreeTerms[],
-                       PairSumLaneScratch& scratch, bool streaming = false);
+                       PairSumLaneScratch& scratch);
 
 }  // namespace korvane
 

@@ -29,7 +29,7 @@ double carryOverSumOf(const Rows& tau, uint32_t N, uint32_t K, const DoubleMatri
         }
         return 0;
     }
-    scratch.laterProducts.resize(static_cast<size_t>(K - 1) * (N - 1));
+    scratch.checkpoints.resize(pair_sum_kernel::checkpointsPerClass(N) * K);
     scratch.deltaByColumn.resize(static_cast<size_t>(K) * K);
     scratch.carries.resize(K);
     for (uint32_t l = 0; l < K; ++l)
@@ -37,9 +37,9 @@ double carryOverSumOf(const Rows& tau, uint32_t N, uint32_t K, const DoubleMatri
             scratch.deltaByColumn[static_cast<size_t>(l) * K + k] = delta[k][l];
     double norm = 0;
     double degreeSum = 0;
-    pair_sum_kernel::lanePassForK<pair_sum_kernel::OneLane>(
-        tau, N, K, scratch.deltaByColumn.data(), theta, degrees, scratch.carries.data(),
-        scratch.laterProducts.data(), &norm, &degreeSum);
+    pair_sum_kernel::lanePassForK<pair_sum_kernel::OneLane>(tau, N, K, scratch.deltaByColumn.data(), theta, degrees,
+                                          scratch.carries.data(), scratch.checkpoints.data(),
+                                          &norm, &degreeSum);
     if (degreeTerm != nullptr) *degreeTerm = degreeSum;
     return norm;
 }
@@ -56,6 +56,12 @@ double carryOverSum(const double* flatTau, uint32_t N, uint32_t K, const DoubleM
                     const double* degrees, const double* theta, double* degreeTerm,
                     PairSumScratch& scratch) {
     return carryOverSumOf(FlatRows{flatTau, K}, N, K, delta, degrees, theta, degreeTerm, scratch);
+}
+
+size_t pairSumScratchBytes(uint32_t N, uint32_t K, int lanes) {
+    const size_t width = lanes < 1 ? 1 : static_cast<size_t>(lanes);
+    const size_t checkpoints = N < 2 ? 0 : pair_sum_kernel::checkpointsPerClass(N);
+    return (checkpoints + K + 1) * K * width * sizeof(double);
 }
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #ifndef KORVANE_MODEL_SIGNED_PAIRSUMS_H
 #define KORVANE_MODEL_SIGNED_PAIRSUMS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,9 +11,9 @@ namespace korvane {
 
 // Scratch storage of carryOverSum, kept by the caller between calls.
 struct PairSumScratch {
-    std::vector<double> laterProducts;
     std::vector<double> deltaByColumn;
     std::vector<double> carries;
+    std::vector<double> checkpoints;
 };
 
 // The pairwise term of the model's objective and bound,
@@ -24,10 +25,12 @@ struct PairSumScratch {
 // into *degreeTerm, in that order too.
 //
 // The K running sums, the degree sum and the class-0 part of the total are
-// independent chains of additions, so one pass over the vertices advances
-// them side by side; the products of the other classes are kept and added
-// afterwards in their class-by-class order. The results are the same to the
-// last bit as those of the class-by-class loops, at a fraction of the time.
+// independent chains of additions, so one sweep over the vertices advances
+// them side by side and keeps the running sums every few vertices; each
+// other class's products are then formed again from those, in blocks side
+// by side, and added in their order. The results are the same to the last
+// bit as those of the class-by-class loops, at a fraction of the time, and
+// the scratch storage is a small fraction of tau.
 double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
                     const double* degrees, const double* theta, double* degreeTerm,
                     PairSumScratch& scratch);
@@ -36,6 +39,10 @@ double carryOverSum(const DoubleMatrix& tau, uint32_t N, uint32_t K, const Doubl
 double carryOverSum(const double* flatTau, uint32_t N, uint32_t K, const DoubleMatrix& delta,
                     const double* degrees, const double* theta, double* degreeTerm,
                     PairSumScratch& scratch);
+
+// Bytes of scratch storage that a pass over N vertices and K classes with
+// the given number of lanes (1 for carryOverSum) uses.
+size_t pairSumScratchBytes(uint32_t N, uint32_t K, int lanes);
 
 }  // namespace korvane
 

@@ -597,25 +597,28 @@ TEST_F(MMExcessTrustModelTest, CarryOverTermAddsClassByClassToTheLastBit) {
     // the sum must be formed in its defined order: for each later-vertex
     // class l a running sum over the earlier vertices, its products added
     // vertex by vertex, class after class.
+    // Networks of one and of many blocks of the sweeps that form the running
+    // sums again, with class counts below and above those with registers of
+    // their own.
     std::mt19937 rng(37);
-    for (int K : {1, 2, 4}) {
-        const int N = 57;
-        TestableNRModel model;
-        prepare(model, K, emptyNetwork(N));
-        model.tau = model_test::randomTau(N, K, rng);
-        DoubleMatrix delta(K, DoubleVector(K));
-        for (auto& row : delta)
-            for (double& entry : row) entry = model_test::uniformIn(rng, 1, 3);
-        double norm = 0;
-        for (int l = 0; l < K; ++l) {
-            double carry = 0;
-            for (int j = 1; j < N; ++j) {
-                for (int k = 0; k < K; ++k) carry += delta[k][l] * model.tau[j - 1][k];
-                norm += model.tau[j][l] * carry;
+    for (int N : {57, 1000})
+        for (int K : {1, 2, 4, 9}) {
+            TestableNRModel model;
+            prepare(model, K, emptyNetwork(N));
+            model.tau = model_test::randomTau(N, K, rng);
+            DoubleMatrix delta(K, DoubleVector(K));
+            for (auto& row : delta)
+                for (double& entry : row) entry = model_test::uniformIn(rng, 1, 3);
+            double norm = 0;
+            for (int l = 0; l < K; ++l) {
+                double carry = 0;
+                for (int j = 1; j < N; ++j) {
+                    for (int k = 0; k < K; ++k) carry += delta[k][l] * model.tau[j - 1][k];
+                    norm += model.tau[j][l] * carry;
+                }
             }
+            EXPECT_EQ(norm, model.computeCarryOverTerm(delta)) << "N = " << N << ", K = " << K;
         }
-        EXPECT_EQ(norm, model.computeCarryOverTerm(delta)) << "K = " << K;
-    }
 }
 
 // ------------------------------------------------------ copying and files

@@ -23,9 +23,13 @@ struct LaneCase {
 
 TEST(PairSumLanesTest, EveryLaneEqualsTheOneCandidateSumToTheLastBit) {
     // Class counts below, at and above the ones with registers of their own
-    // (up to 8), a single pair, and widths of two and four lanes.
-    const LaneCase cases[] = {{2, 1}, {2, 3}, {3, 2}, {257, 1}, {257, 5},
-                              {300, 8}, {301, 9}, {123, 12}};
+    // (up to 8), a single pair, widths of two and four lanes, and vertex
+    // counts around the blocks and chunks in which the running sums are
+    // formed again (32 and 6 x 32 pairs): one block exactly, one pair more,
+    // whole chunks with and without pairs after them.
+    const LaneCase cases[] = {{2, 1},   {2, 3},   {3, 2},   {33, 4},   {34, 6},  {123, 12},
+                              {193, 5}, {194, 3}, {257, 1}, {300, 8},  {301, 9}, {577, 2},
+                              {1000, 5}, {1000, 11}};
     std::mt19937 rng(71);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const LaneCase& c : cases) {
@@ -62,37 +66,39 @@ TEST(PairSumLanesTest, EveryLaneEqualsTheOneCandidateSumToTheLastBit) {
             thetaOf[lane] = thetas[lane].data();
         }
         korvane::PairSumLaneScratch scratch;
-        // Streaming stores of the kept products must change nothing either.
-        for (bool streaming : {false, true})
-            for (int width : {2, 4})
-                for (int count = 1; count <= width; ++count) {
-                    double norms[korvane::kMaxPairSumLanes] = {};
-                    double degreeTerms[korvane::kMaxPairSumLanes] = {};
-                    korvane::carryOverSumLanes(tau.data(), c.N, c.K, width, count, deltaOf,
-                                               thetaOf, degrees.data(), norms, degreeTerms,
-                                               scratch, streaming);
-                    for (int lane = 0; lane < count; ++lane) {
-                        EXPECT_EQ(expectedNorm[lane], norms[lane])
-                            << "N " << c.N << " K " << c.K << " width " << width << " count "
-                            << count << " lane " << lane << " streaming " << streaming;
-                        EXPECT_EQ(expectedDegree[lane], degreeTerms[lane])
-                            << "N " << c.N << " K " << c.K << " width " << width << " count "
-                            << count << " lane " << lane << " streaming " << streaming;
-                    }
+        for (int width : {2, 4})
+            for (int count = 1; count <= width; ++count) {
+                double norms[korvane::kMaxPairSumLanes] = {};
+                double degreeTerms[korvane::kMaxPairSumLanes] = {};
+                korvane::carryOverSumLanes(tau.data(), c.N, c.K, width, count, deltaOf, thetaOf,
+                                           degrees.data(), norms, degreeTerms, scratch);
+                for (int lane = 0; lane < count; ++lane) {
+                    EXPECT_EQ(expectedNorm[lane], norms[lane])
+                        << "N " << c.N << " K " << c.K << " width " << width << " count "
+                        << count << " lane " << lane;
+                    EXPECT_EQ(expectedDegree[lane], degreeTerms[lane])
+                        << "N " << c.N << " K " << c.K << " width " << width << " count "
+                        << count << " lane " << lane;
                 }
+            }
     }
 }
 
-TEST(PairSumLanesTest, LaneCountFollowsTheSizeAndTheMemoryBudget) {
+TEST(PairSumLanesTest, LaneCountFollowsTheSizeAndScratchStaysSmall) {
     // Tiny networks are summed candidate by candidate.
     EXPECT_EQ(1, korvane::pairSumLanes(18, 2));
     EXPECT_EQ(1, korvane::pairSumLanes(1, 5));
-    // A network of Epinions' size gets lanes.
-    EXPECT_GE(korvane::pairSumLanes(131580, 5), 2);
-    // A million vertices with 16 classes would keep 480 MB of products in
-    // four lanes: the count drops so that they stay within the budget.
-    const int lanes = korvane::pairSumLanes(1000000, 16);
-    EXPECT_LE(lanes * 15.0 * 999999 * sizeof(double), 256.0 * 1024 * 1024);
+    // Networks of Epinions' size and far larger get all the lanes.
+    const int lanes = korvane::pairSumLanes(131580, 5);
+    EXPECT_GE(lanes, 2);
+    EXPECT_EQ(lanes, korvane::pairSumLanes(1000000, 16));
+    // The scratch storage of a pass is a small fraction of tau itself, so
+    // lanes cost no memory worth counting, whatever the size.
+    for (uint32_t K : {2u, 5u, 16u}) {
+        const double tauBytes = 1000000.0 * K * sizeof(double);
+        EXPECT_LT(korvane::pairSumScratchBytes(1000000, K, lanes), tauBytes / 4) << "K " << K;
+        EXPECT_LT(korvane::pairSumScratchBytes(1000000, K, 1), tauBytes / 16) << "K " << K;
+    }
 }
 
 }  // namespace
