@@ -9,8 +9,8 @@ namespace {
 // Partial pivoting on column jcol: moves the row with the largest magnitude in
 // that column (the earliest one on a tie, the diagonal row first of all) onto
 // the diagonal. Returns 1 after an exchange, 0 without one, and -1 when the
-// column is singular (or not a number), after reporting it.
-int pivot(Matrix& a, int* order, int jcol) {
+// column is singular (or not a number), after reporting it if asked to.
+int pivot(Matrix& a, int* order, int jcol, bool reportSingular) {
     int n = a.rows();
     double big = std::fabs(a[jcol][jcol]);
     int ipvt = jcol;
@@ -23,7 +23,7 @@ int pivot(Matrix& a, int* order, int jcol) {
     }
     // Written so that a NaN magnitude fails too.
     if (!(std::fabs(big) > TINY)) {
-        KORVANE_REPORT_FAILED("fabs(big)>1e-30");
+        if (reportSingular) KORVANE_REPORT_FAILED("fabs(big)>1e-30");
         return -1;
     }
     if (ipvt == jcol) return 0;
@@ -36,14 +36,14 @@ int pivot(Matrix& a, int* order, int jcol) {
 
 }  // namespace
 
-int ludcmp(Matrix& a, int* order) {
+int ludcmp(Matrix& a, int* order, bool reportSingular) {
     int n = a.rows();
     KORVANE_CHECK(a.cols()==n);
 
     int flag = 1;
     for (int i = 0; i < n; i++) order[i] = i;
 
-    int swapped = pivot(a, order, 0);
+    int swapped = pivot(a, order, 0, reportSingular);
     if (swapped < 0) return 0;
     if (swapped) flag = -flag;
 
@@ -60,7 +60,7 @@ int ludcmp(Matrix& a, int* order) {
             a[i][j] -= sum;
         }
 
-        swapped = pivot(a, order, j);
+        swapped = pivot(a, order, j, reportSingular);
         if (swapped < 0) return 0;
         if (swapped) flag = -flag;
 

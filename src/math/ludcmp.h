@@ -11,9 +11,10 @@ const double TINY = 1e-30;
 // the unit-diagonal U, with P*A = L*U and row i coming from input row order[i].
 // Returns +1 or -1, the sign of the row permutation. A singular pivot column
 // (largest magnitude not above TINY, or not a number) is reported on standard
-// error as the failed condition "fabs(big)>1e-30" and 0 is returned, leaving a
-// partly decomposed matrix that must not be passed to solvlu.
-int ludcmp(Matrix& a, int* order);
+// error as the failed condition "fabs(big)>1e-30" (unless reportSingular is
+// false) and 0 is returned, leaving a partly decomposed matrix that must not
+// be passed to solvlu.
+int ludcmp(Matrix& a, int* order, bool reportSingular = true);
 
 // Solves the system that ludcmp left in a and order for the right-hand side b,
 // into x (already of length a.rows(), not the same object as b).

@@ -149,6 +149,14 @@ TEST_P(LudcmpSingularTest, ReportsFailedPivotAndReturnsZero) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0, sign);
     EXPECT_NE(std::string::npos, err.find("fabs(big)>1e-30")) << err;
+
+    // Asked not to report, it fails the same way in silence.
+    Matrix quiet = makeMatrix(c.n, c.values);
+    testing::internal::CaptureStderr();
+    sign = ludcmp(quiet, order.data(), false);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, sign);
+    EXPECT_EQ("", err);
 }
 
 INSTANTIATE_TEST_SUITE_P(

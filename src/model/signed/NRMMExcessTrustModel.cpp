@@ -36,6 +36,23 @@ const size_t kSpeculationSize = 1 << 16;
 
 DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
 
+// The convergence measure of a score: its largest magnitude, the first of
+// equal ones replaced by a later one.
+double largestMagnitude(const Vec& score) {
+    double largest = std::fabs(score[0]);
+    for (int h = 1; h < score.length(); ++h)
+        if (std::fabs(score[h]) >= largest) largest = std::fabs(score[h]);
+    return largest;
+}
+
+// The trial point params + stepLength * dir, formed as dir * stepLength + params.
+void trialPoint(const DoubleVector& params, const Vec& dir, double stepLength,
+                DoubleVector& point) {
+    const size_t n = params.size();
+    point.resize(n);
+    for (size_t h = 0; h < n; ++h) point[h] = dir[static_cast<int>(h)] * stepLength + params[h];
+}
+
 }  // namespace
 
 NRMMExcessTrustModel::NRMMExcessTrustModel()
@@ -135,20 +152,53 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
     int* ipvt = ivector(numParams);
     DoubleVector newParams(params.size());
     bool decomposed = true;
+    auto acceptable = [&](double value) { return !(std::isnan(value) || currentLogLLH > value); };
+    // While iterations take their full Newton step, the full steps of the
+    // next few iterations are evaluated in the same pass (prepareFullSteps);
+    // they serve as long as every step before them is taken in full.
+    const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
+    std::vector<PreparedStep> prepared;
+    size_t nextPrepared = 0;
+    bool fullStepTaken = true;
     for (int k = 0; k < maxSteps; ++k) {
-        getScoreNegHessian(params, u, I);
-        if (ludcmp(I, ipvt) == 0) {
-            // No Newton direction exists here; one degenerate start must not
-            // end a process that holds other results, so the iteration stops
-            // at the last accepted point.
-            decomposed = false;
-            break;
-        }
-        solvlu(I, u, dir, ipvt);
-
         double newLogLLH = 0;
-        const int halvings =
-            searchStep(params, dir, currentLogLLH, startKnown, newParams, newLogLLH);
+        int halvings = 0;
+        if (nextPrepared < prepared.size()) {
+            const PreparedStep& step = prepared[nextPrepared++];
+            u = step.score;
+            dir = step.direction;
+            if (acceptable(step.fullStepLogLLH)) {
+                newParams = step.fullStep;
+                newLogLLH = step.fullStepLogLLH;
+            } else {
+                halvings = searchStep(params, dir, currentLogLLH, true, 1, newParams, newLogLLH);
+            }
+        } else {
+            getScoreNegHessian(params, u, I);
+            if (ludcmp(I, ipvt) == 0) {
+                // No Newton direction exists here; one degenerate start must
+                // not end a process that holds other results, so the
+                // iteration stops at the last accepted point.
+                decomposed = false;
+                break;
+            }
+            solvlu(I, u, dir, ipvt);
+            if (lanes > 1 && fullStepTaken && !(scoreTolerance > largestMagnitude(u))) {
+                prepared.clear();
+                nextPrepared = 0;
+                const int slots = startKnown ? lanes : lanes - 1;
+                newLogLLH = prepareFullSteps(params, u, dir, slots, maxSteps - k - 1,
+                                             scoreTolerance, currentLogLLH, startKnown,
+                                             newParams, prepared);
+                startKnown = true;
+                if (!acceptable(newLogLLH))
+                    halvings =
+                        searchStep(params, dir, currentLogLLH, true, 1, newParams, newLogLLH);
+            } else {
+                halvings =
+                    searchStep(params, dir, currentLogLLH, startKnown, 0, newParams, newLogLLH);
+            }
+        }
         startKnown = true;
         if (halvings > kMaxStepHalvings) {
             console() << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
@@ -157,11 +207,15 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
                       << std::endl;
             break;
         }
+        fullStepTaken = halvings == 0;
+        if (!fullStepTaken) {
+            // The prepared steps started from the full step, not taken.
+            prepared.clear();
+            nextPrepared = 0;
+        }
         params = newParams;
 
-        double maxError = std::fabs(u[0]);
-        for (int h = 1; h < numParams; ++h)
-            if (std::fabs(u[h]) >= maxError) maxError = std::fabs(u[h]);
+        const double maxError = largestMagnitude(u);
         const double relLogLLHImprovement =
             std::fabs((currentLogLLH - newLogLLH) / currentLogLLH);
         currentLogLLH = newLogLLH;
@@ -178,13 +232,8 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
 }
 
 int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
-                                     double& currentLogLLH, bool startKnown,
+                                     double& currentLogLLH, bool startKnown, int firstHalving,
                                      DoubleVector& newParams, double& newLogLLH) {
-    const size_t n = params.size();
-    auto trialPoint = [&](double stepLength, DoubleVector& point) {
-        point.resize(n);
-        for (size_t h = 0; h < n; ++h) point[h] = dir[static_cast<int>(h)] * stepLength + params[h];
-    };
     auto acceptable = [&](double value) { return !(std::isnan(value) || currentLogLLH > value); };
 
     const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
@@ -195,13 +244,14 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
     if (lanes == 1 && threads == 1) {
         if (!startKnown) currentLogLLH = getLogLLH(params);
         double stepLength = 1;
-        trialPoint(stepLength, newParams);
+        for (int h = 0; h < firstHalving; ++h) stepLength = stepLength / 2.0;
+        trialPoint(params, dir, stepLength, newParams);
         newLogLLH = getLogLLH(newParams);
-        int halvings = 0;
+        int halvings = firstHalving;
         while (!acceptable(newLogLLH)) {
             if (++halvings > kMaxStepHalvings) break;
             stepLength = stepLength / 2.0;
-            trialPoint(stepLength, newParams);
+            trialPoint(params, dir, stepLength, newParams);
             newLogLLH = getLogLLH(newParams);
         }
         return halvings;
@@ -219,8 +269,11 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
         laneScratch.resize(static_cast<size_t>(threads));
     std::vector<DoubleVector> points(static_cast<size_t>(perRound));
     std::vector<double> values(static_cast<size_t>(perRound));
+    // stepLength is that of the step before the next one to try, which is
+    // halved first unless it is the full step.
     double stepLength = 1;
-    int nextStep = 0;  // halvings of the next step to try
+    for (int h = 1; h < firstHalving; ++h) stepLength = stepLength / 2.0;
+    int nextStep = firstHalving;  // halvings of the next step to try
     bool needStart = !startKnown;
     while (nextStep <= kMaxStepHalvings) {
         const int firstStep = nextStep;
@@ -229,7 +282,7 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
         const int stepsFrom = count;
         for (; count < perRound && nextStep <= kMaxStepHalvings; ++count, ++nextStep) {
             if (nextStep > 0) stepLength = stepLength / 2.0;
-            trialPoint(stepLength, points[static_cast<size_t>(count)]);
+            trialPoint(params, dir, stepLength, points[static_cast<size_t>(count)]);
         }
         auto evaluateShare = [&](int thread) {
             const int begin = thread * lanes;
@@ -266,6 +319,52 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
         newLogLLH = values[static_cast<size_t>(count - 1)];
     }
     return kMaxStepHalvings + 1;
+}
+
+double NRMMExcessTrustModel::prepareFullSteps(const DoubleVector& params, const Vec& score,
+                                              const Vec& direction, int slots, int stepsLeft,
+                                              double scoreTolerance, double& currentLogLLH,
+                                              bool startKnown, DoubleVector& fullStep,
+                                              std::vector<PreparedStep>& prepared) {
+    // The points of one pass: the start (unless known), this iteration's
+    // full step, then the full step of each next iteration from the full
+    // step before it. Each next iteration's score and direction are those
+    // that iteration computes when every step before it is taken in full;
+    // the chain ends where that iteration would not come (the score test
+    // stops after the one before, or no iteration is left) or could not go
+    // on (its curvature matrix cannot be decomposed, which the iteration
+    // itself then reports).
+    std::vector<DoubleVector> points;
+    if (!startKnown) points.push_back(params);
+    const size_t firstStep = points.size();
+    points.emplace_back();
+    trialPoint(params, direction, 1, points.back());
+    const Vec* previousScore = &score;
+    Matrix curvature(numParams, numParams);
+    std::vector<int> order(static_cast<size_t>(numParams));
+    for (int ahead = 1; ahead < slots && ahead <= stepsLeft; ++ahead) {
+        if (scoreTolerance > largestMagnitude(*previousScore)) break;
+        PreparedStep step;
+        step.score.create(numParams);
+        step.direction.create(numParams);
+        getScoreNegHessian(points.back(), step.score, curvature);
+        if (ludcmp(curvature, order.data(), false) == 0) break;
+        solvlu(curvature, step.score, step.direction, order.data());
+        points.emplace_back();
+        trialPoint(points[points.size() - 2], step.direction, 1, points.back());
+        prepared.push_back(std::move(step));
+        previousScore = &prepared.back().score;
+    }
+    if (laneScratch.empty()) laneScratch.resize(1);
+    std::vector<double> values(points.size());
+    evaluateLogLLHs(points.data(), static_cast<int>(points.size()), values.data(), laneScratch[0]);
+    if (!startKnown) currentLogLLH = values[0];
+    for (size_t ahead = 0; ahead < prepared.size(); ++ahead) {
+        prepared[ahead].fullStep = points[firstStep + 1 + ahead];
+        prepared[ahead].fullStepLogLLH = values[firstStep + 1 + ahead];
+    }
+    fullStep = points[firstStep];
+    return values[firstStep];
 }
 
 void NRMMExcessTrustModel::cacheTauSums() {

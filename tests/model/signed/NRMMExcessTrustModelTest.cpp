@@ -382,9 +382,11 @@ TEST_F(NRModelTest, MStepEndsAtAStationaryPointAndKeepsThePreviousValues) {
 
 TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
     // On large networks the step lengths are tried several at a time (in
-    // lanes of one pass, and on spare threads); the iteration must still
-    // take the first acceptable step of the sequence 1, 1/2, 1/4, ... and
-    // end at the same point, bit for bit, as trying them one by one.
+    // lanes of one pass, and on spare threads), and while full steps are
+    // taken the full steps of the next iterations are evaluated with them;
+    // the iteration must still take the first acceptable step of the
+    // sequence 1, 1/2, 1/4, ... and end at the same point, bit for bit, as
+    // trying them one by one.
     const int N = 22000, K = 3;
     std::mt19937 rng(41);
     const std::string text = model_test::makeSparseRandomNetworkText(N, 3 * N, rng);
@@ -396,6 +398,7 @@ TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
     reference.tau = model_test::randomTau(N, K, rng);
     DoubleVector expected = start;
     int longestHalving = 0;
+    int fullStepsInARow = 0, mostFullStepsInARow = 0, fullStepsRefused = 0;
     {
         const int P = reference.numParams;
         Vec u(P), direction(P);
@@ -421,6 +424,12 @@ TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
                 ++halvings;
             }
             longestHalving = std::max(longestHalving, halvings);
+            if (halvings == 0) {
+                mostFullStepsInARow = std::max(mostFullStepsInARow, ++fullStepsInARow);
+            } else {
+                if (fullStepsInARow > 0) ++fullStepsRefused;
+                fullStepsInARow = 0;
+            }
             expected = trial;
             double maxError = std::fabs(u[0]);
             for (int h = 1; h < P; ++h)
@@ -430,8 +439,11 @@ TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
             if (1e-10 > maxError || 1e-20 > change) break;
         }
     }
-    // Long enough to need several rounds of evaluations.
+    // Long enough to need several rounds of evaluations, and full steps
+    // taken in a row, then refused: prepared steps are used, then dropped.
     EXPECT_GE(longestHalving, 9);
+    EXPECT_GE(mostFullStepsInARow, 8);
+    EXPECT_GE(fullStepsRefused, 1);
 
     for (int spare : {1, 3}) {
         TestableNRModel model;
