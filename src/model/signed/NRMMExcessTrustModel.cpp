@@ -45,6 +45,47 @@ double largestMagnitude(const Vec& score) {
     return largest;
 }
 
+// Where the pass over tau of cacheTauSums puts its results: the
+// contiguous copy (N * K), the K weighted-degree sums and the K * K expected
+// pair counts ([k * K + l]), all of them zero on entry.
+struct TauSumsOut {
+    double* flat;
+    double* weighted;
+    double* counts;
+};
+
+// One pass over the rows of tau, which may lie scattered over the heap: it
+// makes the contiguous copy that the objective's passes read, and advances
+// side by side the K weighted-degree sums and the K*K expected pair counts.
+// Each sum sees exactly the additions of computeWeightedDegrees or
+// computeAlphaProduct, in the same order. With the class count fixed at
+// compile time (KC > 0) the sums are kept in locals, where the compiler can
+// hold them in registers; KC = 0 reads it at run time.
+template <uint32_t KC>
+void tauSumsPass(const DoubleMatrix& tau, const DoubleVector& degrees, uint32_t N,
+                 uint32_t runtimeK, const TauSumsOut& out) {
+    const uint32_t K = KC > 0 ? KC : runtimeK;
+    double localSums[KC > 0 ? KC * (KC + 2) : 1] = {};
+    std::vector<double> runtimeSums(KC > 0 ? 0 : static_cast<size_t>(K) * (K + 2), 0.0);
+    double* weighted = KC > 0 ? localSums : runtimeSums.data();
+    double* carry = weighted + K;
+    double* counts = carry + K;  // [k * K + l]
+    for (uint32_t i = 0; i < N; ++i) {
+        double* row = out.flat + static_cast<size_t>(i) * K;
+        const double* source = tau[i].data();
+        for (uint32_t c = 0; c < K; ++c) row[c] = source[c];
+        const double degree = degrees[i];
+        for (uint32_t c = 0; c < K; ++c) weighted[c] += degree * row[c];
+        if (i == 0) continue;
+        const double* earlier = row - K;
+        for (uint32_t l = 0; l < K; ++l) carry[l] += earlier[l];
+        for (uint32_t k = 0; k < K; ++k)
+            for (uint32_t l = 0; l < K; ++l) counts[k * K + l] += row[k] * carry[l];
+    }
+    for (uint32_t c = 0; c < K; ++c) out.weighted[c] = weighted[c];
+    for (uint32_t c = 0; c < K * K; ++c) out.counts[c] = counts[c];
+}
+
 // The trial point params + stepLength * dir, formed as dir * stepLength + params.
 void trialPoint(const DoubleVector& params, const Vec& dir, double stepLength,
                 DoubleVector& point) {
@@ -369,28 +410,20 @@ double NRMMExcessTrustModel::prepareFullSteps(const DoubleVector& params, const 
 
 void NRMMExcessTrustModel::cacheTauSums() {
     const uint32_t K = numOfClasses;
-    const uint32_t N = numOfVertices;
-    // One pass over the rows of tau, which may lie scattered over the heap:
-    // it makes the contiguous copy that the objective's passes read, and
-    // advances side by side the K weighted-degree sums and the K*K expected
-    // pair counts. Each sum sees exactly the additions of
-    // computeWeightedDegrees or computeAlphaProduct, in the same order.
-    cachedFlatTau.resize(static_cast<size_t>(N) * K);
+    cachedFlatTau.resize(static_cast<size_t>(numOfVertices) * K);
     cachedWeightedDegrees.assign(K, 0.0);
     std::vector<double> counts(static_cast<size_t>(K) * K, 0.0);  // [k * K + l]
-    std::vector<double> carry(K, 0.0);
-    double* weighted = cachedWeightedDegrees.data();
-    for (uint32_t i = 0; i < N; ++i) {
-        double* row = cachedFlatTau.data() + static_cast<size_t>(i) * K;
-        std::copy(tau[i].begin(), tau[i].begin() + K, row);
-        const double degree = excessTrustDegrees[i];
-        for (uint32_t c = 0; c < K; ++c) weighted[c] += degree * row[c];
-        if (i == 0) continue;
-        const double* earlier = row - K;
-        for (uint32_t l = 0; l < K; ++l) carry[l] += earlier[l];
-        for (uint32_t k = 0; k < K; ++k)
-            for (uint32_t l = 0; l < K; ++l)
-                counts[static_cast<size_t>(k) * K + l] += row[k] * carry[l];
+    const TauSumsOut out{cachedFlatTau.data(), cachedWeightedDegrees.data(), counts.data()};
+    switch (K) {
+        case 1: tauSumsPass<1>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 2: tauSumsPass<2>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 3: tauSumsPass<3>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 4: tauSumsPass<4>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 5: tauSumsPass<5>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 6: tauSumsPass<6>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 7: tauSumsPass<7>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 8: tauSumsPass<8>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        default: tauSumsPass<0>(tau, excessTrustDegrees, numOfVertices, K, out); break;
     }
     cachedAlphaProducts.assign(K, DoubleVector(K, 0.0));
     for (uint32_t k = 0; k < K; ++k)

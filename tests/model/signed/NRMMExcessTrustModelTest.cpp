@@ -387,72 +387,85 @@ TEST_F(NRModelTest, StepSearchOnLargeNetworksTakesExactlyTheSequentialSteps) {
     // the iteration must still take the first acceptable step of the
     // sequence 1, 1/2, 1/4, ... and end at the same point, bit for bit, as
     // trying them one by one.
-    const int N = 22000, K = 3;
+    // Three classes give long halving runs; nine go through the sums for
+    // class counts known only at run time.
+    struct Case {
+        int K;
+        DoubleVector start;
+    };
+    const Case cases[] = {{3, {0.5, -0.5, 1.0, -2.0, 1.0, 2.0}},
+                          {9, {0.5, -0.5, 1.0, 0.2, -0.3, 0.8, 0.0, -1.0, 0.4, -2.0, 1.0, 2.0}}};
+    const int N = 22000;
     std::mt19937 rng(41);
     const std::string text = model_test::makeSparseRandomNetworkText(N, 3 * N, rng);
-    const DoubleVector start = {0.5, -0.5, 1.0, -2.0, 1.0, 2.0};
+    for (const Case& c : cases) {
+        const int K = c.K;
+        const DoubleVector& start = c.start;
 
-    // The iteration as specified, one objective after the other.
-    TestableNRModel reference;
-    prepare(reference, K, text);
-    reference.tau = model_test::randomTau(N, K, rng);
-    DoubleVector expected = start;
-    int longestHalving = 0;
-    int fullStepsInARow = 0, mostFullStepsInARow = 0, fullStepsRefused = 0;
-    {
-        const int P = reference.numParams;
-        Vec u(P), direction(P);
-        Matrix I(P, P);
-        std::vector<int> ipvt(P);
-        double current = reference.getLogLLH(expected);
-        for (int k = 0; k < 100; ++k) {
-            reference.getScoreNegHessian(expected, u, I);
-            ASSERT_NE(0, ludcmp(I, ipvt.data()));
-            solvlu(I, u, direction, ipvt.data());
-            double stepLength = 1;
-            DoubleVector trial(P);
-            auto build = [&] {
-                for (int h = 0; h < P; ++h) trial[h] = direction[h] * stepLength + expected[h];
-            };
-            build();
-            double value = reference.getLogLLH(trial);
-            int halvings = 0;
-            while (std::isnan(value) || current > value) {
-                stepLength = stepLength / 2.0;
+        // The iteration as specified, one objective after the other.
+        TestableNRModel reference;
+        prepare(reference, K, text);
+        reference.tau = model_test::randomTau(N, K, rng);
+        DoubleVector expected = start;
+        int longestHalving = 0;
+        int fullStepsInARow = 0, mostFullStepsInARow = 0, fullStepsRefused = 0;
+        {
+            const int P = reference.numParams;
+            Vec u(P), direction(P);
+            Matrix I(P, P);
+            std::vector<int> ipvt(P);
+            double current = reference.getLogLLH(expected);
+            for (int k = 0; k < 100; ++k) {
+                reference.getScoreNegHessian(expected, u, I);
+                ASSERT_NE(0, ludcmp(I, ipvt.data()));
+                solvlu(I, u, direction, ipvt.data());
+                double stepLength = 1;
+                DoubleVector trial(P);
+                auto build = [&] {
+                    for (int h = 0; h < P; ++h) trial[h] = direction[h] * stepLength + expected[h];
+                };
                 build();
-                value = reference.getLogLLH(trial);
-                ++halvings;
+                double value = reference.getLogLLH(trial);
+                int halvings = 0;
+                while (std::isnan(value) || current > value) {
+                    stepLength = stepLength / 2.0;
+                    build();
+                    value = reference.getLogLLH(trial);
+                    ++halvings;
+                }
+                longestHalving = std::max(longestHalving, halvings);
+                if (halvings == 0) {
+                    mostFullStepsInARow = std::max(mostFullStepsInARow, ++fullStepsInARow);
+                } else {
+                    if (fullStepsInARow > 0) ++fullStepsRefused;
+                    fullStepsInARow = 0;
+                }
+                expected = trial;
+                double maxError = std::fabs(u[0]);
+                for (int h = 1; h < P; ++h)
+                    if (std::fabs(u[h]) >= maxError) maxError = std::fabs(u[h]);
+                const double change = std::fabs((current - value) / current);
+                current = value;
+                if (1e-10 > maxError || 1e-20 > change) break;
             }
-            longestHalving = std::max(longestHalving, halvings);
-            if (halvings == 0) {
-                mostFullStepsInARow = std::max(mostFullStepsInARow, ++fullStepsInARow);
-            } else {
-                if (fullStepsInARow > 0) ++fullStepsRefused;
-                fullStepsInARow = 0;
-            }
-            expected = trial;
-            double maxError = std::fabs(u[0]);
-            for (int h = 1; h < P; ++h)
-                if (std::fabs(u[h]) >= maxError) maxError = std::fabs(u[h]);
-            const double change = std::fabs((current - value) / current);
-            current = value;
-            if (1e-10 > maxError || 1e-20 > change) break;
         }
-    }
-    // Long enough to need several rounds of evaluations, and full steps
-    // taken in a row, then refused: prepared steps are used, then dropped.
-    EXPECT_GE(longestHalving, 9);
-    EXPECT_GE(mostFullStepsInARow, 8);
-    EXPECT_GE(fullStepsRefused, 1);
+        if (K == 3) {
+            // Long enough to need several rounds of evaluations, and full steps
+            // taken in a row, then refused: prepared steps are used, then dropped.
+            EXPECT_GE(longestHalving, 9);
+            EXPECT_GE(mostFullStepsInARow, 8);
+            EXPECT_GE(fullStepsRefused, 1);
+        }
 
-    for (int spare : {1, 3}) {
-        TestableNRModel model;
-        prepare(model, K, text);
-        model.tau = reference.tau;
-        model.setSpareThreads(spare);
-        DoubleVector params = start;
-        captureStdout([&] { EXPECT_TRUE(model.runNewtonRaphson(params, 100, 1e-20, 1e-10)); });
-        EXPECT_EQ(expected, params) << "spare threads " << spare;
+        for (int spare : {1, 3}) {
+            TestableNRModel model;
+            prepare(model, K, text);
+            model.tau = reference.tau;
+            model.setSpareThreads(spare);
+            DoubleVector params = start;
+            captureStdout([&] { EXPECT_TRUE(model.runNewtonRaphson(params, 100, 1e-20, 1e-10)); });
+            EXPECT_EQ(expected, params) << "K " << K << ", spare threads " << spare;
+        }
     }
 }
 
