@@ -18,6 +18,7 @@
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
+#include "util/Heap.h"
 #include "util/OrderedParallel.h"
 #include "util/Threads.h"
 
@@ -211,6 +212,11 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
             lostOutput = true;
         }
     }
+    // The refits that follow allocate their tau rows, small blocks of the
+    // size that the freed nodes of the samples' tie sets have: merged first,
+    // those holes no longer scatter the rows over the heap.
+    releaseSampleStorage();
+    mergeFreedMemory();
 }
 
 void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,

@@ -41,6 +41,10 @@ public:
     virtual void printModel2File(std::ofstream& modelFile) = 0;
     virtual void normalizeDyadProbs();
     virtual void generateSample(EdgeList& Y, UnsignedIntVector& Z) = 0;
+    // Frees the working storage that drawing a sample uses and the last one
+    // left behind; the next sample sets it up again. Called once the samples
+    // of a range are drawn.
+    virtual void releaseSampleStorage() {}
     virtual void initializeModelParameters() = 0;
 
     void configure(const char* configurationFilename, const char* delim);

@@ -33,6 +33,11 @@ void EfficientExcessTrustParametricBoostrapSampler::moreInitialization() {
     currentNonzeroGraph.assign(numOfVertices, std::set<uint32_t>());
 }
 
+void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() {
+    // A sample of a large network leaves a set node per tie.
+    for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
+}
+
 void EfficientExcessTrustParametricBoostrapSampler::normalizeDyadProbs() {
     for (uint32_t k = 0; k < numOfClasses; ++k) {
         for (uint32_t l = 0; l < numOfClasses; ++l) {

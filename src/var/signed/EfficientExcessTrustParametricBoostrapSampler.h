@@ -21,6 +21,7 @@ public:
 
     void normalizeDyadProbs() override;
     void generateSample(EdgeList& Y, UnsignedIntVector& Z) override;
+    void releaseSampleStorage() override;
 
 protected:
     void moreInitialization() override;

@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "var/SamplerTestSupport.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
@@ -248,5 +250,36 @@ TEST_F(BlockSamplerTest, LargeSparseModelDrawsAboutTheExpectedNumberOfTies) {
     EXPECT_LE(dyads.size(), Y.size());
     EXPECT_GE(2 * dyads.size(), Y.size());
 }
+
+// The layout of the C library of GNU systems; a sanitizer's allocator has
+// its own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Drawing large samples frees and allocates a node of the tie sets per tie.
+// The refit that follows loads a sample and allocates tau, a row of a few
+// doubles per vertex, in blocks of that same size: the freed nodes must have
+// been merged by then, or the rows land in their scattered holes and every
+// pass over tau jumps around memory.
+TEST_F(BlockSamplerTest, TauRowsOfTheRefitsLieOneAfterTheOther) {
+    ProbeBlockSampler sampler;
+    load(sampler, "100000\n2\n0.9\t0.1\n-11\t-11.5\n-24\n0\n0\n");
+    set_seed(43, 44);
+    const std::string samples = path("samples");
+    std::filesystem::create_directories(samples);
+    testing::internal::CaptureStdout();
+    sampler.generateSamples(1, 2, samples.c_str(), 10);
+    korvane::BootstrapNRMMExcessTrustModel refit;
+    refit.setData((samples + "/Y_1.txt").c_str(), korvane::SPARSE_FORMAT, "\t");
+    refit.setModel(2, korvane::MIN_TAU, korvane::MIN_ALPHA, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(100000u, refit.tau.size());
+    size_t adjacent = 0;
+    for (size_t i = 1; i < refit.tau.size(); ++i) {
+        const char* previous = reinterpret_cast<const char*>(refit.tau[i - 1].data());
+        const char* here = reinterpret_cast<const char*>(refit.tau[i].data());
+        if (here > previous && here - previous <= 64) ++adjacent;
+    }
+    EXPECT_GT(adjacent, refit.tau.size() * 9 / 10) << adjacent << " of " << refit.tau.size();
+}
+#endif
 
 }  // namespace
