@@ -19,6 +19,7 @@
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
 #include "util/Heap.h"
+#include "util/IntegerLines.h"
 #include "util/OrderedParallel.h"
 #include "util/Threads.h"
 
@@ -192,8 +193,17 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         const std::string zPath = directory + "/Z_" + s + ".txt";
         std::ofstream zFile(zPath);
         if (zFile.is_open()) {
-            zFile << numOfVertices << "\t" << numOfClasses << "\n";
-            for (uint32_t i = 0; i < numOfVertices; ++i) zFile << Z[i] << "\n";
+            {
+                IntegerLines lines(zFile);
+                lines.number(numOfVertices);
+                lines.separator('\t');
+                lines.number(numOfClasses);
+                lines.separator('\n');
+                for (uint32_t i = 0; i < numOfVertices; ++i) {
+                    lines.number(Z[i]);
+                    lines.separator('\n');
+                }
+            }
             if (!closeWritten(zFile, zPath)) lostOutput = true;
         } else {
             console() << "Can not open the file " << zPath << std::endl;
@@ -203,9 +213,19 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         const std::string yPath = directory + "/Y_" + s + ".txt";
         std::ofstream yFile(yPath);
         if (yFile.is_open()) {
-            yFile << numOfVertices << "\n";
-            for (const Edge& edge : Y)
-                yFile << edge.sender << "\t" << edge.receiver << "\t" << edge.value << "\n";
+            {
+                IntegerLines lines(yFile);
+                lines.number(numOfVertices);
+                lines.separator('\n');
+                for (const Edge& edge : Y) {
+                    lines.number(edge.sender);
+                    lines.separator('\t');
+                    lines.number(edge.receiver);
+                    lines.separator('\t');
+                    lines.number(edge.value);
+                    lines.separator('\n');
+                }
+            }
             if (!closeWritten(yFile, yPath)) lostOutput = true;
         } else {
             console() << "Can not open the file " << yPath << std::endl;
@@ -215,6 +235,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     // The refits that follow allocate their tau rows, small blocks of the
     // size that the freed nodes of the samples' tie sets have: merged first,
     // those holes no longer scatter the rows over the heap.
+    Y.clear();
     releaseSampleStorage();
     mergeFreedMemory();
 }
