@@ -132,7 +132,8 @@ inline __attribute__((always_inline)) void lanePass(const Rows& tau, uint32_t N,
                 sums[b] = checkpoints[(chunk * kBlocksAtOnce + b) * K + l];
             for (size_t t = 0; t < kBlockPairs; ++t) {
                 const double* earlier[kBlocksAtOnce];
-                for (int b = 0; b < kBlocksAtOnce; ++b) earlier[b] = tau[first + b * kBlockPairs + t];
+                for (int b = 0; b < kBlocksAtOnce; ++b)
+                    earlier[b] = tau[first + b * kBlockPairs + t];
                 for (uint32_t k = 0; k < K; ++k)
                     for (int b = 0; b < kBlocksAtOnce; ++b) sums[b] += column[k] * earlier[b][k];
                 for (int b = 0; b < kBlocksAtOnce; ++b)

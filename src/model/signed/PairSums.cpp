@@ -37,9 +37,9 @@ double carryOverSumOf(const Rows& tau, uint32_t N, uint32_t K, const DoubleMatri
             scratch.deltaByColumn[static_cast<size_t>(l) * K + k] = delta[k][l];
     double norm = 0;
     double degreeSum = 0;
-    pair_sum_kernel::lanePassForK<pair_sum_kernel::OneLane>(tau, N, K, scratch.deltaByColumn.data(), theta, degrees,
-                                          scratch.carries.data(), scratch.checkpoints.data(),
-                                          &norm, &degreeSum);
+    pair_sum_kernel::lanePassForK<pair_sum_kernel::OneLane>(
+        tau, N, K, scratch.deltaByColumn.data(), theta, degrees, scratch.carries.data(),
+        scratch.checkpoints.data(), &norm, &degreeSum);
     if (degreeTerm != nullptr) *degreeTerm = degreeSum;
     return norm;
 }
