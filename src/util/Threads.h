@@ -24,9 +24,6 @@ public:
     ThreadShare(const ThreadShare&) = delete;
     ThreadShare& operator=(const ThreadShare&) = delete;
 
-    // How many fits run now.
-    int fitsRunning() const { return running.load(); }
-
     // The threads one running fit may use now: at least 1.
     int perFit() const {
         const int fits = running.load();

@@ -1,6 +1,5 @@
 #include "model/signed/PairSumLanes.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "model/signed/PairSumKernel.h"
