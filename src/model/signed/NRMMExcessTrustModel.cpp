@@ -86,6 +86,11 @@ void tauSumsPass(const DoubleMatrix& tau, const DoubleVector& degrees, uint32_t 
     for (uint32_t c = 0; c < K * K; ++c) out.counts[c] = counts[c];
 }
 
+// Whether a trial objective may be taken: a number, not below the current one.
+bool acceptableStep(double currentLogLLH, double value) {
+    return !(std::isnan(value) || currentLogLLH > value);
+}
+
 // The trial point params + stepLength * dir, formed as dir * stepLength + params.
 void trialPoint(const DoubleVector& params, const Vec& dir, double stepLength,
                 DoubleVector& point) {
@@ -193,7 +198,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
     int* ipvt = ivector(numParams);
     DoubleVector newParams(params.size());
     bool decomposed = true;
-    auto acceptable = [&](double value) { return !(std::isnan(value) || currentLogLLH > value); };
+    auto acceptable = [&](double value) { return acceptableStep(currentLogLLH, value); };
     // While iterations take their full Newton step, the full steps of the
     // next few iterations are evaluated in the same pass (prepareFullSteps);
     // they serve as long as every step before them is taken in full.
@@ -275,7 +280,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
 int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
                                      double& currentLogLLH, bool startKnown, int firstHalving,
                                      DoubleVector& newParams, double& newLogLLH) {
-    auto acceptable = [&](double value) { return !(std::isnan(value) || currentLogLLH > value); };
+    auto acceptable = [&](double value) { return acceptableStep(currentLogLLH, value); };
 
     const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
     const int available = innerThreads();
