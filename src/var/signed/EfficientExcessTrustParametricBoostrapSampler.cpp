@@ -1,5 +1,6 @@
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -36,6 +37,8 @@ void EfficientExcessTrustParametricBoostrapSampler::moreInitialization() {
 void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() {
     // A sample of a large network leaves a set node per tie.
     for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
+    drawnDyads.release();
+    std::vector<uint64_t>().swap(blockTies);
 }
 
 void EfficientExcessTrustParametricBoostrapSampler::normalizeDyadProbs() {
@@ -109,6 +112,13 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
                                                                bool sameBlock) {
     std::vector<int> counts(NUM_NONEMPTY_STATES, 0);
     int* dyad_ij = counts.data();
+    blockTies.clear();
+    // A candidate pair of this block can only be a dyad of this block, and
+    // the sets hold none of those yet: generateSample empties them before
+    // the first block and every block is drawn once. So the test needs the
+    // dyads placed here only, in a table sized for them. A count beyond any
+    // memory (probabilities near 1 in a huge block) grows it as it fills.
+    drawnDyads.reset(static_cast<std::size_t>(std::min<uint64_t>(count, uint64_t(1) << 24)));
     for (uint64_t m = 0; m < count; ++m) {
         uint32_t i = 0;
         uint32_t j = 0;
@@ -119,15 +129,31 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
             const double u2 = runif(0, 1);
             i = pickInBlock(kStartIndex, kN, u1);
             j = pickInBlock(lStartIndex, lN, u2);
-        } while ((sameBlock && i == j) || currentNonzeroGraph[i].count(j) != 0 ||
-                 currentNonzeroGraph[j].count(i) != 0);
-        generateDyadicValue(k, l, dyad_ij, Y, i, j);
+        } while ((sameBlock && i == j) || drawnDyads.contains(i, j));
+        appendDyad(k, l, dyad_ij, Y, i, j, false);
+    }
+    // The block's ties enter the sets together: sorted, each is appended to
+    // its set instead of searched for in it.
+    addBlockTiesToSets();
+}
+
+void EfficientExcessTrustParametricBoostrapSampler::addBlockTiesToSets() {
+    std::sort(blockTies.begin(), blockTies.end());
+    for (uint64_t tie : blockTies) {
+        std::set<uint32_t>& receivers = currentNonzeroGraph[static_cast<uint32_t>(tie >> 32)];
+        receivers.insert(receivers.end(), static_cast<uint32_t>(tie));
     }
 }
 
 int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned k, unsigned l,
                                                                        int*& dyad_ij, EdgeList& Y,
                                                                        unsigned i, unsigned j) {
+    return appendDyad(k, l, dyad_ij, Y, i, j, true);
+}
+
+int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsigned l, int* dyad_ij,
+                                                              EdgeList& Y, unsigned i, unsigned j,
+                                                              bool intoSets) {
     rmultinom(1, dyadProbs[k][l], NUM_NONEMPTY_STATES, dyad_ij);
     int state = NUM_NONEMPTY_STATES;
     for (int s = 0; s < NUM_NONEMPTY_STATES; ++s)
@@ -139,7 +165,11 @@ int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned 
     // The tie from i to j is appended before the tie from j to i.
     auto addTie = [&](uint32_t from, uint32_t to, int value) {
         Y.push_back(Edge{from, to, value});
-        currentNonzeroGraph[from].insert(to);
+        drawnDyads.insert(from, to);
+        if (intoSets)
+            currentNonzeroGraph[from].insert(to);
+        else
+            blockTies.push_back(static_cast<uint64_t>(from) << 32 | to);
     };
     switch (state) {
         case 0:

@@ -29,6 +29,50 @@ public:
     size_t numOfGraphSets() const { return currentNonzeroGraph.size(); }
 };
 
+// The block sampler as its documentation states it, step by step: the tie
+// sets answer the test whether a candidate dyad was drawn, and each tie goes
+// into them as it is appended.
+class LiteralBlockSampler : public korvane::EfficientExcessTrustParametricBoostrapSampler {
+public:
+    void generateLiterally(EdgeList& Y, UnsignedIntVector& Z) {
+        std::vector<double> probs(alpha.begin(), alpha.end());
+        std::vector<int> sizes(numOfClasses);
+        rmultinom(static_cast<int>(numOfVertices), probs.data(), static_cast<int>(numOfClasses),
+                  sizes.data());
+        std::vector<uint32_t> start(numOfClasses);
+        Z.clear();
+        for (uint32_t k = 0; k < numOfClasses; ++k) {
+            start[k] = static_cast<uint32_t>(Z.size());
+            Z.insert(Z.end(), static_cast<size_t>(sizes[k]), k);
+        }
+        Y.clear();
+        for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
+        for (uint32_t k = 0; k < numOfClasses; ++k)
+            for (uint32_t l = 0; l <= k; ++l) block(k, l, start[k], sizes[k], start[l], sizes[l], Y);
+    }
+    const korvane::EdgeSet& graph() const { return currentNonzeroGraph; }
+
+private:
+    void block(uint32_t k, uint32_t l, uint32_t kStart, int kN, uint32_t lStart, int lN,
+               EdgeList& Y) {
+        const double dyads = k == l ? 0.5 * kN * (kN - 1.0) : static_cast<double>(kN) * lN;
+        const auto M = static_cast<uint64_t>(rbinom(dyads, 1 - dyadProbs[k][l][8]));
+        int counts[8];
+        int* dyad_ij = counts;
+        for (uint64_t m = 0; m < M; ++m) {
+            uint32_t i, j;
+            do {
+                const double u1 = runif(0, 1);
+                const double u2 = runif(0, 1);
+                i = kStart + static_cast<uint32_t>(std::floor(kN * u1));
+                j = lStart + static_cast<uint32_t>(std::floor(lN * u2));
+            } while ((k == l && i == j) || currentNonzeroGraph[i].count(j) != 0 ||
+                     currentNonzeroGraph[j].count(i) != 0);
+            generateDyadicValue(k, l, dyad_ij, Y, i, j);
+        }
+    }
+};
+
 class ProbeDyadSampler : public korvane::ExcessTrustParametricBoostrapSampler {
 public:
     const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
@@ -141,6 +185,45 @@ TEST_F(BlockSamplerTest, SameSeedsGiveTheSameSamples) {
     EXPECT_EQ(first, draw(1, 2));
     EXPECT_NE(first[0], first[1]);
     EXPECT_NE(first, draw(2, 1));
+}
+
+// The sampler finds already drawn dyads its own way; the networks, the
+// classes and the tie sets left after each sample must be those of the
+// step-by-step algorithm, draw for draw: crowded blocks with many redraws, an
+// empty class, a full block, a sparse network of some size.
+TEST_F(BlockSamplerTest, SamplesAreThoseOfTheStepByStepAlgorithm) {
+    const char* const models[] = {
+        TWO_CLASS_MODEL,
+        "50\n3\n0.3\t0\t0.7\n0.2\t5\t-0.3\n-0.5\n0.4\n0.8\n",
+        "30\n1\n1\n30\n0\n0\n30\n",
+        "3000\n3\n0.5\t0.3\t0.2\n-5\t-5.5\t-6\n-10\n2\n3\n",
+    };
+    for (const char* model : models) {
+        SCOPED_TRACE(model);
+        LiteralBlockSampler fast;
+        LiteralBlockSampler literal;
+        load(fast, model);
+        load(literal, model);
+        EdgeList fastY, literalY;
+        UnsignedIntVector fastZ, literalZ;
+        for (int sample = 0; sample < 3; ++sample) {
+            set_seed(11 + sample, 12);
+            fast.generateSample(fastY, fastZ);
+            set_seed(11 + sample, 12);
+            literal.generateLiterally(literalY, literalZ);
+            ASSERT_EQ(literalZ, fastZ) << "sample " << sample;
+            ASSERT_EQ(literalY.size(), fastY.size()) << "sample " << sample;
+            auto a = literalY.begin();
+            for (const Edge& edge : fastY) {
+                ASSERT_EQ(a->sender, edge.sender);
+                ASSERT_EQ(a->receiver, edge.receiver);
+                ASSERT_EQ(a->value, edge.value);
+                ++a;
+            }
+            EXPECT_EQ(literal.graph(), fast.graph()) << "sample " << sample;
+            EXPECT_GT(fastY.size(), 0u);
+        }
+    }
 }
 
 // A block whose dyads are never empty draws every one of its dyads, each
