@@ -25,4 +25,32 @@ int chooseThreadCount(long tasks, size_t bytesPerTask) {
     return static_cast<int>(threads);
 }
 
+int ThreadShare::borrow(int wanted) {
+    const int fits = std::max(1, running.load());
+    // An equal part of the batch, rounded up: with 15 threads and 8 fits,
+    // any 7 of them may have a second thread at one time.
+    const int part = (total + fits - 1) / fits - 1;
+    int want = std::min(wanted, part);
+    if (want <= 0) return 0;
+    int held = lent.load();
+    for (;;) {
+        const int idle = total - fits - held;
+        const int take = std::min(want, idle);
+        if (take <= 0) return 0;
+        if (lent.compare_exchange_weak(held, held + take)) return take;
+    }
+}
+
+ThreadShare::Grant::Grant(ThreadShare* s, int wanted, int withoutShare)
+    : share(s), granted(1) {
+    if (share == nullptr)
+        granted = std::max(1, std::min(wanted, withoutShare));
+    else if (wanted > 1)
+        granted = 1 + share->borrow(wanted - 1);
+}
+
+ThreadShare::Grant::~Grant() {
+    if (share != nullptr && granted > 1) share->giveBack(granted - 1);
+}
+
 }  // namespace korvane

@@ -15,20 +15,17 @@ namespace korvane {
 int chooseThreadCount(long tasks, size_t bytesPerTask);
 
 // The threads of a batch shared out among the fits that run at the same
-// time: each running fit may use an equal part of them for its own inner
-// work, so that the fits still running when others have ended use the cores
-// those left.
+// time. Every running fit has its own thread; for a piece of inner work that
+// can use more (the rows of an E-step, the trial steps of an M-step) it is
+// granted some of the threads that no fit is using at that moment, at most
+// its equal part of the batch. So the fits still running when others have
+// ended, or those in such a piece of work while others are not, use the
+// cores left idle, and all fits together never use more than the batch has.
 class ThreadShare {
 public:
-    explicit ThreadShare(int threads) : total(threads < 1 ? 1 : threads), running(0) {}
+    explicit ThreadShare(int threads) : total(threads < 1 ? 1 : threads), running(0), lent(0) {}
     ThreadShare(const ThreadShare&) = delete;
     ThreadShare& operator=(const ThreadShare&) = delete;
-
-    // The threads one running fit may use now: at least 1.
-    int perFit() const {
-        const int fits = running.load();
-        return fits > 1 ? std::max(1, total / fits) : total;
-    }
 
     // Counts a fit as running while it lives.
     class Running {
@@ -42,9 +39,30 @@ public:
         ThreadShare& share;
     };
 
+    // The threads for one piece of inner work of a running fit, held while
+    // it lives: the fit's own and up to wanted - 1 more from the share, or,
+    // without a share, the fixed number given.
+    class Grant {
+    public:
+        Grant(ThreadShare* share, int wanted, int withoutShare);
+        ~Grant();
+        Grant(const Grant&) = delete;
+        Grant& operator=(const Grant&) = delete;
+        int threads() const { return granted; }
+
+    private:
+        ThreadShare* share;
+        int granted;
+    };
+
 private:
+    // Threads beyond its own that a fit may take now; lent by the caller.
+    int borrow(int wanted);
+    void giveBack(int threads) { lent -= threads; }
+
     const int total;
     std::atomic<int> running;
+    std::atomic<int> lent;  // threads granted beyond the fits' own
 };
 
 }  // namespace korvane

@@ -210,9 +210,9 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
         }
     };
     const size_t size = static_cast<size_t>(N) * K;
-    const uint32_t threads =
-        size >= kParallelEStepSize ? std::min<uint32_t>(static_cast<uint32_t>(innerThreads()), N)
-                                   : 1;
+    const ThreadShare::Grant grant =
+        innerThreads(size >= kParallelEStepSize ? static_cast<int>(std::min<uint32_t>(N, 256)) : 1);
+    const uint32_t threads = static_cast<uint32_t>(grant.threads());
     if (threads <= 1) {
         updateRows(0, N);
     } else {

@@ -90,14 +90,14 @@ public:
     void setSpareThreads(int threads) { spareThreads = threads < 1 ? 1 : threads; }
     // While set (not null), the threads come from a share of the batch the
     // fit belongs to instead; the share must outlive its use here.
-    void setThreadShare(const ThreadShare* share) { threadShare = share; }
+    void setThreadShare(ThreadShare* share) { threadShare = share; }
 
 protected:
     int spareThreads;
-    const ThreadShare* threadShare;
-    // The threads this fit may use at this moment.
-    int innerThreads() const {
-        return threadShare != nullptr ? threadShare->perFit() : spareThreads;
+    ThreadShare* threadShare;
+    // The threads for one piece of inner work that could use up to wanted.
+    ThreadShare::Grant innerThreads(int wanted) {
+        return ThreadShare::Grant(threadShare, wanted, spareThreads);
     }
 
     // Folds the tie i -> j into the statistics; the pending sets hold the ties

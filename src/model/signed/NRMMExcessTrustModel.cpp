@@ -283,10 +283,9 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
     auto acceptable = [&](double value) { return acceptableStep(currentLogLLH, value); };
 
     const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
-    const int available = innerThreads();
-    const bool speculate = available > 1 &&
-                           static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
-    const int threads = speculate ? std::min(available, 8) : 1;
+    const bool large = static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
+    const ThreadShare::Grant grant = innerThreads(large ? 8 : 1);
+    const int threads = grant.threads();
     if (lanes == 1 && threads == 1) {
         if (!startKnown) currentLogLLH = getLogLLH(params);
         double stepLength = 1;

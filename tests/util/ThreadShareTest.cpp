@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "util/Threads.h"
+
+namespace {
+
+using korvane::ThreadShare;
+
+TEST(ThreadShareTest, WithoutAShareTheFixedNumberHolds) {
+    EXPECT_EQ(4, ThreadShare::Grant(nullptr, 8, 4).threads());
+    EXPECT_EQ(2, ThreadShare::Grant(nullptr, 2, 4).threads());
+    EXPECT_EQ(1, ThreadShare::Grant(nullptr, 1, 4).threads());
+    EXPECT_EQ(1, ThreadShare::Grant(nullptr, 0, 0).threads());
+}
+
+// Fifteen threads, eight fits: the seven idle threads go to seven fits, one
+// each, and come back when a grant ends; the fits never hold more than the
+// batch has.
+TEST(ThreadShareTest, IdleThreadsAreLentUpToAnEqualPart) {
+    ThreadShare share(15);
+    std::vector<std::unique_ptr<ThreadShare::Running>> fits;
+    for (int f = 0; f < 8; ++f) fits.emplace_back(new ThreadShare::Running(share));
+    std::vector<std::unique_ptr<ThreadShare::Grant>> grants;
+    int held = 0;
+    for (int f = 0; f < 8; ++f) {
+        grants.emplace_back(new ThreadShare::Grant(&share, 8, 1));
+        held += grants.back()->threads();
+        EXPECT_EQ(f < 7 ? 2 : 1, grants.back()->threads()) << "grant " << f;
+    }
+    EXPECT_EQ(15, held);
+    grants[2].reset();
+    EXPECT_EQ(2, ThreadShare::Grant(&share, 8, 1).threads());
+    EXPECT_EQ(1, ThreadShare::Grant(&share, 1, 1).threads());
+
+    // Once the others have ended, the last fit may use the whole batch.
+    grants.clear();
+    fits.resize(1);
+    EXPECT_EQ(15, ThreadShare::Grant(&share, 20, 1).threads());
+    EXPECT_EQ(8, ThreadShare::Grant(&share, 8, 1).threads());
+}
+
+TEST(ThreadShareTest, TwoFitsShareTheIdleThreads) {
+    ThreadShare share(15);
+    ThreadShare::Running first(share);
+    ThreadShare::Running second(share);
+    ThreadShare::Grant a(&share, 16, 1);
+    ThreadShare::Grant b(&share, 16, 1);
+    EXPECT_EQ(8, a.threads());
+    EXPECT_EQ(7, b.threads());
+}
+
+}  // namespace
