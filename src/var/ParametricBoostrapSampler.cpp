@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -10,7 +11,11 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <system_error>
+#include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
@@ -131,6 +136,55 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     }
 }
 
+namespace {
+
+// Writes one sample's files on a thread of its own while the caller goes on;
+// the messages of the writing are held and shown when it is finished.
+class SampleFilesWriter {
+public:
+    SampleFilesWriter() = default;
+    SampleFilesWriter(const SampleFilesWriter&) = delete;
+    SampleFilesWriter& operator=(const SampleFilesWriter&) = delete;
+    ~SampleFilesWriter() {
+        if (thread.joinable()) thread.join();
+    }
+
+    // write returns false when a file was lost.
+    void start(const std::function<bool()>& write) {
+        auto run = [this, write] {
+            ConsoleCapture held(messages);
+            try {
+                written = write();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        try {
+            thread = std::thread(run);
+        } catch (const std::system_error&) {
+            run();  // no thread to be had: written here
+        }
+    }
+
+    // Waits for the files of the last start and shows their messages; false
+    // when one was lost.
+    bool finish() {
+        if (thread.joinable()) thread.join();
+        console() << messages.str() << std::flush;
+        messages.str("");
+        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+        return std::exchange(written, true);
+    }
+
+private:
+    std::thread thread;
+    std::ostringstream messages;
+    bool written = true;
+    std::exception_ptr failure;
+};
+
+}  // namespace
+
 void ParametricBoostrapSampler::generateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
                                                 const char* outputDirectory,
                                                 unsigned outputPrecision) {
@@ -180,64 +234,96 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         lostOutput = true;
     }
 
-    EdgeList Y;
-    UnsignedIntVector Z(numOfVertices, 0);
+    // With a second thread, a sample's files are written while the next
+    // sample is drawn. Standard output keeps the order of one thread: the
+    // messages of the writing and of the drawing are held back and shown
+    // in that order, each sample's after its "Generating" line.
+    const bool writeAside = numOfSamples > 1 && chooseThreadCount(2, 0) > 1;
+    EdgeList samplesY[2];
+    UnsignedIntVector samplesZ[2] = {UnsignedIntVector(numOfVertices, 0),
+                                     UnsignedIntVector(writeAside ? numOfVertices : 0, 0)};
+    SampleFilesWriter writer;
     for (uint64_t n = 0; n < numOfSamples; ++n) {
         const uint64_t sampleIndex = firstSampleIndex + n;
+        EdgeList& Y = samplesY[writeAside ? n % 2 : 0];
+        UnsignedIntVector& Z = samplesZ[writeAside ? n % 2 : 0];
+        auto writeFiles = [this, &directory, sampleIndex, &Y, &Z] {
+            return writeSample(directory, sampleIndex, Y, Z);
+        };
+        if (!writeAside) {
+            console() << "Generating the sample " << sampleIndex << std::endl;
+            // Drawn whether or not its files can be written, so that the
+            // stream of draws, and so every later sample, does not depend on
+            // the disk.
+            generateSample(Y, Z);
+            if (!writeFiles()) lostOutput = true;
+            continue;
+        }
+        std::ostringstream drawMessages;
+        {
+            ConsoleCapture held(drawMessages);
+            generateSample(Y, Z);
+        }
+        if (!writer.finish()) lostOutput = true;
         console() << "Generating the sample " << sampleIndex << std::endl;
-        // Drawn whether or not its files can be written, so that the stream of
-        // draws, and so every later sample, does not depend on the disk.
-        generateSample(Y, Z);
-
-        const std::string s = std::to_string(sampleIndex);
-        const std::string zPath = directory + "/Z_" + s + ".txt";
-        std::ofstream zFile(zPath);
-        if (zFile.is_open()) {
-            {
-                IntegerLines lines(zFile);
-                lines.number(numOfVertices);
-                lines.separator('\t');
-                lines.number(numOfClasses);
-                lines.separator('\n');
-                for (uint32_t i = 0; i < numOfVertices; ++i) {
-                    lines.number(Z[i]);
-                    lines.separator('\n');
-                }
-            }
-            if (!closeWritten(zFile, zPath)) lostOutput = true;
-        } else {
-            console() << "Can not open the file " << zPath << std::endl;
-            lostOutput = true;
-        }
-
-        const std::string yPath = directory + "/Y_" + s + ".txt";
-        std::ofstream yFile(yPath);
-        if (yFile.is_open()) {
-            {
-                IntegerLines lines(yFile);
-                lines.number(numOfVertices);
-                lines.separator('\n');
-                for (const Edge& edge : Y) {
-                    lines.number(edge.sender);
-                    lines.separator('\t');
-                    lines.number(edge.receiver);
-                    lines.separator('\t');
-                    lines.number(edge.value);
-                    lines.separator('\n');
-                }
-            }
-            if (!closeWritten(yFile, yPath)) lostOutput = true;
-        } else {
-            console() << "Can not open the file " << yPath << std::endl;
-            lostOutput = true;
-        }
+        console() << drawMessages.str() << std::flush;
+        writer.start(writeFiles);
     }
+    if (!writer.finish()) lostOutput = true;
     // The refits that follow allocate their tau rows, small blocks of the
     // size that the freed nodes of the samples' tie sets have: merged first,
     // those holes no longer scatter the rows over the heap.
-    Y.clear();
+    for (EdgeList& Y : samplesY) Y.clear();
     releaseSampleStorage();
     mergeFreedMemory();
+}
+
+bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64_t sampleIndex,
+                                            const EdgeList& Y, const UnsignedIntVector& Z) const {
+    bool written = true;
+    const std::string s = std::to_string(sampleIndex);
+    const std::string zPath = directory + "/Z_" + s + ".txt";
+    std::ofstream zFile(zPath);
+    if (zFile.is_open()) {
+        {
+            IntegerLines lines(zFile);
+            lines.number(numOfVertices);
+            lines.separator('\t');
+            lines.number(numOfClasses);
+            lines.separator('\n');
+            for (uint32_t i = 0; i < numOfVertices; ++i) {
+                lines.number(Z[i]);
+                lines.separator('\n');
+            }
+        }
+        if (!closeWritten(zFile, zPath)) written = false;
+    } else {
+        console() << "Can not open the file " << zPath << std::endl;
+        written = false;
+    }
+
+    const std::string yPath = directory + "/Y_" + s + ".txt";
+    std::ofstream yFile(yPath);
+    if (yFile.is_open()) {
+        {
+            IntegerLines lines(yFile);
+            lines.number(numOfVertices);
+            lines.separator('\n');
+            for (const Edge& edge : Y) {
+                lines.number(edge.sender);
+                lines.separator('\t');
+                lines.number(edge.receiver);
+                lines.separator('\t');
+                lines.number(edge.value);
+                lines.separator('\n');
+            }
+        }
+        if (!closeWritten(yFile, yPath)) written = false;
+    } else {
+        console() << "Can not open the file " << yPath << std::endl;
+        written = false;
+    }
+    return written;
 }
 
 void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,

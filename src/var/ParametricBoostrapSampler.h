@@ -78,6 +78,9 @@ private:
     // Draws and writes numOfSamples samples numbered from firstSampleIndex.
     void generateSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
                              const char* outputDirectory, unsigned outputPrecision);
+    // Writes the Z and Y files of one sample; false when one was lost.
+    bool writeSample(const std::string& directory, uint64_t sampleIndex, const EdgeList& Y,
+                     const UnsignedIntVector& Z) const;
     // What one refit leaves for the job-time log and the failure flag.
     struct SampleRefit {
         bool started = false;  // the refit's start ran (console format switched)

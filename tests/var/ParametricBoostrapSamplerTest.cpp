@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,46 @@ TEST_F(SamplerFrameworkTest, UnwritableSamplesKeepTheStreamOfDraws) {
     sampler.generateSamples(2, 2, last.c_str(), 10);
     EXPECT_EQ(readFile(all + "/Y_2.txt"), readFile(last + "/Y_2.txt"));
     EXPECT_EQ(readFile(all + "/Z_2.txt"), readFile(last + "/Z_2.txt"));
+}
+
+// With more than one thread a sample's files are written while the next one
+// is drawn; the messages, the files and the loss flag are those of one
+// thread: each failure right after its sample's "Generating" line.
+TEST_F(SamplerFrameworkTest, FilesWrittenAsideKeepTheOrderOfMessages) {
+    const char* const previous = std::getenv("KORVANE_THREADS");
+    const std::string saved = previous != nullptr ? previous : "";
+    std::string outputs[2];
+    std::string samples[2];
+    for (int run = 0; run < 2; ++run) {
+        if (run == 0)
+            setenv("KORVANE_THREADS", "1", 1);
+        else
+            unsetenv("KORVANE_THREADS");
+        samples[run] = makeDirectory("samples" + std::to_string(run));
+        // Directories where two of the files should go: they cannot be opened.
+        makeDirectory("samples" + std::to_string(run) + "/Z_3.txt");
+        makeDirectory("samples" + std::to_string(run) + "/Y_4.txt");
+        ProbeSampler sampler;
+        loadModel(sampler);
+        set_seed(6, 7);
+        testing::internal::CaptureStdout();
+        sampler.generateSamples(3, 5, samples[run].c_str(), 10);
+        outputs[run] = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(sampler.hasLostOutput());
+    }
+    if (previous != nullptr)
+        setenv("KORVANE_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("KORVANE_THREADS");
+    for (int run = 0; run < 2; ++run) {
+        const std::string& directory = samples[run];
+        EXPECT_EQ("Generating the sample 3\nCan not open the file " + directory +
+                      "/Z_3.txt\nGenerating the sample 4\nCan not open the file " + directory +
+                      "/Y_4.txt\nGenerating the sample 5\n",
+                  outputs[run]);
+    }
+    for (const char* file : {"/Y_3.txt", "/Z_4.txt", "/Y_5.txt", "/Z_5.txt"})
+        EXPECT_EQ(readFile(samples[0] + file), readFile(samples[1] + file)) << file;
 }
 
 // Samples written and refitted by a sampler set up as the program does.

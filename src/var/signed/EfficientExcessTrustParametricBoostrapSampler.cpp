@@ -8,6 +8,7 @@
 #include <Rmath.h>
 
 #include "util/Console.h"
+#include "util/Threads.h"
 
 namespace korvane {
 
@@ -31,11 +32,13 @@ EfficientExcessTrustParametricBoostrapSampler::EfficientExcessTrustParametricBoo
 EfficientExcessTrustParametricBoostrapSampler::~EfficientExcessTrustParametricBoostrapSampler() {}
 
 void EfficientExcessTrustParametricBoostrapSampler::moreInitialization() {
+    setFiller.finish();
     currentNonzeroGraph.assign(numOfVertices, std::set<uint32_t>());
 }
 
 void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() {
     // A sample of a large network leaves a set node per tie.
+    setFiller.finish();
     for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
     drawnDyads.release();
     std::vector<uint64_t>().swap(blockTies);
@@ -74,9 +77,14 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
         for (int c = 0; c < classSizes[k]; ++c) Z[next++] = k;
     }
 
-    Y.clear();
+    // The sets are emptied and filled block by block on a helper thread,
+    // unless one thread only is allowed, while the blocks are drawn here; Y
+    // is emptied meanwhile.
+    setFiller.finish();
     if (currentNonzeroGraph.size() != N) currentNonzeroGraph.assign(N, std::set<uint32_t>());
-    for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
+    setFiller.allowHelper(chooseThreadCount(2, 0) > 1);
+    setFiller.emptySets();
+    Y.clear();
 
     for (uint32_t k = 0; k < K; ++k) {
         const uint32_t kN = static_cast<uint32_t>(classSizes[k]);
@@ -85,6 +93,9 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
                                static_cast<uint32_t>(classSizes[l]));
         generateSelfBlock(k, Y, start[k], kN);
     }
+    // Block operations called on their own fill the sets before they return.
+    setFiller.allowHelper(false);
+    setFiller.finish();
 }
 
 void EfficientExcessTrustParametricBoostrapSampler::generateSelfBlock(unsigned k, EdgeList& Y,
@@ -132,17 +143,7 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
         } while ((sameBlock && i == j) || drawnDyads.contains(i, j));
         appendDyad(k, l, dyad_ij, Y, i, j, false);
     }
-    // The block's ties enter the sets together: sorted, each is appended to
-    // its set instead of searched for in it.
-    addBlockTiesToSets();
-}
-
-void EfficientExcessTrustParametricBoostrapSampler::addBlockTiesToSets() {
-    std::sort(blockTies.begin(), blockTies.end());
-    for (uint64_t tie : blockTies) {
-        std::set<uint32_t>& receivers = currentNonzeroGraph[static_cast<uint32_t>(tie >> 32)];
-        receivers.insert(receivers.end(), static_cast<uint32_t>(tie));
-    }
+    setFiller.add(blockTies);
 }
 
 int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned k, unsigned l,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "util/VertexPairSet.h"
+#include "var/signed/TieSetFiller.h"
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
 
 namespace korvane {
@@ -44,18 +45,18 @@ private:
                     unsigned lStartIndex, unsigned lN, uint64_t count, bool sameBlock);
     // Draws a dyad's state and appends its ties to Y, marking the dyad as
     // drawn; the ties go into currentNonzeroGraph at once when intoSets is
-    // set, else into blockTies for addBlockTiesToSets.
+    // set, else into blockTies, which the block hands to setFiller.
     int appendDyad(unsigned k, unsigned l, int* dyad_ij, EdgeList& Y, unsigned i, unsigned j,
                    bool intoSets);
-    // Puts blockTies into currentNonzeroGraph, sender by sender and in
-    // increasing order, so that each goes in at the end of its set.
-    void addBlockTiesToSets();
 
     // The dyads placed so far in the block being drawn, for the test whether
     // a candidate dyad was drawn already: one table lookup instead of two
     // tree searches in currentNonzeroGraph.
     VertexPairSet drawnDyads;
     std::vector<uint64_t> blockTies;  // sender << 32 | receiver, of the ties not yet in the sets
+    // Fills currentNonzeroGraph; within generateSample on a helper thread
+    // (when more than one thread is allowed), done before it returns.
+    TieSetFiller setFiller{currentNonzeroGraph};
 };
 
 }  // namespace korvane
