@@ -278,52 +278,51 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     mergeFreedMemory();
 }
 
+namespace {
+
+// Writes one file of integer lines; false, with a message, when it could not
+// be opened or written.
+bool writeIntegerFile(const std::string& path, const std::function<void(IntegerLines&)>& write) {
+    std::ofstream file(path);
+    if (!file.is_open()) {
+        console() << "Can not open the file " << path << std::endl;
+        return false;
+    }
+    {
+        IntegerLines lines(file);
+        write(lines);
+    }
+    return closeWritten(file, path);
+}
+
+}  // namespace
+
 bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64_t sampleIndex,
                                             const EdgeList& Y, const UnsignedIntVector& Z) const {
-    bool written = true;
     const std::string s = std::to_string(sampleIndex);
-    const std::string zPath = directory + "/Z_" + s + ".txt";
-    std::ofstream zFile(zPath);
-    if (zFile.is_open()) {
-        {
-            IntegerLines lines(zFile);
-            lines.number(numOfVertices);
+    const bool zWritten = writeIntegerFile(directory + "/Z_" + s + ".txt", [&](IntegerLines& lines) {
+        lines.number(numOfVertices);
+        lines.separator('\t');
+        lines.number(numOfClasses);
+        lines.separator('\n');
+        for (uint32_t i = 0; i < numOfVertices; ++i) {
+            lines.number(Z[i]);
+            lines.separator('\n');
+        }
+    });
+    const bool yWritten = writeIntegerFile(directory + "/Y_" + s + ".txt", [&](IntegerLines& lines) {
+        lines.number(numOfVertices);
+        lines.separator('\n');
+        for (const Edge& edge : Y) {
+            lines.number(edge.sender);
             lines.separator('\t');
-            lines.number(numOfClasses);
+            lines.number(edge.receiver);
+            lines.separator('\t');
+            lines.number(edge.value);
             lines.separator('\n');
-            for (uint32_t i = 0; i < numOfVertices; ++i) {
-                lines.number(Z[i]);
-                lines.separator('\n');
-            }
         }
-        if (!closeWritten(zFile, zPath)) written = false;
-    } else {
-        console() << "Can not open the file " << zPath << std::endl;
-        written = false;
-    }
-
-    const std::string yPath = directory + "/Y_" + s + ".txt";
-    std::ofstream yFile(yPath);
-    if (yFile.is_open()) {
-        {
-            IntegerLines lines(yFile);
-            lines.number(numOfVertices);
-            lines.separator('\n');
-            for (const Edge& edge : Y) {
-                lines.number(edge.sender);
-                lines.separator('\t');
-                lines.number(edge.receiver);
-                lines.separator('\t');
-                lines.number(edge.value);
-                lines.separator('\n');
-            }
-        }
-        if (!closeWritten(yFile, yPath)) written = false;
-    } else {
-        console() << "Can not open the file " << yPath << std::endl;
-        written = false;
-    }
-    return written;
+    });
+    return zWritten && yWritten;
 }
 
 void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
