@@ -25,6 +25,19 @@ uint32_t pickInBlock(uint32_t start, uint32_t n, double u) {
     return start + offset;
 }
 
+// A dyad is the unordered pair of its vertices: the drawn-dyad table holds it
+// as the pair (smaller, larger).
+bool dyadIn(const VertexPairSet& dyads, uint32_t i, uint32_t j) {
+    return i < j ? dyads.contains(i, j) : dyads.contains(j, i);
+}
+
+void addDyad(VertexPairSet& dyads, uint32_t i, uint32_t j) {
+    if (i < j)
+        dyads.insert(i, j);
+    else
+        dyads.insert(j, i);
+}
+
 }  // namespace
 
 EfficientExcessTrustParametricBoostrapSampler::EfficientExcessTrustParametricBoostrapSampler() {}
@@ -140,7 +153,7 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
             const double u2 = runif(0, 1);
             i = pickInBlock(kStartIndex, kN, u1);
             j = pickInBlock(lStartIndex, lN, u2);
-        } while ((sameBlock && i == j) || drawnDyads.contains(i, j));
+        } while ((sameBlock && i == j) || dyadIn(drawnDyads, i, j));
         appendDyad(k, l, dyad_ij, Y, i, j, false);
     }
     setFiller.add(blockTies);
@@ -166,7 +179,7 @@ int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsign
     // The tie from i to j is appended before the tie from j to i.
     auto addTie = [&](uint32_t from, uint32_t to, int value) {
         Y.push_back(Edge{from, to, value});
-        drawnDyads.insert(from, to);
+        addDyad(drawnDyads, from, to);
         if (intoSets)
             currentNonzeroGraph[from].insert(to);
         else
