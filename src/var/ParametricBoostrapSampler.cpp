@@ -234,11 +234,12 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         lostOutput = true;
     }
 
-    // With a second thread, a sample's files are written while the next
-    // sample is drawn. Standard output keeps the order of one thread: the
-    // messages of the writing and of the drawing are held back and shown
-    // in that order, each sample's after its "Generating" line.
-    const bool writeAside = numOfSamples > 1 && chooseThreadCount(2, 0) > 1;
+    // With three threads (the drawing, its tie-set filler and this one), a
+    // sample's files are written while the next sample is drawn. Standard
+    // output keeps the order of one thread: the messages of the writing and
+    // of the drawing are held back and shown in that order, each sample's
+    // after its "Generating" line.
+    const bool writeAside = numOfSamples > 1 && chooseThreadCount(3, 0) >= 3;
     EdgeList samplesY[2];
     UnsignedIntVector samplesZ[2] = {UnsignedIntVector(numOfVertices, 0),
                                      UnsignedIntVector(writeAside ? numOfVertices : 0, 0)};
