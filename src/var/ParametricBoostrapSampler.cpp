@@ -138,6 +138,9 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
 
 namespace {
 
+// Samples whose two files have fewer lines than this are written at once.
+const size_t kWriteAsideLines = 8192;
+
 // Writes one sample's files on a thread of its own while the caller goes on;
 // the messages of the writing are held and shown when it is finished.
 class SampleFilesWriter {
@@ -268,7 +271,12 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         if (!writer.finish()) lostOutput = true;
         console() << "Generating the sample " << sampleIndex << std::endl;
         console() << drawMessages.str() << std::flush;
-        writer.start(writeFiles);
+        // A small sample is written here: a thread would cost more.
+        if (static_cast<size_t>(numOfVertices) + Y.size() < kWriteAsideLines) {
+            if (!writeFiles()) lostOutput = true;
+        } else {
+            writer.start(writeFiles);
+        }
     }
     if (!writer.finish()) lostOutput = true;
     // The refits that follow allocate their tau rows, small blocks of the

@@ -245,7 +245,8 @@ TEST_F(SamplerFrameworkTest, FilesWrittenAsideKeepTheOrderOfMessages) {
         makeDirectory("samples" + std::to_string(run) + "/Z_3.txt");
         makeDirectory("samples" + std::to_string(run) + "/Y_4.txt");
         ProbeSampler sampler;
-        loadModel(sampler);
+        // Samples of some size: small ones are written at once anyway.
+        loadModel(sampler, "6000\n2\n0.6\t0.4\n-7\t-7.4\n-16\n6\n7\n");
         set_seed(6, 7);
         testing::internal::CaptureStdout();
         sampler.generateSamples(3, 5, samples[run].c_str(), 10);
@@ -265,6 +266,7 @@ TEST_F(SamplerFrameworkTest, FilesWrittenAsideKeepTheOrderOfMessages) {
     }
     for (const char* file : {"/Y_3.txt", "/Z_4.txt", "/Y_5.txt", "/Z_5.txt"})
         EXPECT_EQ(readFile(samples[0] + file), readFile(samples[1] + file)) << file;
+    EXPECT_GT(readLines(samples[1] + "/Y_5.txt").size(), 8192u);
 }
 
 // Samples written and refitted by a sampler set up as the program does.

@@ -15,9 +15,9 @@ void TieSetFiller::finish() {
     if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
 }
 
-void TieSetFiller::start(std::function<void()> work) {
+void TieSetFiller::start(std::function<void()> work, size_t items) {
     finish();
-    if (helperAllowed) {
+    if (helperAllowed && items >= kHelperItems) {
         try {
             helper = std::thread([this, work] {
                 try {
@@ -37,13 +37,15 @@ void TieSetFiller::start(std::function<void()> work) {
 void TieSetFiller::emptySets() {
     start([this] {
         for (std::set<uint32_t>& receivers : sets) receivers.clear();
-    });
+    }, sets.size() + tiesInSets);
+    tiesInSets = 0;
 }
 
 void TieSetFiller::add(std::vector<uint64_t>& blockTies) {
     finish();
     ties.swap(blockTies);
     blockTies.clear();
+    tiesInSets += ties.size();
     start([this] {
         // Sorted, each tie goes in at the end of its set instead of being
         // searched for in it.
@@ -52,7 +54,7 @@ void TieSetFiller::add(std::vector<uint64_t>& blockTies) {
             std::set<uint32_t>& receivers = sets[static_cast<uint32_t>(tie >> 32)];
             receivers.insert(receivers.end(), static_cast<uint32_t>(tie));
         }
-    });
+    }, ties.size());
 }
 
 }  // namespace korvane

@@ -35,13 +35,19 @@ public:
     void finish();
 
 private:
-    void start(std::function<void()> work);
+    // Work on fewer items than this is done at once: starting a thread would
+    // cost more than it saves.
+    static constexpr size_t kHelperItems = 8192;
+    // Runs the work after the work given before, on a helper when one is
+    // allowed and the work has enough items.
+    void start(std::function<void()> work, size_t items);
 
     EdgeSet& sets;
     bool helperAllowed = false;
     std::thread helper;
     std::exception_ptr failure;
     std::vector<uint64_t> ties;  // of the block being put into the sets
+    size_t tiesInSets = 0;       // added since the sets were last emptied
 };
 
 }  // namespace korvane
