@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <thread>
 
 namespace korvane {
 
@@ -63,6 +66,25 @@ private:
     const int total;
     std::atomic<int> running;
     std::atomic<int> lent;  // threads granted beyond the fits' own
+};
+
+// One piece of work at a time beside the caller: start runs it on a thread of
+// its own (or at once, when asked to or when no thread is to be had) after
+// the work started before; finish waits for it and rethrows what it threw.
+class BackgroundWork {
+public:
+    BackgroundWork() = default;
+    // Waits for the work; what it threw is dropped.
+    ~BackgroundWork();
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+    void start(const std::function<void()>& work, bool onThread);
+    void finish();
+
+private:
+    std::thread thread;
+    std::exception_ptr failure;
 };
 
 }  // namespace korvane

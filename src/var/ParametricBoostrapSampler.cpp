@@ -12,8 +12,6 @@
 #include <limits>
 #include <memory>
 #include <sstream>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,45 +143,35 @@ const size_t kWriteAsideLines = 8192;
 // the messages of the writing are held and shown when it is finished.
 class SampleFilesWriter {
 public:
-    SampleFilesWriter() = default;
-    SampleFilesWriter(const SampleFilesWriter&) = delete;
-    SampleFilesWriter& operator=(const SampleFilesWriter&) = delete;
-    ~SampleFilesWriter() {
-        if (thread.joinable()) thread.join();
-    }
-
     // write returns false when a file was lost.
     void start(const std::function<bool()>& write) {
-        auto run = [this, write] {
-            ConsoleCapture held(messages);
-            try {
+        work.start(
+            [this, write] {
+                ConsoleCapture held(messages);
                 written = write();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        };
-        try {
-            thread = std::thread(run);
-        } catch (const std::system_error&) {
-            run();  // no thread to be had: written here
-        }
+            },
+            true);
     }
 
     // Waits for the files of the last start and shows their messages; false
     // when one was lost.
     bool finish() {
-        if (thread.joinable()) thread.join();
+        std::exception_ptr failure;
+        try {
+            work.finish();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         console() << messages.str() << std::flush;
         messages.str("");
-        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+        if (failure) std::rethrow_exception(failure);
         return std::exchange(written, true);
     }
 
 private:
-    std::thread thread;
     std::ostringstream messages;
     bool written = true;
-    std::exception_ptr failure;
+    BackgroundWork work;  // last: waits for the writing before the rest goes
 };
 
 }  // namespace

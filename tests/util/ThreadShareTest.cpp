@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "util/Threads.h"
 
 namespace {
 
+using korvane::BackgroundWork;
 using korvane::ThreadShare;
 
 TEST(ThreadShareTest, WithoutAShareTheFixedNumberHolds) {
@@ -50,6 +53,27 @@ TEST(ThreadShareTest, TwoFitsShareTheIdleThreads) {
     ThreadShare::Grant b(&share, 16, 1);
     EXPECT_EQ(8, a.threads());
     EXPECT_EQ(7, b.threads());
+}
+
+// Pieces of work run one after the other, on a thread or at once, and what
+// one throws reaches the caller at finish, or at the next start.
+TEST(BackgroundWorkTest, RunsInOrderAndHandsOnFailures) {
+    BackgroundWork work;
+    std::string done;
+    work.start([&] { done += "a"; }, true);
+    work.start([&] { done += "b"; }, false);
+    EXPECT_EQ("ab", done);
+    work.start([&] { done += "c"; }, true);
+    work.finish();
+    EXPECT_EQ("abc", done);
+
+    work.start([] { throw std::runtime_error("out of room"); }, true);
+    EXPECT_THROW(work.finish(), std::runtime_error);
+    work.finish();  // the failure is handed on once
+    work.start([] { throw std::runtime_error("again"); }, true);
+    EXPECT_THROW(work.start([&] { done += "d"; }, true), std::runtime_error);
+    EXPECT_EQ("abc", done);
+    EXPECT_THROW(work.start([] { throw std::runtime_error("here"); }, false), std::runtime_error);
 }
 
 }  // namespace

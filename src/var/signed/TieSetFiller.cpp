@@ -1,37 +1,11 @@
 #include "var/signed/TieSetFiller.h"
 
 #include <algorithm>
-#include <system_error>
-#include <utility>
 
 namespace korvane {
 
-TieSetFiller::~TieSetFiller() {
-    if (helper.joinable()) helper.join();
-}
-
-void TieSetFiller::finish() {
-    if (helper.joinable()) helper.join();
-    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
-}
-
 void TieSetFiller::start(std::function<void()> work, size_t items) {
-    finish();
-    if (helperAllowed && items >= kHelperItems) {
-        try {
-            helper = std::thread([this, work] {
-                try {
-                    work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: the work is done here.
-        }
-    }
-    work();
+    helper.start(work, helperAllowed && items >= kHelperItems);
 }
 
 void TieSetFiller::emptySets() {

@@ -1,13 +1,13 @@
 #ifndef KORVANE_VAR_SIGNED_TIESETFILLER_H
 #define KORVANE_VAR_SIGNED_TIESETFILLER_H
 
+#include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "model/DataTypes.h"
+#include "util/Threads.h"
 
 namespace korvane {
 
@@ -18,10 +18,6 @@ namespace korvane {
 class TieSetFiller {
 public:
     explicit TieSetFiller(EdgeSet& tieSets) : sets(tieSets) {}
-    // Waits for the work given; a failure of it is dropped.
-    ~TieSetFiller();
-    TieSetFiller(const TieSetFiller&) = delete;
-    TieSetFiller& operator=(const TieSetFiller&) = delete;
 
     // Whether the work given from now on may run on a helper thread.
     void allowHelper(bool allowed) { helperAllowed = allowed; }
@@ -32,7 +28,7 @@ public:
     void add(std::vector<uint64_t>& ties);
     // Returns once all work given is done; rethrows its failure (such as
     // running out of memory).
-    void finish();
+    void finish() { helper.finish(); }
 
 private:
     // Work on fewer items than this is done at once: starting a thread would
@@ -44,10 +40,11 @@ private:
 
     EdgeSet& sets;
     bool helperAllowed = false;
-    std::thread helper;
-    std::exception_ptr failure;
     std::vector<uint64_t> ties;  // of the block being put into the sets
     size_t tiesInSets = 0;       // added since the sets were last emptied
+    // Declared last: destroyed first, it waits for the work before the
+    // storage that the work uses goes.
+    BackgroundWork helper;
 };
 
 }  // namespace korvane
