@@ -137,12 +137,15 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
     const std::string directory(outputDir);
     const std::string sampleDir = directory + "/samples";
     if (::mkdir(sampleDir.c_str(), 0777) != 0) std::exit(korvane::EXIT_OUTPUT_FAILED);
-    sampler->generateSamples(fromSampleIndex, toSampleIndex, sampleDir.c_str(), 10);
-
-    std::cout << "Estimating samples!" << std::endl;
     const std::string estimateDir = directory + "/estimates";
-    if (::mkdir(estimateDir.c_str(), 0777) != 0) std::exit(korvane::EXIT_OUTPUT_FAILED);
-    sampler->estimateSamples(fromSampleIndex, toSampleIndex, sampleDir, estimateDir, 10, true);
+    // The refits may begin while later samples are drawn; their messages
+    // and files still follow this line and the estimate directory.
+    const bool estimated = sampler->bootstrapSamples(
+        fromSampleIndex, toSampleIndex, sampleDir, estimateDir, 10, true, [&estimateDir] {
+            std::cout << "Estimating samples!" << std::endl;
+            return ::mkdir(estimateDir.c_str(), 0777) == 0;
+        });
+    if (!estimated) std::exit(korvane::EXIT_OUTPUT_FAILED);
 
     const bool lost = sampler->hasLostOutput();
     delete sampler;

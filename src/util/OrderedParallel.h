@@ -24,10 +24,12 @@ namespace korvane {
 // with a draw ticket, so that the random draws of the tasks happen in task
 // order. The outcome is therefore the one of running the tasks one after the
 // other, whatever the number of threads. A task starts only when fewer than
-// two tasks per thread wait for delivery, which bounds the results held.
+// `window` tasks (by default two per thread) wait for delivery, which bounds
+// the results held.
 template <class Result>
 void runInTaskOrder(int threads, long count, const std::function<Result(int, long)>& task,
-                    const std::function<void(long, Result&, const std::string&)>& deliver) {
+                    const std::function<void(long, Result&, const std::string&)>& deliver,
+                    long window = 0) {
     struct Slot {
         bool ready = false;
         Result result{};
@@ -38,7 +40,7 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
     std::condition_variable slotReady;
     std::atomic<long> nextTask(0);
     long delivered = 0;  // guarded by slotMutex
-    const long window = 2 * static_cast<long>(threads);
+    if (window <= 0) window = 2 * static_cast<long>(threads);
     const std::ios_base::fmtflags flags = std::cout.flags();
     const std::streamsize precision = std::cout.precision();
 

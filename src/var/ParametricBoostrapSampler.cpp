@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "util/IntegerLines.h"
 #include "util/OrderedParallel.h"
 #include "util/Threads.h"
+#include "var/RefitPipeline.h"
 
 namespace korvane {
 
@@ -239,8 +242,10 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         const uint64_t sampleIndex = firstSampleIndex + n;
         EdgeList& Y = samplesY[writeAside ? n % 2 : 0];
         UnsignedIntVector& Z = samplesZ[writeAside ? n % 2 : 0];
-        auto writeFiles = [this, &directory, sampleIndex, &Y, &Z] {
-            return writeSample(directory, sampleIndex, Y, Z);
+        auto writeFiles = [this, &directory, sampleIndex, n, &Y, &Z] {
+            const bool written = writeSample(directory, sampleIndex, Y, Z);
+            if (pipeline != nullptr) pipeline->samplesWritten(n + 1);
+            return written;
         };
         if (!writeAside) {
             console() << "Generating the sample " << sampleIndex << std::endl;
@@ -322,6 +327,25 @@ bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64
     return zWritten && yWritten;
 }
 
+namespace {
+
+// A refit's working set is that of an estimation run plus its sample.
+size_t refitBytes(uint32_t N, uint32_t K) {
+    return NRMMExcessTrustModel::workingSetBytes(N, K) + static_cast<size_t>(N) * 56;
+}
+
+// Threads that drawing the samples keeps busy: the drawing, its tie-set
+// filler and the sample-file writer, as many as are allowed.
+int drawingThreads() { return chooseThreadCount(3, 0); }
+
+}  // namespace
+
+int ParametricBoostrapSampler::refitThreads() const {
+    if (threadBudget > 0) return threadBudget;
+    return chooseThreadCount(std::numeric_limits<long>::max(),
+                             refitBytes(numOfVertices, numOfClasses));
+}
+
 void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
                                                 const std::string& inputDirectory,
                                                 const std::string& outputDirectory,
@@ -329,13 +353,9 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
     if (fromSampleIndex > toSampleIndex) return;
     // Counted in 64 bits so that a range ending at the largest index ends.
     const long count = static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
-    // A refit's working set is that of an estimation run plus its sample.
-    const size_t bytesPerRefit =
-        NRMMExcessTrustModel::workingSetBytes(numOfVertices, numOfClasses) +
-        static_cast<size_t>(numOfVertices) * 56;
     // Threads go to refits first; the ones left over speed up each refit's
     // step search.
-    const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRefit);
+    const int budget = refitThreads();
     const int threads = count > 1 ? static_cast<int>(std::min<long>(budget, count)) : 1;
     const int spare = std::max(1, budget / threads);
     if (NRMMExcessTrustModel* refit = dynamic_cast<NRMMExcessTrustModel*>(model))
@@ -346,6 +366,100 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
                            outputDirectory, outputPrecision, isIterationFixed);
         return;
     }
+    ThreadShare share(budget);
+    refitInParallel(fromSampleIndex, count, inputDirectory, outputDirectory, outputPrecision,
+                    isIterationFixed, threads, spare, share);
+}
+
+bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
+                                                 unsigned toSampleIndex,
+                                                 const std::string& sampleDirectory,
+                                                 const std::string& estimateDirectory,
+                                                 unsigned outputPrecision, bool isIterationFixed,
+                                                 const std::function<bool()>& beforeEstimates) {
+    const long count = fromSampleIndex > toSampleIndex
+                           ? 0
+                           : static_cast<long>(static_cast<uint64_t>(toSampleIndex) -
+                                               fromSampleIndex + 1);
+    const int budget = refitThreads();
+    const int threads = static_cast<int>(std::min<long>(budget, count));
+    const int besideDrawing = budget - drawingThreads();
+    // A refit may only begin before the last sample is drawn when it draws
+    // nothing itself: starts that draw take their numbers after all samples'.
+    const bool early = count > 1 && threads > 1 && besideDrawing >= 1 && randomizedInit == 0 &&
+                       modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
+                       dynamic_cast<MMExcessTrustModel*>(model) != nullptr;
+    if (!early) {
+        generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
+        if (!beforeEstimates()) return false;
+        estimateSamples(fromSampleIndex, toSampleIndex, sampleDirectory, estimateDirectory,
+                        outputPrecision, isIterationFixed);
+        return true;
+    }
+
+    const int spare = std::max(1, budget / threads);
+    if (NRMMExcessTrustModel* refit = dynamic_cast<NRMMExcessTrustModel*>(model))
+        refit->setSpareThreads(spare);
+    ThreadShare share(budget);
+    RefitPipeline refits(besideDrawing);
+    pipeline = &refits;
+    std::ostream& callerConsole = console();
+    std::exception_ptr refitFailure;
+    std::thread refitting;
+    try {
+        refitting = std::thread([&] {
+            // Messages go where the caller's go; the refits' own are held
+            // and delivered in sample order once the estimates are open.
+            ConsoleCapture toCaller(callerConsole);
+            try {
+                refitInParallel(fromSampleIndex, count, sampleDirectory, estimateDirectory,
+                                outputPrecision, isIterationFixed, threads, spare, share);
+            } catch (...) {
+                refitFailure = std::current_exception();
+                refits.abandon();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread for the refits: the two phases follow one another.
+        pipeline = nullptr;
+        generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
+        if (!beforeEstimates()) return false;
+        estimateSamples(fromSampleIndex, toSampleIndex, sampleDirectory, estimateDirectory,
+                        outputPrecision, isIterationFixed);
+        return true;
+    }
+    // Whatever happens here, the refits are let go and waited for.
+    struct RefitsJoined {
+        RefitPipeline& refits;
+        std::thread& refitting;
+        RefitPipeline*& pipeline;
+        ~RefitsJoined() {
+            refits.abandon();
+            if (refitting.joinable()) refitting.join();
+            pipeline = nullptr;
+        }
+    } joined{refits, refitting, pipeline};
+    {
+        // The drawing's threads are counted as busy, so that the refits'
+        // step searches do not borrow them.
+        std::vector<std::unique_ptr<ThreadShare::Running>> drawingCores;
+        for (int t = drawingThreads(); t > 0; --t)
+            drawingCores.emplace_back(new ThreadShare::Running(share));
+        generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
+    }
+    refits.drawingOver();
+    const bool usable = beforeEstimates();
+    refits.openEstimates(usable);
+    refitting.join();
+    if (refitFailure) std::rethrow_exception(refitFailure);
+    return usable;
+}
+
+bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long count,
+                                                const std::string& inputDirectory,
+                                                const std::string& outputDirectory,
+                                                unsigned outputPrecision, bool isIterationFixed,
+                                                int threads, int spare, ThreadShare& share) {
     // Every thread refits its samples on a model of its own; the refit
     // starts that draw do so in sample order, and the console output, the
     // job-time lines and the failure flag are taken in sample order.
@@ -361,7 +475,6 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
     }
     // The refits still going when the last ones have started take over the
     // cores that the finished ones leave.
-    ThreadShare share(budget);
     for (DegreeModel* refitModel : refitModels)
         if (MMExcessTrustModel* fit = dynamic_cast<MMExcessTrustModel*>(refitModel))
             fit->setThreadShare(&share);
@@ -374,29 +487,42 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
         }
     } released{refitModels};
     const std::function<SampleRefit(int, long)> refit = [&](int thread, long i) {
+        std::unique_ptr<RefitPipeline::Turn> turn;
+        if (pipeline != nullptr) {
+            turn.reset(new RefitPipeline::Turn(*pipeline, static_cast<uint64_t>(i)));
+            if (!turn->go()) return SampleRefit();
+        }
         ThreadShare::Running running(share);
         return refitSample(refitModels[static_cast<size_t>(thread)],
                            static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
-                           outputDirectory, outputPrecision, isIterationFixed);
+                           isIterationFixed);
     };
+    bool delivering = true;
     const std::function<void(long, SampleRefit&, const std::string&)> deliver =
         [&](long i, SampleRefit& result, const std::string& output) {
+            if (pipeline != nullptr && delivering) delivering = pipeline->awaitEstimates();
+            if (!delivering) return;
             std::cout << output << std::flush;
             // The refit switched its own stream to the trace format; standard
             // output takes it too, as it would had the refit written there.
             if (result.started) std::cout << std::fixed << std::setprecision(20);
-            finishSample(static_cast<unsigned>(fromSampleIndex + i), result, outputDirectory);
+            finishSample(static_cast<unsigned>(fromSampleIndex + i), result, outputDirectory,
+                         outputPrecision);
         };
-    runInTaskOrder<SampleRefit>(threads, count, refit, deliver);
+    // Refits done while the samples are still drawn wait for delivery; a
+    // wider window lets them go on meanwhile (a held result is its messages
+    // and a handful of parameters).
+    const long window = pipeline != nullptr ? 2L * threads + 4096 : 2L * threads;
+    runInTaskOrder<SampleRefit>(threads, count, refit, deliver, window);
+    return delivering;
 }
 
 void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
                                                const std::string& inputDirectory,
                                                const std::string& outputDirectory,
                                                unsigned outputPrecision, bool isIterationFixed) {
-    SampleRefit result = refitSample(model, sampleIndex, inputDirectory, outputDirectory,
-                                     outputPrecision, isIterationFixed);
-    finishSample(sampleIndex, result, outputDirectory);
+    SampleRefit result = refitSample(model, sampleIndex, inputDirectory, isIterationFixed);
+    finishSample(sampleIndex, result, outputDirectory, outputPrecision);
 }
 
 namespace {
@@ -413,7 +539,7 @@ double threadCpuSeconds() {
 
 ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     DegreeModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
-    const std::string& outputDirectory, unsigned outputPrecision, bool isIterationFixed) {
+    bool isIterationFixed) {
     SampleRefit result;
     const double startSeconds = threadCpuSeconds();
 
@@ -489,30 +615,36 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
         console() << "Can not open the file " << zPath << std::endl;
     }
 
-    double bestCLL = 0;
-    double bestICL = 0;
     result.started = true;
-    fitSample(refit, Z, bestModel.get(), bestCLL, bestICL, isIterationFixed);
-
-    const std::string parametersPath = outputDirectory + "/parameters" + s + ".txt";
-    std::ofstream parametersFile(parametersPath);
-    if (parametersFile.is_open()) {
-        parametersFile.precision(outputPrecision);
-        parametersFile << bestCLL << "\t" << bestICL << "\n";
-        bestModel->writeParameters2File(parametersFile);
-        if (!closeWritten(parametersFile, parametersPath)) result.lost = true;
-    } else {
-        console() << "Can not open the file " << parametersPath << std::endl;
-        result.lost = true;
-    }
+    fitSample(refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed);
+    // The parameter file needs no memberships: a held estimate keeps only
+    // its parameters.
+    if (MMExcessTrustModel* estimate = dynamic_cast<MMExcessTrustModel*>(bestModel.get()))
+        DoubleMatrix().swap(estimate->tau);
+    result.estimate = std::move(bestModel);
     result.logTime = true;
     result.cpuSeconds = threadCpuSeconds() - startSeconds;
     return result;
 }
 
 void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleRefit& result,
-                                             const std::string& outputDirectory) {
+                                             const std::string& outputDirectory,
+                                             unsigned outputPrecision) {
     if (result.lost) lostOutput = true;
+    if (result.estimate) {
+        const std::string parametersPath =
+            outputDirectory + "/parameters" + std::to_string(sampleIndex) + ".txt";
+        std::ofstream parametersFile(parametersPath);
+        if (parametersFile.is_open()) {
+            parametersFile.precision(outputPrecision);
+            parametersFile << result.bestCLL << "\t" << result.bestICL << "\n";
+            result.estimate->writeParameters2File(parametersFile);
+            if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
+        } else {
+            console() << "Can not open the file " << parametersPath << std::endl;
+            lostOutput = true;
+        }
+    }
     if (!result.logTime) return;
     const std::string jobTimesPath = outputDirectory + "/JobTimes.txt";
     std::ofstream jobTimesFile(jobTimesPath, std::ios::app);
@@ -593,6 +725,9 @@ void ParametricBoostrapSampler::runRefitIterations(DegreeModel* refit, bool stop
     console() << "Initial Lower Bound = " << last << std::endl;
     console() << "Starting a EM run" << std::endl;
     for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
+        // Refits begun beside the drawing stop when their estimates will not
+        // be written.
+        if (pipeline != nullptr && pipeline->abandoned()) return;
         for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
             refit->runFixedPointEstimationEStep(emIteration, eStep);
         refit->runModelEstimationMStep(emIteration);

@@ -3,12 +3,17 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
 
 namespace korvane {
+
+class RefitPipeline;
+class ThreadShare;
 
 // Parametric bootstrap of a fitted mixture model: draws synthetic networks
 // from the fitted parameters, writes each with its true memberships, refits
@@ -58,6 +63,20 @@ public:
     void estimateSample(unsigned sampleIndex, const std::string& inputDirectory,
                         const std::string& outputDirectory, unsigned outputPrecision,
                         bool isIterationFixed);
+    // What generateSamples and then estimateSamples do, with beforeEstimates
+    // run between the two (it makes the estimate directory; when it returns
+    // false no estimate is written and false is returned). When the refits'
+    // starts draw nothing and cores are spare, each refit begins as soon as
+    // its sample's files are written, on the cores the drawing leaves; every
+    // file and every message is the same as in the two calls.
+    bool bootstrapSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
+                          const std::string& sampleDirectory,
+                          const std::string& estimateDirectory, unsigned outputPrecision,
+                          bool isIterationFixed, const std::function<bool()>& beforeEstimates);
+
+    // Threads the refits may use; 0, the default, chooses them from the
+    // cores, KORVANE_THREADS and the memory.
+    void setThreadBudget(int threads) { threadBudget = threads; }
 
     // True once a sample, parameter or job-time file could not be written, or
     // a sample could not be estimated; the driver then ends with a failure
@@ -81,22 +100,35 @@ private:
     // Writes the Z and Y files of one sample; false when one was lost.
     bool writeSample(const std::string& directory, uint64_t sampleIndex, const EdgeList& Y,
                      const UnsignedIntVector& Z) const;
-    // What one refit leaves for the job-time log and the failure flag.
+    // What one refit leaves for its parameter file, the job-time log and the
+    // failure flag.
     struct SampleRefit {
         bool started = false;  // the refit's start ran (console format switched)
         bool logTime = false;  // the estimate was made: it gets a job-time line
-        bool lost = false;     // an estimate or a file of this sample was lost
+        bool lost = false;     // the sample could not be estimated
         double cpuSeconds = 0;
+        double bestCLL = 0;
+        double bestICL = 0;
+        std::unique_ptr<DegreeModel> estimate;  // its parameters, when made
     };
-    // Loads, refits and writes the parameter file of one sample on the given
-    // refit model.
+    // Loads and refits one sample on the given refit model.
     SampleRefit refitSample(DegreeModel* refit, unsigned sampleIndex,
-                            const std::string& inputDirectory,
-                            const std::string& outputDirectory, unsigned outputPrecision,
-                            bool isIterationFixed);
-    // Appends the sample's job-time line and records a loss.
+                            const std::string& inputDirectory, bool isIterationFixed);
+    // Writes the sample's parameter file and its job-time line, and records
+    // a loss.
     void finishSample(unsigned sampleIndex, const SampleRefit& result,
-                      const std::string& outputDirectory);
+                      const std::string& outputDirectory, unsigned outputPrecision);
+    // Refits count samples from fromSampleIndex on the given number of
+    // threads (at least 2), which share the cores of `share`; false when the
+    // pipeline that feeds them was abandoned.
+    bool refitInParallel(unsigned fromSampleIndex, long count, const std::string& inputDirectory,
+                         const std::string& outputDirectory, unsigned outputPrecision,
+                         bool isIterationFixed, int threads, int spare, ThreadShare& share);
+    // The threads the refits may use (see setThreadBudget).
+    int refitThreads() const;
+    int threadBudget = 0;
+    // Set while refits run beside the drawing of their samples.
+    RefitPipeline* pipeline = nullptr;
     void fitSample(DegreeModel* refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
                    double& bestCLL, double& bestICL, bool isIterationFixed);
     void runRefit(DegreeModel* refit, const UnsignedIntVector& Z, bool stopOnConvergence);

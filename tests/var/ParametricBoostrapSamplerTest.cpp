@@ -269,6 +269,96 @@ TEST_F(SamplerFrameworkTest, FilesWrittenAsideKeepTheOrderOfMessages) {
     EXPECT_GT(readLines(samples[1] + "/Y_5.txt").size(), 8192u);
 }
 
+// Draws and refits samples 1-4 of a model of some size as the program does,
+// with the given number of threads for the refits, and returns standard
+// output. Y_3 cannot be written (its sample is not estimated) and, in the
+// estimate directory that beforeEstimates makes, neither can parameters2.
+struct BootstrapRun {
+    std::string output;
+    bool estimated = false;
+    bool lost = false;
+};
+
+class BootstrapSamplesTest : public SamplerFrameworkTest {
+protected:
+    BootstrapRun run(const std::string& name, int threads, bool estimatesUsable) {
+        const std::string samples = makeDirectory(name + "-samples");
+        makeDirectory(name + "-samples/Y_3.txt");
+        const std::string estimates = path(name + "-estimates");
+        ProbeSampler sampler;
+        loadModel(sampler, "6000\n2\n0.6\t0.4\n-7\t-7.4\n-16\n6\n7\n");
+        configure(sampler, "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\n");
+        sampler.setThreadBudget(threads);
+        set_seed(3, 9);
+        BootstrapRun result;
+        testing::internal::CaptureStdout();
+        result.estimated = sampler.bootstrapSamples(1, 4, samples, estimates, 10, true, [&] {
+            std::cout << "Estimating samples!" << std::endl;
+            makeDirectory(name + "-estimates");
+            makeDirectory(name + "-estimates/parameters2.txt");
+            return estimatesUsable;
+        });
+        // Paths are named after the run; the rest must not differ.
+        result.output = testing::internal::GetCapturedStdout();
+        for (size_t at; (at = result.output.find(name + "-")) != std::string::npos;)
+            result.output.replace(at, name.size(), "run");
+        result.lost = sampler.hasLostOutput();
+        return result;
+    }
+    // The files of a run, job times by their first column only.
+    std::vector<std::string> files(const std::string& name) {
+        std::vector<std::string> contents;
+        for (int s = 1; s <= 4; ++s) {
+            const std::string index = std::to_string(s);
+            contents.push_back(readFile(path(name + "-samples/Z_" + index + ".txt")));
+            contents.push_back(readFile(path(name + "-samples/Y_" + index + ".txt")));
+            contents.push_back(readFile(path(name + "-estimates/parameters" + index + ".txt")));
+        }
+        std::string jobs;
+        for (const std::string& line : readLines(path(name + "-estimates/JobTimes.txt")))
+            jobs += line.substr(0, line.find('\t')) + "\n";
+        contents.push_back(jobs);
+        return contents;
+    }
+};
+
+// Refits that begin while later samples are still drawn give the messages,
+// files and loss flag of drawing everything first and refitting afterwards.
+TEST_F(BootstrapSamplesTest, RefitsBesideTheDrawingChangeNothing) {
+    const BootstrapRun oneByOne = run("sequential", 1, true);
+    const BootstrapRun besideDrawing = run("pipelined", 6, true);
+    EXPECT_TRUE(oneByOne.estimated);
+    EXPECT_TRUE(besideDrawing.estimated);
+    EXPECT_TRUE(oneByOne.lost);
+    EXPECT_TRUE(besideDrawing.lost);
+    ASSERT_NE(std::string::npos, oneByOne.output.find("Can not open the file"));
+    EXPECT_TRUE(oneByOne.output == besideDrawing.output) << besideDrawing.output;
+    const std::vector<std::string> expected = files("sequential");
+    const std::vector<std::string> actual = files("pipelined");
+    ASSERT_EQ(expected.size(), actual.size());
+    // Compared whole, not shown: a difference would print megabytes.
+    for (size_t f = 0; f < expected.size(); ++f)
+        EXPECT_TRUE(expected[f] == actual[f]) << "file " << f << " of the list differs";
+    // Sample 2 is estimated without its parameter file, 3 has no network.
+    EXPECT_EQ("1\n2\n4\n", expected.back());
+    EXPECT_TRUE(expected[3 + 2].empty());
+    EXPECT_FALSE(expected[3 * 3 + 2].empty());
+}
+
+// Without an estimate directory nothing is estimated, even by the refits
+// that began early.
+TEST_F(BootstrapSamplesTest, NoEstimateDirectoryLeavesNoEstimate) {
+    const BootstrapRun oneByOne = run("sequential", 1, false);
+    const BootstrapRun besideDrawing = run("pipelined", 6, false);
+    EXPECT_FALSE(besideDrawing.estimated);
+    EXPECT_EQ(oneByOne.output, besideDrawing.output);
+    EXPECT_EQ(besideDrawing.output.size() - std::string("Estimating samples!\n").size(),
+              besideDrawing.output.rfind("Estimating samples!\n"));
+    for (const char* s : {"1", "3", "4"})
+        EXPECT_FALSE(fileExists(path(std::string("pipelined-estimates/parameters") + s + ".txt")));
+    EXPECT_FALSE(fileExists(path("pipelined-estimates/JobTimes.txt")));
+}
+
 // Samples written and refitted by a sampler set up as the program does.
 class EstimateSampleTest : public SamplerFrameworkTest {
 protected:
