@@ -389,13 +389,14 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     const bool early = count > 1 && threads > 1 && besideDrawing >= 1 && randomizedInit == 0 &&
                        modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
                        dynamic_cast<MMExcessTrustModel*>(model) != nullptr;
-    if (!early) {
+    auto oneAfterTheOther = [&] {
         generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
         if (!beforeEstimates()) return false;
         estimateSamples(fromSampleIndex, toSampleIndex, sampleDirectory, estimateDirectory,
                         outputPrecision, isIterationFixed);
         return true;
-    }
+    };
+    if (!early) return oneAfterTheOther();
 
     const int spare = std::max(1, budget / threads);
     if (NRMMExcessTrustModel* refit = dynamic_cast<NRMMExcessTrustModel*>(model))
@@ -422,11 +423,7 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     } catch (const std::system_error&) {
         // No thread for the refits: the two phases follow one another.
         pipeline = nullptr;
-        generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
-        if (!beforeEstimates()) return false;
-        estimateSamples(fromSampleIndex, toSampleIndex, sampleDirectory, estimateDirectory,
-                        outputPrecision, isIterationFixed);
-        return true;
+        return oneAfterTheOther();
     }
     // Whatever happens here, the refits are let go and waited for.
     struct RefitsJoined {
