@@ -1,10 +1,9 @@
 #include "model/signed/MMExcessTrustModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "model/signed/PairSums.h"
 #include "util/Console.h"
+#include "util/HelperThreads.h"
 #include "util/DrawOrder.h"
 
 namespace korvane {
@@ -213,29 +213,13 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
     const ThreadShare::Grant grant =
         innerThreads(size >= kParallelEStepSize ? static_cast<int>(std::min<uint32_t>(N, 256)) : 1);
     const uint32_t threads = static_cast<uint32_t>(grant.threads());
-    if (threads <= 1) {
-        updateRows(0, N);
-    } else {
-        std::vector<std::thread> helpers;
-        const uint32_t share = N / threads, rest = N % threads;
-        uint32_t begin = 0;
-        for (uint32_t t = 0; t < threads; ++t) {
-            const uint32_t end = begin + share + (t < rest ? 1 : 0);
-            bool started = false;
-            if (t + 1 < threads) {
-                // A thread the system refuses only costs time: its rows are
-                // updated here.
-                try {
-                    helpers.emplace_back(updateRows, begin, end);
-                    started = true;
-                } catch (const std::system_error&) {
-                }
-            }
-            if (!started) updateRows(begin, end);
-            begin = end;
-        }
-        for (std::thread& helper : helpers) helper.join();
-    }
+    // Range t of rows: the first N % threads ranges hold one row more.
+    const uint32_t share = N / threads, rest = N % threads;
+    runPieces(static_cast<int>(threads), [&](int piece) {
+        const uint32_t t = static_cast<uint32_t>(piece);
+        const uint32_t begin = t * share + std::min(t, rest);
+        updateRows(begin, begin + share + (t < rest ? 1 : 0));
+    });
     tau.swap(new_tau);
 }
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "math/ludcmp.h"
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
+#include "util/HelperThreads.h"
 
 namespace korvane {
 
@@ -337,18 +336,7 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
                                 &values[static_cast<size_t>(begin)],
                                 laneScratch[static_cast<size_t>(thread)]);
         };
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads && t * lanes < count; ++t) {
-            // A thread the system refuses only costs time: its share is
-            // evaluated here.
-            try {
-                helpers.emplace_back(evaluateShare, t);
-            } catch (const std::system_error&) {
-                evaluateShare(t);
-            }
-        }
-        evaluateShare(0);
-        for (std::thread& helper : helpers) helper.join();
+        runPieces(std::min(threads, (count + lanes - 1) / lanes), evaluateShare);
         if (needStart) {
             currentLogLLH = values[0];
             needStart = false;
