@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,13 +31,13 @@ public:
             for (int missing = count - 1 - idle; missing > 0; --missing) {
                 try {
                     std::thread(&HelperPool::serve, this).detach();
-                } catch (const std::system_error&) {
-                    break;  // the caller takes what no helper does
+                } catch (...) {
+                    break;  // no thread to be had: the caller takes its pieces
                 }
                 ++idle;  // counted as parked until it takes a piece
             }
         }
-        workToTake.notify_all();
+        for (int helper = 1; helper < count; ++helper) workToTake.notify_one();
         runOne(pieces, 0);
         std::unique_lock<std::mutex> lock(mutex);
         while (pieces.next < pieces.count) {
