@@ -14,6 +14,7 @@
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
+#include "util/HelperThreads.h"
 #include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
@@ -300,7 +301,11 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     }
     console() << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
               << std::endl;
-    std::unique_ptr<DegreeModel> bestModel(new NRMMExcessTrustModel);
+    // The best run so far: the model it was fitted on while that model is
+    // not needed again, else bestModel, which then holds its parameters;
+    // they move there only when the model is about to fit another run.
+    DegreeModel* best = nullptr;
+    std::unique_ptr<DegreeModel> bestModel;
     if (detailed) {
         console() << "Done copying model" << std::endl;
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
@@ -310,7 +315,10 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     // Runs are recorded in run order, whatever order they finish in: the
     // console line, the per-run line, and the best by the strict rule, so
     // that among equal bounds the earliest run stays the best.
-    auto record = [&](int run, double llh, DegreeModel* fitted) {
+    // A fitted model given with its owner (finished runs of other threads) is
+    // kept as it is when it becomes the best.
+    auto record = [&](int run, double llh, DegreeModel* fitted,
+                      std::unique_ptr<DegreeModel>* owner) {
         console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision)
@@ -322,7 +330,12 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         }
         if (llh > bestLLH) {
             bestLLH = llh;
-            bestModel->copyParameters(fitted);
+            if (owner != nullptr) {
+                bestModel = std::move(*owner);
+                best = bestModel.get();
+            } else {
+                best = fitted;
+            }
             haveBest = true;
         }
     };
@@ -337,17 +350,24 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     static_cast<NRMMExcessTrustModel*>(model)->setSpareThreads(spareThreadsPerRun);
     if (threads <= 1) {
         for (int run = 0; run < numOfEMRuns; ++run) {
+            if (best == model) {
+                // This run starts over on the model that holds the best.
+                NRMMExcessTrustModel* kept = new NRMMExcessTrustModel;
+                bestModel.reset(kept);
+                kept->takeParameters(excessTrust(model));
+                best = kept;
+            }
             if (detailed)
                 runDetailedEMOn(model);
             else
                 runEMOn(model);
-            record(run, model->getLLHLowerBound(), model);
+            record(run, model->getLLHLowerBound(), model, nullptr);
         }
     } else {
         runInParallel(detailed, threads, budget, record);
     }
     if (haveBest) {
-        mergeBest(bestModel.get(), bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
+        mergeBest(best, bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
     } else if (numOfEMRuns <= 0) {
         console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;
@@ -359,40 +379,48 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
 }
 
 void EMEngine::runInParallel(bool detailed, int threads, int budget,
-                             const std::function<void(int, double, DegreeModel*)>& record) {
+                             const RunRecorder& record) {
     // Every thread fits its runs on a model of its own that shares nothing
     // but the loaded statistics; the first thread uses the engine's model.
-    std::vector<std::unique_ptr<DegreeModel>> extraModels;
-    std::vector<DegreeModel*> fitModels(1, model);
-    {
-        std::ostringstream discarded;
-        ConsoleCapture quiet(discarded);
-        for (int t = 1; t < threads; ++t) {
+    // Each further thread sets up its model itself, at its first run: the
+    // rows of tau of a large network take long to allocate, and made one
+    // model after the other they would hold back the start of every run.
+    std::vector<std::unique_ptr<DegreeModel>> extraModels(static_cast<size_t>(threads));
+    std::vector<DegreeModel*> fitModels(static_cast<size_t>(threads), nullptr);
+    fitModels[0] = model;
+    // The runs still going when the last ones have started take over the
+    // cores that the finished ones leave.
+    ThreadShare share(budget);
+    excessTrust(model).setThreadShare(&share);
+    struct ShareReleased {
+        std::vector<DegreeModel*>& models;
+        ~ShareReleased() {
+            for (DegreeModel* fitModel : models)
+                if (fitModel != nullptr) excessTrust(fitModel).setThreadShare(nullptr);
+        }
+    } released{fitModels};
+    auto modelOfThread = [&](int thread) {
+        DegreeModel*& fitModel = fitModels[static_cast<size_t>(thread)];
+        if (fitModel == nullptr) {
+            std::ostringstream discarded;
+            ConsoleCapture quiet(discarded);
             NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
-            extraModels.emplace_back(copy);
+            extraModels[static_cast<size_t>(thread)].reset(copy);
             copy->copyNetworkFrom(excessTrust(model));
             copy->setSpareThreads(spareThreadsPerRun);
             copy->setNumOfClasses(static_cast<int>(model->numOfClasses));
             copy->setModel();
-            fitModels.push_back(copy);
+            copy->setThreadShare(&share);
+            fitModel = copy;
         }
-    }
-    // The runs still going when the last ones have started take over the
-    // cores that the finished ones leave.
-    ThreadShare share(budget);
-    for (DegreeModel* fitModel : fitModels) excessTrust(fitModel).setThreadShare(&share);
-    struct ShareReleased {
-        std::vector<DegreeModel*>& models;
-        ~ShareReleased() {
-            for (DegreeModel* fitModel : models) excessTrust(fitModel).setThreadShare(nullptr);
-        }
-    } released{fitModels};
+        return fitModel;
+    };
     struct FittedRun {
         double llh = 0;
         std::unique_ptr<DegreeModel> fitted;
     };
     const std::function<FittedRun(int, long)> fit = [&](int thread, long) {
-        DegreeModel* fitModel = fitModels[static_cast<size_t>(thread)];
+        DegreeModel* fitModel = modelOfThread(thread);
         ThreadShare::Running running(share);
         if (detailed)
             runDetailedEMOn(fitModel);
@@ -400,8 +428,11 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
             runEMOn(fitModel);
         FittedRun run;
         run.llh = fitModel->getLLHLowerBound();
-        run.fitted.reset(new NRMMExcessTrustModel);
-        run.fitted->copyParameters(fitModel);
+        // The run's tau moves to the result; another run on this thread sets
+        // up its own again.
+        NRMMExcessTrustModel* fitted = new NRMMExcessTrustModel;
+        run.fitted.reset(fitted);
+        fitted->takeParameters(excessTrust(fitModel));
         return run;
     };
     const std::function<void(long, FittedRun&, const std::string&)> deliver =
@@ -410,9 +441,17 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
             // The run switched its own stream to the trace format; standard
             // output takes it too, as it would had the run written there.
             useTraceNumberFormat();
-            record(static_cast<int>(run), result.llh, result.fitted.get());
+            record(static_cast<int>(run), result.llh, result.fitted.get(), &result.fitted);
+            result.fitted.reset();
         };
     runInTaskOrder<FittedRun>(threads, numOfEMRuns, fit, deliver);
+    // The models of the other threads are taken apart side by side: one
+    // after the other, freeing their rows of tau would add to the run's end.
+    runPieces(threads, [&](int thread) {
+        if (thread == 0) return;
+        fitModels[static_cast<size_t>(thread)] = nullptr;
+        extraModels[static_cast<size_t>(thread)].reset();
+    });
 }
 
 void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/DegreeModel.h"
@@ -66,8 +67,11 @@ private:
     // Fits the runs on several threads, each with a model of its own, and
     // hands every run to record in run order; the runs share budget threads
     // for their inner work.
-    void runInParallel(bool detailed, int threads, int budget,
-                       const std::function<void(int, double, DegreeModel*)>& record);
+    // Takes a finished run: its number, bound and fitted model, and the
+    // model's owner when the recorder may keep the model (null otherwise).
+    typedef std::function<void(int, double, DegreeModel*, std::unique_ptr<DegreeModel>*)>
+        RunRecorder;
+    void runInParallel(bool detailed, int threads, int budget, const RunRecorder& record);
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,
                        int outputPrecision, int fromRun);

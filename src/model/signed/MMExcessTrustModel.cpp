@@ -97,6 +97,7 @@ void MMExcessTrustModel::resetParameters() {
     console() << "Resetting tau randomly" << std::endl;
     console() << "Vertices = " << numOfVertices << std::endl;
     console() << "Classes = " << numOfClasses << std::endl;
+    ensureTauRows();
     {
         // N*K uniform draws, row by row: the order of draws is part of the output.
         RandomDrawSection draws;
@@ -126,6 +127,7 @@ bool MMExcessTrustModel::isValidMembership(const UnsignedIntVector& Z) const {
 void MMExcessTrustModel::resetParameters(const UnsignedIntVector& Z) {
     console() << "Resetting tau using Z" << std::endl;
     if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
     console() << "Using HARD assignment" << std::endl;
@@ -138,6 +140,7 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
     console() << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
               << std::endl;
     if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
     console() << "Using SOFT assignment" << std::endl;
@@ -166,6 +169,7 @@ void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
                   << numOfClasses << " values" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
+    ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = initTau[i][k];
     finishReset();
@@ -295,6 +299,20 @@ void MMExcessTrustModel::copyParameters(DegreeModel* model) {
     negRecTheta = source->negRecTheta;
     posRecTheta = source->posRecTheta;
     tau = source->tau;
+}
+
+void MMExcessTrustModel::takeParameters(MMExcessTrustModel& source) {
+    alpha = source.alpha;
+    excessTrustTheta = source.excessTrustTheta;
+    negDenTheta = source.negDenTheta;
+    negRecTheta = source.negRecTheta;
+    posRecTheta = source.posRecTheta;
+    tau.swap(source.tau);
+    DoubleMatrix().swap(source.tau);
+}
+
+void MMExcessTrustModel::ensureTauRows() {
+    if (tau.size() != numOfVertices) tau.assign(numOfVertices, DoubleVector(numOfClasses, 0.0));
 }
 
 void MMExcessTrustModel::writeModel2File(std::ofstream& modelFile) {

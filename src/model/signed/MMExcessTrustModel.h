@@ -67,6 +67,9 @@ public:
     double getLLHLowerBound() override;
     double getICL() override;
     void copyParameters(DegreeModel* model) override;
+    // The same, but the rows of tau are moved, not copied: source is left
+    // without tau, which its next reset sets up again.
+    void takeParameters(MMExcessTrustModel& source);
     void writeModel2File(std::ofstream& modelFile) override;
     void writeParameters2File(std::ofstream& modelFile) override;
 
@@ -104,6 +107,8 @@ protected:
     // of each sign whose reverse tie has not been read yet.
     void computeNetworkStatistics(int i, int j, int value, PendingTies& negFollowers,
                                   PendingTies& posFollowers);
+    // Sets up the rows of tau again after they were taken by another model.
+    void ensureTauRows();
     void updateKappa();
     void updateIndependentKappa();
     void updateGamma();

@@ -112,6 +112,33 @@ int fieldToInt(const Field& field, bool& isNumber) {
     return static_cast<int>(value);
 }
 
+// Reads a line of the usual form "i<d>j<d>v" in one scan: i and j of one
+// to nine digits, v the same after an optional minus sign, the fields one
+// delimiter d apart and nothing else on the line. Such a line splits into
+// exactly these three fields and each reads as this number, so the general
+// split and conversion, which every other line goes through, would give
+// the same ties; nine digits cannot overflow an int.
+bool readPlainTie(const char* p, const char* end, char d, int& from, int& to, int& value) {
+    auto number = [&](int& out) {
+        const char* start = p;
+        unsigned magnitude = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') <= 9) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        const ptrdiff_t length = p - start;
+        out = static_cast<int>(magnitude);
+        return length > 0 && length <= 9;
+    };
+    auto delimiter = [&] { return p < end && *p++ == d; };
+    if (!number(from) || !delimiter() || !number(to) || !delimiter()) return false;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (!number(value) || p != end) return false;
+    if (negative) value = -value;
+    return true;
+}
+
 // Reads a file line by line in large blocks; a line is the text up to a
 // newline, and a last line without one counts, as with std::getline.
 class LineReader {
@@ -317,8 +344,21 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
             }
         };
         TiesAhead<decltype(fold), decltype(fetch)> ahead(fold, fetch);
+        const bool oneCharacterDelimiter = delimiter.size() == 1;
+        const char d = oneCharacterDelimiter ? delimiter[0] : '\0';
         while (lines.next(begin, end)) {
             ++lineNumber;
+            int from = 0, to = 0, sign = 0;
+            if (oneCharacterDelimiter && readPlainTie(begin, end, d, from, to, sign)) {
+                if (from == to) continue;
+                if (from >= n || to >= n) {
+                    outOfRange.add(lineNumber);
+                    continue;
+                }
+                ++numOfEdges;
+                ahead.push({from, to, sign});
+                continue;
+            }
             if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
                 if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
                 continue;

@@ -131,15 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ConvertedField{"Exponent", "1e3"}, ConvertedField{"TrailingText", "-1abc"},
                     ConvertedField{"NoDigits", "x1"}, ConvertedField{"DoubleSign", "--1"},
                     ConvertedField{"SignOnly", "-"}, ConvertedField{"LeadingZeros", "-0001"},
-                    ConvertedField{"Large", "123456789"}),
+                    ConvertedField{"Large", "123456789"}, ConvertedField{"MinusZero", "-0"},
+                    ConvertedField{"NineDigits", "-999999999"},
+                    ConvertedField{"TenDigits", "1234567890"},
+                    ConvertedField{"TenDigitsNegative", "-2147483648"},
+                    ConvertedField{"BeyondInt", "99999999999"}),
     [](const testing::TestParamInfo<ConvertedField>& p) { return std::string(p.param.name); });
 
 TEST_F(NetworkLoadingTest, VertexFieldsReadAsAtoiReadsThem) {
     // "+1" and " 0" are vertices 1 and 0; "1.7" is vertex 1; "x" is vertex 0.
     korvane::NRMMExcessTrustModel model;
-    load(model, "3\n+1\t 0\t-1\n1.7\t2\t1\nx\t2\t1\n");
-    EXPECT_EQ(3u, model.numOfEdges);
-    EXPECT_EQ(DoubleVector({-1, 0, 2}), model.excessTrustDegrees);
+    // "0000000002" (ten digits) is vertex 2.
+    load(model, "3\n+1\t 0\t-1\n1.7\t2\t1\nx\t2\t1\n1\t0000000002\t1\n");
+    EXPECT_EQ(4u, model.numOfEdges);
+    EXPECT_EQ(DoubleVector({-1, 0, 3}), model.excessTrustDegrees);
 }
 
 TEST_F(NetworkLoadingTest, LargeShuffledFilesGiveTheStatisticsOfTheTieMatrix) {
