@@ -4,6 +4,7 @@
 #include <iostream>
 #include <locale>
 #include <ostream>
+#include <string>
 
 #include "util/Console.h"
 
@@ -22,6 +23,23 @@ bool writesPlainFixed(const std::ostream& out) {
            out.precision() <= 64 && out.getloc() == std::locale::classic();
 }
 
+// 330 characters hold the longest double in fixed notation before the
+// precision's digits (at most 64 here), then a separator.
+constexpr size_t kLongestFixed = 330 + 64 + 2;
+
+// Appends the entries, tab-separated, as correctly rounded fixed-point text
+// with the given number of decimals: the characters the stream writes.
+void appendFixedRow(const DoubleVector& vector, int precision, std::string& text) {
+    char number[kLongestFixed];
+    for (size_t i = 0; i < vector.size(); ++i) {
+        const std::to_chars_result written = std::to_chars(
+            number, number + sizeof number - 1, vector[i], std::chars_format::fixed, precision);
+        char* end = written.ptr;
+        if (i + 1 < vector.size()) *end++ = '\t';
+        text.append(number, static_cast<size_t>(end - number));
+    }
+}
+
 }  // namespace
 
 void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile) {
@@ -32,18 +50,33 @@ void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outpu
         return;
     }
     // Tau rows make up most of a model file: each number is converted
-    // directly to its correctly rounded fixed-point text with the stream's
-    // precision, the same characters as the stream writes, without its
-    // per-number formatting machinery. 330 characters hold the longest double
-    // in fixed notation before the precision's digits.
+    // directly, without the stream's per-number formatting machinery.
+    std::string text;
+    appendFixedRow(vector, static_cast<int>(outputFile.precision()), text);
+    outputFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void printDoubleMatrix2TextFile(const DoubleMatrix& rows, std::ofstream& outputFile) {
+    if (!writesPlainFixed(outputFile)) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            printDoubleVector2TextFile(rows[i], outputFile);
+            if (i + 1 < rows.size()) outputFile << '\n';
+        }
+        return;
+    }
+    // The rows of a large network are formatted into pieces of some 64 KB,
+    // each handed to the stream at once.
+    constexpr size_t kPiece = 1 << 16;
     const int precision = static_cast<int>(outputFile.precision());
-    char text[330 + 64 + 2];
-    for (size_t i = 0; i < vector.size(); ++i) {
-        const std::to_chars_result written = std::to_chars(
-            text, text + sizeof text - 1, vector[i], std::chars_format::fixed, precision);
-        char* end = written.ptr;
-        if (i + 1 < vector.size()) *end++ = '\t';
-        outputFile.write(text, end - text);
+    std::string text;
+    text.reserve(kPiece + kLongestFixed);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        appendFixedRow(rows[i], precision, text);
+        if (i + 1 < rows.size()) text += '\n';
+        if (text.size() >= kPiece || i + 1 == rows.size()) {
+            outputFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
     }
 }
 

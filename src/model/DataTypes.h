@@ -53,6 +53,10 @@ const int EXIT_OUTPUT_FAILED = 1;
 // line end, in the stream's current number format.
 void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile);
 
+// Writes the rows one per line, each as printDoubleVector2TextFile writes
+// it, with no line end after the last.
+void printDoubleMatrix2TextFile(const DoubleMatrix& rows, std::ofstream& outputFile);
+
 // Writes the message and a line end, then every entry followed by a tab, then
 // a line end, to standard output.
 void printDoubleVector(const char* message, const DoubleVector& vector);

@@ -272,6 +272,36 @@ TEST_F(VectorPrinterTest, TextFileNumbersAreThoseOfTheStreamInEveryFormat) {
     }
 }
 
+TEST_F(VectorPrinterTest, MatrixRowsAreLinesOfTheStreamsNumbers) {
+    // Enough rows for several pieces of output, with long and short numbers,
+    // in plain fixed notation (converted directly) and in a format the
+    // stream writes itself.
+    korvane::DoubleMatrix rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({i * 0.1 + 1.0 / 3, -1e300 / (i + 1), 5e-324 * i});
+    rows.push_back({});
+    rows.push_back({0.5});
+    for (const std::ios_base::fmtflags flags : {std::ios::fixed, std::ios::scientific}) {
+        const std::string file = path("matrix.txt");
+        std::ostringstream expected;
+        {
+            std::ofstream out(file);
+            for (std::ostream* stream : {static_cast<std::ostream*>(&out),
+                                         static_cast<std::ostream*>(&expected)}) {
+                stream->flags(flags);
+                stream->precision(10);
+            }
+            korvane::printDoubleMatrix2TextFile(rows, out);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                for (size_t k = 0; k < rows[i].size(); ++k)
+                    expected << rows[i][k] << (k + 1 < rows[i].size() ? "\t" : "");
+                if (i + 1 < rows.size()) expected << "\n";
+            }
+        }
+        EXPECT_EQ(expected.str(), model_test::readFile(file)) << "flags " << flags;
+    }
+}
+
 TEST_F(VectorPrinterTest, StandardOutputHasLabelLineAndTrailingTab) {
     const std::string printed =
         model_test::captureStdout([] { korvane::printDoubleVector("alpha", {0.5, 2}); });

@@ -332,10 +332,7 @@ void MMExcessTrustModel::writeModel2File(std::ofstream& modelFile) {
     modelFile << "posRecTheta:" << '\n';
     modelFile << posRecTheta << '\n';
     modelFile << "tau:" << '\n';
-    for (size_t i = 0; i < tau.size(); ++i) {
-        printDoubleVector2TextFile(tau[i], modelFile);
-        if (i + 1 < tau.size()) modelFile << '\n';
-    }
+    printDoubleMatrix2TextFile(tau, modelFile);
     modelFile.flush();
 }
 
