@@ -18,6 +18,7 @@
 #include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
+#include "util/ThreadHeap.h"
 #include "util/Threads.h"
 
 namespace korvane {
@@ -402,6 +403,8 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     auto modelOfThread = [&](int thread) {
         DegreeModel*& fitModel = fitModels[static_cast<size_t>(thread)];
         if (fitModel == nullptr) {
+            reserveThreadHeap(NRMMExcessTrustModel::workingSetBytes(
+                excessTrust(model).numOfVertices, model->numOfClasses));
             std::ostringstream discarded;
             ConsoleCapture quiet(discarded);
             NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
