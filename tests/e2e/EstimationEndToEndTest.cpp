@@ -372,6 +372,29 @@ TEST_P(EstimationModeEndToEnd, SameRunRangeReproducesIdenticalFiles) {
     }
 }
 
+// Sets KORVANE_THREADS for the programs a test starts, while it lives.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(const char* threads) {
+        const char* current = std::getenv("KORVANE_THREADS");
+        hadValue = current != nullptr;
+        if (hadValue) previous = current;
+        ::setenv("KORVANE_THREADS", threads, 1);
+    }
+    ~ThreadLimit() {
+        if (hadValue)
+            ::setenv("KORVANE_THREADS", previous.c_str(), 1);
+        else
+            ::unsetenv("KORVANE_THREADS");
+    }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+
+private:
+    bool hadValue = false;
+    std::string previous;
+};
+
 INSTANTIATE_TEST_SUITE_P(
     EstimationModes, EstimationModeEndToEnd,
     ::testing::Values(
@@ -380,6 +403,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModeCase>& param) {
         return std::string(param.param.detailed ? "Detailed" : "Plain");
     });
+
+// The best run of a range is kept while the later, lower runs go on, on one
+// thread (one model fits every run) and on several: the best model file
+// holds the final parameters of the best run, which mode 1 traces.
+TEST_F(EstimationEndToEnd, BestRunIsKeptThroughLaterLowerRunsOnOneThreadAndOnSeveral) {
+    const ResultNames names("2_30_30");
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(std::string("KORVANE_THREADS=") + threads);
+        const ThreadLimit limit(threads);
+        const std::string dir = std::string("threads") + threads;
+        estimateInto(dir, "1", "2", 1, 6);
+        const std::vector<PerRunLine> runs =
+            parsePerRunFile(readFile(at(dir + "/" + names.perRun)));
+        ASSERT_EQ(6u, runs.size());
+        size_t best = 0;
+        for (size_t r = 1; r < runs.size(); ++r)
+            if (runs[r].bound > runs[best].bound) best = r;
+        ASSERT_LT(best + 1, runs.size()) << "the best run must not be the last one";
+
+        // The last trace line of each run: iteration, bound, tau change, the
+        // two excess-trust values and the three network-wide parameters.
+        std::vector<std::vector<double>> finalTrace;
+        for (const std::string& line : splitLines(readFile(at(dir + ".stdout")))) {
+            std::vector<double> fields;
+            std::istringstream in(line);
+            double value = 0;
+            while (in >> value) fields.push_back(value);
+            if (fields.size() != 8 || !in.eof()) continue;
+            if (fields[0] == 0) finalTrace.emplace_back();
+            ASSERT_FALSE(finalTrace.empty());
+            finalTrace.back() = fields;
+        }
+        ASSERT_EQ(6u, finalTrace.size());
+        const std::vector<std::string> model = splitLines(readFile(at(dir + "/" + names.bestModel)));
+        ASSERT_GE(model.size(), 4u);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%.10f\t%.10f", finalTrace[best][3],
+                      finalTrace[best][4]);
+        EXPECT_EQ("excessTrustTheta:", model[2]);
+        EXPECT_EQ(expected, model[3]) << "run " << best << " is the best";
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Merging with the best result stored by earlier invocations
