@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -25,7 +26,10 @@ namespace korvane {
 // order. The outcome is therefore the one of running the tasks one after the
 // other, whatever the number of threads. A task starts only when fewer than
 // `window` tasks (by default two per thread) wait for delivery, which bounds
-// the results held.
+// the results held. A task (or delivery) that throws ends the batch as if the
+// tasks ran one after the other: the tasks before it run and are delivered,
+// none after it starts (running ones finish, unused), and the failure is
+// rethrown here once every thread has ended.
 template <class Result>
 void runInTaskOrder(int threads, long count, const std::function<Result(int, long)>& task,
                     const std::function<void(long, Result&, const std::string&)>& deliver,
@@ -40,6 +44,20 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
     std::condition_variable slotReady;
     std::atomic<long> nextTask(0);
     long delivered = 0;  // guarded by slotMutex
+    // The earliest task (or delivery) that failed, count while none has; no
+    // task after it runs. Written under slotMutex.
+    std::atomic<long> failedAt(count);
+    std::exception_ptr failure;  // of failedAt, guarded by slotMutex
+    auto fail = [&](long index) {
+        {
+            std::lock_guard<std::mutex> lock(slotMutex);
+            if (index < failedAt) {
+                failedAt = index;
+                failure = std::current_exception();
+            }
+        }
+        slotReady.notify_all();
+    };
     if (window <= 0) window = 2 * static_cast<long>(threads);
     const std::ios_base::fmtflags flags = std::cout.flags();
     const std::streamsize precision = std::cout.precision();
@@ -51,16 +69,26 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
             if (index >= count) return;
             {
                 std::unique_lock<std::mutex> lock(slotMutex);
-                slotReady.wait(lock, [&] { return index < delivered + window; });
+                slotReady.wait(lock,
+                               [&] { return index < delivered + window || index > failedAt; });
+            }
+            if (index > failedAt) {
+                // A task after a failed one is not run; it passes its turn to
+                // draw on, so that no running task waits for it.
+                DrawTicket skipped(index);
+                return;
             }
             std::ostringstream buffer;
             buffer.flags(flags);
             buffer.precision(precision);
             Slot slot;
-            {
+            try {
                 ConsoleCapture capture(buffer);
                 DrawTicket ticket(index);
                 slot.result = task(thread, index);
+            } catch (...) {
+                fail(index);
+                return;
             }
             slot.output = buffer.str();
             slot.ready = true;
@@ -86,10 +114,18 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
         Slot slot;
         {
             std::unique_lock<std::mutex> lock(slotMutex);
-            slotReady.wait(lock, [&] { return slots[static_cast<size_t>(index)].ready; });
+            slotReady.wait(lock, [&] {
+                return slots[static_cast<size_t>(index)].ready || index >= failedAt;
+            });
+            if (index >= failedAt) break;
             slot = std::move(slots[static_cast<size_t>(index)]);
         }
-        deliver(index, slot.result, slot.output);
+        try {
+            deliver(index, slot.result, slot.output);
+        } catch (...) {
+            fail(index);
+            break;
+        }
         {
             std::lock_guard<std::mutex> lock(slotMutex);
             delivered = index + 1;
@@ -97,6 +133,7 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
         slotReady.notify_all();
     }
     for (std::thread& thread : pool) thread.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace korvane
