@@ -1,17 +1,39 @@
 #include "util/Threads.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 
 namespace korvane {
 
+int usableCores() {
+    // A batch scheduler (or taskset) gives a job some of the machine's cores
+    // through its affinity mask; threads beyond them would only take turns
+    // on those cores, each with a working set of its own.
+    for (int size = 1024; size <= (1 << 20); size *= 2) {
+        cpu_set_t* mask = CPU_ALLOC(size);
+        if (mask == nullptr) break;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        const bool known = ::sched_getaffinity(0, bytes, mask) == 0;
+        const int count = known ? CPU_COUNT_S(bytes, mask) : 0;
+        CPU_FREE(mask);
+        if (known) {
+            if (count > 0) return count;
+            break;
+        }
+        if (errno != EINVAL) break;  // EINVAL: the mask is larger than size
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores > 0 ? cores : 1;
+}
+
 int chooseThreadCount(long tasks, size_t bytesPerTask) {
-    long threads = static_cast<long>(std::thread::hardware_concurrency());
-    if (threads < 1) threads = 1;
+    long threads = usableCores();
     if (const char* setting = std::getenv("KORVANE_THREADS")) {
         const long cap = std::atol(setting);
         if (cap > 0) threads = std::min(threads, cap);

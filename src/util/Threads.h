@@ -10,8 +10,12 @@
 
 namespace korvane {
 
+// The cores this process may run on: those of its affinity mask (what a
+// batch scheduler or taskset allows it), else all of the machine's.
+int usableCores();
+
 // Number of threads for a batch of independent tasks (EM starts, bootstrap
-// refits): all cores by default, at most one per task, capped so that the
+// refits): all usable cores by default, at most one per task, capped so that the
 // tasks' working sets take no more than half of the physical memory, and
 // capped by the environment variable KORVANE_THREADS when it holds a
 // positive number (1 gives the single-threaded program).

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/Threads.h"
@@ -10,7 +14,47 @@
 namespace {
 
 using korvane::BackgroundWork;
+using korvane::chooseThreadCount;
 using korvane::ThreadShare;
+using korvane::usableCores;
+
+// A job that a batch scheduler (or taskset) confines to some cores gets no
+// more threads than those cores, whatever the machine has; KORVANE_THREADS
+// only lowers the count further. Checked on a thread of its own, confined to
+// one core and then to two.
+TEST(ThreadCountTest, ThreadsAreCappedByTheCoresTheProcessMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cores.push_back(c);
+    ASSERT_FALSE(cores.empty());
+    const char* const previous = std::getenv("KORVANE_THREADS");
+    const std::string saved = previous != nullptr ? previous : "";
+    for (size_t allowed = 1; allowed <= std::min<size_t>(2, cores.size()); ++allowed) {
+        std::thread confined([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t c = 0; c < allowed; ++c) CPU_SET(cores[c], &some);
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof some, &some));
+            const int expected = static_cast<int>(allowed);
+            EXPECT_EQ(expected, usableCores());
+            unsetenv("KORVANE_THREADS");
+            EXPECT_EQ(expected, chooseThreadCount(100, 0));
+            EXPECT_EQ(1, chooseThreadCount(1, 0));
+            setenv("KORVANE_THREADS", "64", 1);
+            EXPECT_EQ(expected, chooseThreadCount(100, 0));
+            setenv("KORVANE_THREADS", "1", 1);
+            EXPECT_EQ(1, chooseThreadCount(100, 0));
+        });
+        confined.join();
+    }
+    if (previous != nullptr)
+        setenv("KORVANE_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("KORVANE_THREADS");
+    EXPECT_EQ(static_cast<int>(cores.size()), usableCores());
+}
 
 TEST(ThreadShareTest, WithoutAShareTheFixedNumberHolds) {
     EXPECT_EQ(4, ThreadShare::Grant(nullptr, 8, 4).threads());
