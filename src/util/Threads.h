@@ -15,10 +15,10 @@ namespace korvane {
 int usableCores();
 
 // Number of threads for a batch of independent tasks (EM starts, bootstrap
-// refits): all usable cores by default, at most one per task, capped so that the
-// tasks' working sets take no more than half of the physical memory, and
-// capped by the environment variable KORVANE_THREADS when it holds a
-// positive number (1 gives the single-threaded program).
+// refits): all usable cores by default, at most one per task, capped so
+// that the tasks' working sets take no more than half of the physical
+// memory, and capped by the environment variable KORVANE_THREADS when it
+// holds a positive number (1 gives the single-threaded program).
 int chooseThreadCount(long tasks, size_t bytesPerTask);
 
 // The threads of a batch shared out among the fits that run at the same
