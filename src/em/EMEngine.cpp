@@ -12,12 +12,14 @@
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
+#include "util/BestFiles.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
 #include "util/HelperThreads.h"
 #include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
+#include "util/TextDiagnostics.h"
 #include "util/ThreadHeap.h"
 #include "util/Threads.h"
 
@@ -28,6 +30,16 @@ namespace {
 // Every EM run switches standard output to this format for the rest of the
 // process, so later messages print their numbers the same way.
 void useTraceNumberFormat() { console() << std::fixed << std::setprecision(20); }
+
+// Appends a run's line to the per-run file; says so when it could not be.
+bool appendRunLine(const std::string& path, const std::string& line) {
+    std::string problem;
+    if (appendToFile(path, line, &problem)) return true;
+    console() << "Can not open the file " << path << std::endl;
+    std::cerr << "The line " << visibleText(line) << " could not be appended whole to " << path
+              << " (" << problem << ")" << std::endl;
+    return false;
+}
 
 MMExcessTrustModel& excessTrust(DegreeModel* model) {
     return *static_cast<MMExcessTrustModel*>(model);
@@ -325,10 +337,7 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         line << std::fixed << std::setprecision(outputPrecision)
              << static_cast<unsigned>(fromRun) + static_cast<unsigned>(run) << "\t" << llh
              << "\n";
-        if (!appendToFile(modelLLHFilename, line.str())) {
-            console() << "Can not open the file " << modelLLHFilename << std::endl;
-            lostResults = true;
-        }
+        if (!appendRunLine(modelLLHFilename, line.str())) lostResults = true;
         if (llh > bestLLH) {
             bestLLH = llh;
             if (owner != nullptr) {
@@ -460,44 +469,13 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
 void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
                          const std::string& bestModelFilename,
                          const std::string& bestLLHFilename, int outputPrecision) {
-    // Invocations over other run ranges may merge into the same files at the
-    // same moment: the read-compare-write is done under an exclusive lock.
-    DirectoryLock lock(directoryOf(bestLLHFilename));
-    bool stored = false;
-    {
-        std::ifstream in(bestLLHFilename.c_str());
-        if (in.is_open()) {
-            double storedLLH = 0;
-            if (in >> storedLLH) {
-                // The stored bound was rounded when written: compare this
-                // invocation's best as it would be stored, so that an equal or
-                // barely lower best never replaces the stored one.
-                std::ostringstream rounded;
-                rounded << std::setprecision(outputPrecision) << bestLLH;
-                if (!(std::stod(rounded.str()) > storedLLH)) return;
-                stored = true;
-            } else {
-                console() << "The file " << bestLLHFilename
-                          << " holds no readable bound; it is treated as absent" << std::endl;
-            }
-        }
-    }
-    const bool boundWritten = replaceFile(bestLLHFilename, [&](std::ofstream& out) {
-        out << std::setprecision(outputPrecision) << bestLLH;
-    });
-    if (!boundWritten) {
-        console() << "Can not open the file " << bestLLHFilename << std::endl;
-        lostResults = true;
-        if (!stored) return;
-    }
-    const bool modelWritten = replaceFile(bestModelFilename, [&](std::ofstream& out) {
-        out << std::fixed << std::setprecision(outputPrecision);
-        bestModel->writeModel2File(out);
-    });
-    if (!modelWritten) {
-        console() << "Can not open the file " << bestModelFilename << std::endl;
-        lostResults = true;
-    }
+    const BestMergeOutcome outcome =
+        mergeBestFiles(bestModelFilename, bestLLHFilename, bestLLH, outputPrecision,
+                       [&](std::ofstream& out) {
+                           out << std::fixed << std::setprecision(outputPrecision);
+                           bestModel->writeModel2File(out);
+                       });
+    if (outcome == BestMergeOutcome::Failed) lostResults = true;
 }
 
 void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
@@ -511,10 +489,7 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
                   << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
-        if (!appendToFile(modelLLHFilename, line.str())) {
-            console() << "Can not open the file " << modelLLHFilename << std::endl;
-            lostResults = true;
-        }
+        if (!appendRunLine(modelLLHFilename, line.str())) lostResults = true;
         if (llh > bestLLH) {
             bestLLH = llh;
             const bool written = replaceFile(bestModelFilename, [&](std::ofstream& out) {

@@ -95,13 +95,15 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The three result files of one estimation, named by their suffix.
+// The three result files of one estimation, named by their suffix, and the
+// lock file of the directory, made by the first merge of a best run.
 struct ResultNames {
-    std::string perRun, bestBound, bestModel;
+    std::string perRun, bestBound, bestModel, lock;
     explicit ResultNames(const std::string& suffix)
         : perRun("modelICL_" + suffix + ".txt"),
           bestBound("bestICL_" + suffix + ".txt"),
-          bestModel("bestModel_" + suffix + ".txt") {}
+          bestModel("bestModel_" + suffix + ".txt"),
+          lock(".korvane.lock") {}
 };
 
 // One line of the per-run file: run number, tab, bound with ten decimals.
@@ -301,7 +303,7 @@ TEST_P(EstimationModeEndToEnd, WritesThreeResultFilesNamedByCommandLineClassCoun
     EXPECT_EQ("Number of classes is 3", stdoutLines[3]);
 
     const ResultNames names("3_30_30");
-    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel}),
+    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.lock}),
               listDirectory(at("out")));
 
     // Per-run lines are numbered from the first run of the range, while the
@@ -488,7 +490,7 @@ TEST_F(EstimationEndToEnd, LaterInvocationReplacesBestFilesOnlyWithAHigherBound)
               readFile(at("falling/" + names.bestModel)));
     EXPECT_EQ(readFile(at(high + "/" + names.perRun)) + readFile(at(low + "/" + names.perRun)),
               readFile(at("falling/" + names.perRun)));
-    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel}),
+    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.lock}),
               listDirectory(at("falling")));
 }
 
@@ -557,8 +559,8 @@ TEST_F(EstimationEndToEnd, StoredBestBoundIsReadInAnyNotationOrTreatedAsAbsent) 
         bool replaced;
         bool reportedUnreadable;
     };
+    // Text that is not a number is refused (BestFilesTest).
     const std::vector<Case> cases = {
-        {"garbage", "garbage", true, true},
         {"empty", "", true, true},
         {"blank", " \n\t\n", true, true},
         {"lowExponent", "-1.5e+300", true, false},
@@ -649,8 +651,9 @@ TEST_F(EstimationEndToEnd, ConcurrentInvocationsKeepHighestBestAndEveryRunLine) 
                 rangeOfRun[run] = p;
         }
 
-        EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel}),
-                  listDirectory(at(shared)))
+        EXPECT_EQ(
+            (std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.lock}),
+            listDirectory(at(shared)))
             << "no temporary file may be left behind";
 
         const std::string perRunText = readFile(at(shared + "/" + names.perRun));
@@ -750,20 +753,30 @@ TEST_F(EstimationEndToEnd, ResultFileThatCannotBeWrittenIsReportedAndOthersAreKe
         std::string blocked;  // a directory stands where this file should be
         std::vector<std::string> expectedAsSolo;
         std::vector<std::string> expectedAbsent;
-        int messages;  // how many times the blocked file is reported
+        int messages;        // how many times standard output reports the blocked file
+        std::string report;  // what standard error says about it
     };
     const std::vector<Case> cases = {
-        {"perRun", names.perRun, {names.bestBound, names.bestModel}, {}, 2},
-        {"bestModel", names.bestModel, {names.perRun, names.bestBound}, {}, 1},
-        // Without a best bound on disk a best model would belong to nothing.
-        {"bestBound", names.bestBound, {names.perRun}, {names.bestModel}, 1},
+        {"perRun", names.perRun, {names.bestBound, names.bestModel}, {}, 2,
+         "could not be appended whole to perRun/" + names.perRun + " (Is a directory)"},
+        // The model cannot take its place, so the bound does not either: a
+        // bound without its model would stand for a model nobody can read.
+        {"bestModel", names.bestModel, {names.perRun}, {names.bestBound}, 0,
+         " could not be renamed to bestModel/" + names.bestModel + " (Is a directory)"},
+        {"bestBound", names.bestBound, {names.perRun}, {names.bestModel}, 0,
+         "The best bound file bestBound/" + names.bestBound + " cannot be read (Is a directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeDirectory(c.name);
         makeDirectory(std::string(c.name) + "/" + c.blocked);
-        const e2e::ProgramResult result =
-            korvane({"0", "conf.txt", c.name, "2", "1", "2"}, std::string(c.name) + ".stdout");
+        e2e::ProgramCall call;
+        call.executable = KORVANE_EXE;
+        call.arguments = {"0", "conf.txt", c.name, "2", "1", "2"};
+        call.workingDirectory = work;
+        call.stdoutFile = std::string(c.name) + ".stdout";
+        call.stderrFile = std::string(c.name) + ".stderr";
+        const e2e::ProgramResult result = e2e::runProgram(call);
         EXPECT_TRUE(result.exited() && result.exitStatus == 1) << result.describe();
         const std::string out = readFile(at(std::string(c.name) + ".stdout"));
         const std::string message =
@@ -773,6 +786,8 @@ TEST_F(EstimationEndToEnd, ResultFileThatCannotBeWrittenIsReportedAndOthersAreKe
              pos = out.find(message, pos + 1))
             ++count;
         EXPECT_EQ(c.messages, count) << "message [" << message << "]";
+        const std::string errors = readFile(at(std::string(c.name) + ".stderr"));
+        EXPECT_TRUE(contains(errors, c.report)) << errors;
         // The runs all took place.
         EXPECT_TRUE(contains(out, "Run 1 achieved a LLH = "));
         for (const std::string& name : c.expectedAsSolo)
