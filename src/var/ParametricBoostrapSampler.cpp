@@ -26,6 +26,7 @@
 #include "util/Heap.h"
 #include "util/IntegerLines.h"
 #include "util/OrderedParallel.h"
+#include "util/ResultFiles.h"
 #include "util/Threads.h"
 #include "var/RefitPipeline.h"
 
@@ -644,15 +645,18 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
     }
     if (!result.logTime) return;
     const std::string jobTimesPath = outputDirectory + "/JobTimes.txt";
-    std::ofstream jobTimesFile(jobTimesPath, std::ios::app);
-    if (jobTimesFile.is_open()) {
-        const std::time_t now = std::time(nullptr);
-        const long seconds = static_cast<long>(result.cpuSeconds);
-        jobTimesFile << sampleIndex << "\t" << seconds / 3600 << ":" << (seconds % 3600) / 60
-                     << ":" << seconds % 60 << "\t" << std::ctime(&now);
-        if (!closeWritten(jobTimesFile, jobTimesPath)) lostOutput = true;
-    } else {
+    const std::time_t now = std::time(nullptr);
+    const long seconds = static_cast<long>(result.cpuSeconds);
+    std::ostringstream line;
+    line << sampleIndex << "\t" << seconds / 3600 << ":" << (seconds % 3600) / 60 << ":"
+         << seconds % 60 << "\t" << std::ctime(&now);
+    // Jobs over other sample ranges may share the estimate directory: the
+    // line is appended whole or not at all.
+    std::string problem;
+    if (!appendToFile(jobTimesPath, line.str(), &problem)) {
         console() << "Can not open the file " << jobTimesPath << std::endl;
+        std::cerr << "The line of sample " << sampleIndex << " could not be appended whole to "
+                  << jobTimesPath << " (" << problem << ")" << std::endl;
         lostOutput = true;
     }
 }
