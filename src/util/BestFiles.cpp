@@ -1,6 +1,7 @@
 #include "util/BestFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,12 +42,23 @@ std::string pairOf(const std::string &modelPath, const std::string &boundPath) {
 
 StoredBound readStoredBound(const std::string &path) {
     StoredBound stored;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe in the file's place must not hold the merge up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) {
             stored.kind = StoredBound::Unreadable;
             stored.found = std::strerror(errno);
         }
+        return stored;
+    }
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        stored.kind = StoredBound::Unreadable;
+        stored.found = !known                  ? std::strerror(errno)
+                       : S_ISDIR(info.st_mode) ? std::strerror(EISDIR)
+                                               : "not a regular file";
+        ::close(fd);
         return stored;
     }
     std::string text;

@@ -251,7 +251,10 @@ DirectoryLock::DirectoryLock(const std::string &directory) : descriptor(-1), loc
     const std::string lockFile = lockFileOf(directory);
     // Opened for writing: a lock on a descriptor opened for reading only may
     // not be granted by network file systems, which lock through writes.
-    descriptor = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // Not blocking: a pipe in the lock file's place must not hold the merge
+    // up (the lock itself is still waited for).
+    descriptor =
+        ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (descriptor < 0) {
         lockProblem =
             "the lock file " + lockFile + " cannot be opened for writing: " + std::strerror(errno);

@@ -351,6 +351,12 @@ TEST_F(BestFilesTest, StoredBoundReadsAsOneNumberAbsentOrRefused) {
     const StoredBound directory = korvane::readStoredBound(boundPath());
     EXPECT_EQ(StoredBound::Unreadable, directory.kind);
     EXPECT_EQ("Is a directory", directory.found);
+    // Nor may a pipe in its place hold the merge up.
+    ::rmdir(boundPath().c_str());
+    ASSERT_EQ(0, ::mkfifo(boundPath().c_str(), 0644));
+    const StoredBound pipe = korvane::readStoredBound(boundPath());
+    EXPECT_EQ(StoredBound::Unreadable, pipe.kind);
+    EXPECT_EQ("not a regular file", pipe.found);
 }
 
 TEST_F(BestFilesTest, UnreadableOrForeignBoundLeavesBothFilesAndFails) {
