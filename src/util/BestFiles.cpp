@@ -1,5 +1,6 @@
 #include "util/BestFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "util/Console.h"
 #include "util/ResultFiles.h"
@@ -36,6 +38,50 @@ std::string trimmed(const std::string &text) {
 
 std::string pairOf(const std::string &modelPath, const std::string &boundPath) {
     return "the best files " + modelPath + " and " + boundPath;
+}
+
+std::string fileNameOf(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The bound's temporary file of a merge carries its own marker: it is written
+// whole and flushed before the model is renamed into place, so one whose
+// writer has ended, and whose model's temporary file is gone, is the bound of
+// the model that stands in the directory.
+const char *const kPendingBound = "pending";
+
+// A writer stopped between its two renames left its model in place and its
+// bound under the temporary name: the rename is finished for it, so that the
+// directory holds a pair again before the stored bound is read.
+void finishInterruptedMerge(const std::string &directory, const std::string &modelPath,
+                            const std::string &boundPath) {
+    DIR *listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return;
+    const std::string pendingPrefix = fileNameOf(boundPath) + "." + kPendingBound + ".";
+    std::vector<std::string> pending;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, pendingPrefix.size(), pendingPrefix) == 0) pending.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string &name : pending) {
+        const int owner = temporaryOwner(name);
+        if (owner == 0 || owner == ::getpid() || !processHasEnded(owner)) continue;
+        const std::string modelTemporary = modelPath + ".tmp." + std::to_string(owner);
+        if (::access(modelTemporary.c_str(), F_OK) == 0) continue;  // its model never landed
+        const std::string pendingPath = directory + "/" + name;
+        if (std::rename(pendingPath.c_str(), boundPath.c_str()) != 0) {
+            std::cerr << "The bound " << pendingPath << " of the best model in " << modelPath
+                      << ", left by a job stopped while it replaced them, could not be renamed to "
+                      << boundPath << " (" << std::strerror(errno) << ")" << std::endl;
+            continue;
+        }
+        syncDirectory(directory);
+        std::cerr << "A job stopped while it replaced " << pairOf(modelPath, boundPath)
+                  << " had put its model in place; its bound, in " << pendingPath
+                  << ", now stands beside it" << std::endl;
+    }
 }
 
 }  // namespace
@@ -109,6 +155,7 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
                   << ", which are left as they were: " << lock.problem() << std::endl;
         return BestMergeOutcome::Failed;
     }
+    finishInterruptedMerge(directory, modelPath, boundPath);
     removeStaleTemporaryFiles(directory);
 
     const StoredBound stored = readStoredBound(boundPath);
@@ -142,8 +189,10 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
     // Both files are complete on the disk before either is renamed, so a
     // failed write leaves the old pair; the model goes first, so that no
     // bound ever stands without its model.
+    // Declared in this order, the bound's temporary file goes before the
+    // model's when both are discarded: a bound never stays without them.
     TemporaryFile model(modelPath);
-    TemporaryFile boundFile(boundPath);
+    TemporaryFile boundFile(boundPath, kPendingBound);
     const char *leftAsTheyWere = " are left as they were";
     if (!model.write(writeModel)) {
         std::cerr << "The best model could not be written whole to " << model.temporaryPath()
@@ -166,10 +215,14 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
         return BestMergeOutcome::Failed;
     }
     if (!boundFile.commit()) {
+        // Kept: the next merge into this directory puts it in place.
+        boundFile.keep();
         std::cerr << "The best bound " << boundFile.temporaryPath() << " could not be renamed to "
                   << boundPath << " (" << boundFile.problem() << "): " << modelPath
                   << " holds the new best model, whose bound " << boundText.str()
-                  << " is higher than the one left in " << boundPath << std::endl;
+                  << " is higher than the one left in " << boundPath
+                  << "; the next merge into the directory puts the new bound in place"
+                  << std::endl;
         return BestMergeOutcome::Failed;
     }
     std::string problem;

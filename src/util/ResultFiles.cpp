@@ -74,23 +74,28 @@ bool isAllDigits(const std::string &text) {
     return true;
 }
 
-// The process id of a best file's temporary name
-// (bestModel_*.txt.tmp.PID or bestICL_*.txt.tmp.PID), or 0 for any other name.
-pid_t temporaryOwner(const std::string &name) {
-    static const char *const prefixes[] = {"bestModel_", "bestICL_"};
-    bool prefixed = false;
-    for (const char *prefix : prefixes)
-        if (name.compare(0, std::strlen(prefix), prefix) == 0) prefixed = true;
-    const std::string marker = ".txt.tmp.";
-    const size_t at = name.rfind(marker);
-    if (!prefixed || at == std::string::npos) return 0;
-    const std::string digits = name.substr(at + marker.size());
-    if (!isAllDigits(digits)) return 0;
-    const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}  // namespace
+
+int temporaryOwner(const std::string &name) {
+    struct Pattern {
+        const char *prefix;
+        const char *marker;
+    };
+    static const Pattern patterns[] = {
+        {"bestModel_", ".txt.tmp."}, {"bestICL_", ".txt.tmp."}, {"bestICL_", ".txt.pending."}};
+    for (const Pattern &pattern : patterns) {
+        if (name.compare(0, std::strlen(pattern.prefix), pattern.prefix) != 0) continue;
+        const size_t at = name.rfind(pattern.marker);
+        if (at == std::string::npos) continue;
+        const std::string digits = name.substr(at + std::strlen(pattern.marker));
+        if (!isAllDigits(digits)) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        return pid > 0 && pid <= INT_MAX ? static_cast<int>(pid) : 0;
+    }
+    return 0;
 }
 
-}  // namespace
+bool processHasEnded(int pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 void setResultFileHook(ResultFileHook hook) { hookSlot() = std::move(hook); }
 
@@ -145,16 +150,17 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
     return false;
 }
 
-TemporaryFile::TemporaryFile(const std::string &finalPath)
+TemporaryFile::TemporaryFile(const std::string &finalPath, const std::string &marker)
     : path(finalPath),
-      temporary(finalPath + ".tmp." + std::to_string(::getpid())),
+      temporary(finalPath + "." + marker + "." + std::to_string(::getpid())),
       created(false),
-      committed(false) {}
+      committed(false),
+      kept(false) {}
 
 TemporaryFile::~TemporaryFile() { discard(); }
 
 void TemporaryFile::discard() {
-    if (created && !committed) ::unlink(temporary.c_str());
+    if (created && !committed && !kept) ::unlink(temporary.c_str());
     created = false;
 }
 
@@ -279,9 +285,8 @@ int removeStaleTemporaryFiles(const std::string &directory) {
     int removed = 0;
     while (const dirent *entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        const pid_t owner = temporaryOwner(name);
-        if (owner == 0 || owner == ::getpid()) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        const int owner = temporaryOwner(name);
+        if (owner == 0 || owner == ::getpid() || !processHasEnded(owner)) continue;
         struct stat info;
         if (::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode))

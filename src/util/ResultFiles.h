@@ -18,11 +18,12 @@
 bool appendToFile(const std::string &path, const std::string &text, std::string *problem = nullptr);
 
 // A file written under a temporary name in the directory of its final path
-// (path + ".tmp." + process id) and renamed into place once it is complete
-// on disk. The temporary file is removed unless it was renamed.
+// (path + "." + marker + "." + process id, the marker "tmp" unless given) and
+// renamed into place once it is complete on disk. The temporary file is
+// removed unless it was renamed or kept.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string &path);
+    explicit TemporaryFile(const std::string &path, const std::string &marker = "tmp");
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
@@ -32,8 +33,10 @@ public:
     bool write(const std::function<void(std::ofstream &)> &writer);
     // Renames the written temporary file over the final path.
     bool commit();
-    // Removes the temporary file now, unless it was renamed.
+    // Removes the temporary file now, unless it was renamed or kept.
     void discard();
+    // Leaves the written temporary file in place when this object ends.
+    void keep() { kept = true; }
 
     const std::string &finalPath() const { return path; }
     const std::string &temporaryPath() const { return temporary; }
@@ -46,6 +49,7 @@ private:
     std::string lastProblem;
     bool created;
     bool committed;
+    bool kept;
 };
 
 // Flushes a directory's entries (the renames made in it) to the disk.
@@ -86,9 +90,15 @@ private:
     std::string lockProblem;
 };
 
-// Removes the temporary files of best files (bestModel_*.tmp.PID and
-// bestICL_*.tmp.PID, regular files only) in the directory whose process no
-// longer exists on this machine. Meant to be called under the directory's
+// The process id in a best file's temporary name (bestModel_*.txt.tmp.PID,
+// bestICL_*.txt.tmp.PID or bestICL_*.txt.pending.PID), or 0 for any other name.
+int temporaryOwner(const std::string &name);
+
+// Whether the process of that id has ended (as far as this machine can tell).
+bool processHasEnded(int pid);
+
+// Removes the temporary files of best files (the names above, regular files
+// only) in the directory whose process no longer exists on this machine. Meant to be called under the directory's
 // lock, which every writer of such files holds while they exist. Returns the
 // number of files removed.
 int removeStaleTemporaryFiles(const std::string &directory);

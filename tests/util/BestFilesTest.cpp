@@ -112,7 +112,9 @@ protected:
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            if (name.find(".tmp.") != std::string::npos) names.insert(name);
+            if (name.find(".tmp.") != std::string::npos ||
+                name.find(".pending.") != std::string::npos)
+                names.insert(name);
         }
         return names;
     }
@@ -167,7 +169,7 @@ bool concerns(const KillPoint& point, ResultFileStep step, const std::string& pa
     return point.file == nullptr || path.find(point.file) != std::string::npos;
 }
 
-TEST_F(BestFilesTest, KillAtAnyStepLeavesOldPairOrNewModelFirstAndLaterMergeRepairsNothingWrongly) {
+TEST_F(BestFilesTest, KillAtAnyStepLeavesOldPairOrNewModelFirstAndTheNextMergeRestoresThePair) {
     for (const bool fresh : {false, true}) {
         for (const KillPoint& point : kKillPoints) {
             SCOPED_TRACE(std::string(point.name) + (fresh ? " in a fresh directory" : ""));
@@ -195,10 +197,12 @@ TEST_F(BestFilesTest, KillAtAnyStepLeavesOldPairOrNewModelFirstAndLaterMergeRepa
                     expectFiles(kNew, kNew, "after the kill");
                     break;
             }
-            // The next merge clears the dead writer's temporary files and
-            // compares with the bound on disk.
+            // The next merge clears the dead writer's temporary files, puts
+            // the bound of a model already in place beside it, and compares
+            // with the bound on disk: a lower best than the killed writer's
+            // never replaces its model.
             const BestMergeOutcome later = merge(kLater);
-            if (point.left == Left::NewPair) {
+            if (point.left != Left::OldPair) {
                 EXPECT_EQ(BestMergeOutcome::Kept, later);
                 expectFiles(kNew, kNew, "after a later merge");
             } else {
@@ -263,9 +267,22 @@ TEST_F(BestFilesTest, FailedStepRemovesTemporaryFilesReportsAndKeepsWhatWasWritt
             case Left::OldPair:
                 expectFiles(kOld, kOld, "after the failure");
                 break;
-            case Left::NewModelOldBound:
+            case Left::NewModelOldBound: {
                 expectFiles(kNew, kOld, "after the failure");
+                // The new bound waits beside its model; once its writer has
+                // ended, the next merge puts it in place.
+                const std::set<std::string> left = temporaryFiles();
+                ASSERT_EQ(1u, left.size());
+                const std::string pending = *left.begin();
+                EXPECT_EQ(std::string(kBoundName) + ".pending." + std::to_string(::getpid()),
+                          pending);
+                const std::string ofDeadWriter =
+                    std::string(kBoundName) + ".pending." + std::to_string(deadProcessId());
+                ASSERT_EQ(0, std::rename(path(pending).c_str(), path(ofDeadWriter).c_str()));
+                EXPECT_EQ(BestMergeOutcome::Kept, merge(kLater));
+                expectFiles(kNew, kNew, "after the next merge");
                 break;
+            }
             case Left::NewPair:
                 expectFiles(kNew, kNew, "after the failure");
                 break;
