@@ -33,8 +33,9 @@ class PerRunLinesTest : public testing::TestWithParam<PerRunCase> {};
 TEST_P(PerRunLinesTest, CountsEachRunOnceAndSkipsFragments) {
     const PerRunCase& c = GetParam();
     ScratchDirectory scratch;
-    writeText(scratch.path("modelICL_2_30_30.txt"), c.text);
-    const korvane::RunBoundsFile file = korvane::readRunBounds(scratch.path("modelICL_2_30_30.txt"));
+    const std::string path = scratch.path("modelICL_2_30_30.txt");
+    writeText(path, c.text);
+    const korvane::RunBoundsFile file = korvane::readRunBounds(path);
 
     ASSERT_EQ(c.runs.size(), file.runs.size());
     for (size_t i = 0; i < c.runs.size(); ++i) {
@@ -96,11 +97,12 @@ struct ForeignFileCase {
 // file with a line that does not is no per-run file and is refused.
 TEST(PerRunLinesTest, FileWithALineThatIsNoRunLineIsRefused) {
     const ForeignFileCase cases[] = {
-        {"best-model file", "alpha:\n0.5\t0.5\n", "line 1: expected a run number, a tab and a "
-                                                  "lower bound, found 'alpha:' (not a per-run file)"},
+        {"best-model file", "alpha:\n0.5\t0.5\n",
+         "line 1: expected a run number, a tab and a lower bound, found 'alpha:' (not a per-run "
+         "file)"},
         {"best-bound file", "-15.0000000000\n", "line 1: expected a run number"},
-        {"header line", "1\t-15\nrun\tbound\n", "line 2: expected a run number, a tab and a lower "
-                                                "bound, found 'run\\tbound'"},
+        {"header line", "1\t-15\nrun\tbound\n",
+         "line 2: expected a run number, a tab and a lower bound, found 'run\\tbound'"},
         {"signed run number", "-1\t-15\n", "line 1: expected a run number"},
     };
     ScratchDirectory scratch;
