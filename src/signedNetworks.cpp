@@ -1,6 +1,5 @@
 #include "signedNetworks.h"
 
-#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "em/EMEngine.h"
 #include "model/DataTypes.h"
+#include "util/CommandLine.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
 namespace {
@@ -22,8 +22,6 @@ void printUsage() {
               << std::endl;
     std::cout << "2: Run the bootstrap method to estimate standard errors" << std::endl;
 }
-
-unsigned toUnsigned(const char* text) { return static_cast<unsigned>(std::atoi(text)); }
 
 bool isWritableDirectory(const char* path) {
     struct stat info;
@@ -40,8 +38,9 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     std::cout << "confFile is " << confFile << std::endl;
     std::cout << "outputDirectory is " << outputDir << std::endl;
     std::cout << "Number of classes is " << numOfClusters << std::endl;
-    // A model without a class has nothing to fit or write.
-    if (numOfClusters == 0 || numOfClusters > static_cast<unsigned>(INT_MAX)) {
+    // A model without a class has nothing to fit or write. The command line
+    // refuses such counts already; a direct call must not get further either.
+    if (numOfClusters == 0 || numOfClusters > korvane::MAX_NUM_OF_CLASSES) {
         std::cout << "The number of classes must be a positive integer, found "
                   << static_cast<int>(numOfClusters) << std::endl;
         return korvane::EXIT_BAD_INPUT;
@@ -57,6 +56,8 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     korvane::EMEngine engine;
     engine.configure(confFile, "\t");
     engine.setNumOfClasses(static_cast<int>(numOfClusters));
+    // The command line holds the range to at most INT_MAX runs, or none
+    // (toRun = fromRun - 1), so the count neither wraps nor overflows.
     engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
     seedRandomGenerator(fromRun, toRun);
     const int outputPrecision = 10;
@@ -90,25 +91,30 @@ void seedRandomGenerator(unsigned seed1, unsigned seed2) {
 }
 
 int runSignedNetworkExperiments(int argc, char** argv) {
-    if (argc < 2) {
-        printUsage();
-        return 0;
+    // Checked whole before anything is read or created: a job with a wrong
+    // argument stops at once, with the argument named.
+    const korvane::CommandLine line = korvane::readCommandLine(argc, argv);
+    if (line.showUsage) printUsage();
+    switch (line.action) {
+        case korvane::CommandLine::Action::Usage:
+            return 0;
+        case korvane::CommandLine::Action::Refused:
+            std::cerr << "korvane: " << line.problem << std::endl;
+            return korvane::EXIT_BAD_COMMAND_LINE;
+        case korvane::CommandLine::Action::Estimate:
+            if (line.mode == 0)
+                return estimateParameters(line.confFile.c_str(), line.outputDir.c_str(),
+                                          line.numOfClasses, line.fromRun, line.toRun);
+            return estimateParametersWithCovergenceDetails(line.confFile.c_str(),
+                                                           line.outputDir.c_str(),
+                                                           line.numOfClasses, line.fromRun,
+                                                           line.toRun);
+        case korvane::CommandLine::Action::Bootstrap:
+            return sampleSignedNetworksForStdErrors(line.fromSampleIndex, line.toSampleIndex,
+                                                    line.modelFile.c_str(), line.confFile.c_str(),
+                                                    line.outputDir.c_str());
     }
-    const int mode = std::atoi(argv[1]);
-    if (mode < 0 || mode > 2) {
-        printUsage();
-        return 0;
-    }
-    if (argc <= 6) return 0;
-    if (mode == 0)
-        return estimateParameters(argv[2], argv[3], toUnsigned(argv[4]), toUnsigned(argv[5]),
-                                  toUnsigned(argv[6]));
-    if (mode == 1)
-        return estimateParametersWithCovergenceDetails(argv[2], argv[3], toUnsigned(argv[4]),
-                                                       toUnsigned(argv[5]),
-                                                       toUnsigned(argv[6]));
-    return sampleSignedNetworksForStdErrors(toUnsigned(argv[2]), toUnsigned(argv[3]), argv[4],
-                                            argv[5], argv[6]);
+    return korvane::EXIT_BAD_COMMAND_LINE;
 }
 
 int estimateParameters(const char* confFile, const char* outputDir, unsigned numOfClusters,

@@ -1,9 +1,13 @@
 #include "summary/EstimationResults.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "summary/TextFields.h"
 
@@ -51,20 +55,77 @@ double readBestBound(const std::string& path) {
     return numbers[0];
 }
 
-std::vector<RunBound> readRunBounds(const std::string& path) {
-    std::vector<RunBound> runs;
-    const std::vector<std::string> lines = readLines(path);
+namespace {
+
+// Whether the bound written as candidate should count instead of the one
+// written as counted, for one run number met twice with different values.
+bool replacesBound(const std::string& counted, double countedBound, const std::string& candidate,
+                   double candidateBound) {
+    // A bound cut short by a full disk and later given a line end reads as
+    // a number: its text is the start of the whole one.
+    if (candidate.size() != counted.size()) {
+        const std::string& shorter = candidate.size() < counted.size() ? candidate : counted;
+        const std::string& longer = candidate.size() < counted.size() ? counted : candidate;
+        if (longer.compare(0, shorter.size(), shorter) == 0) return &longer == &candidate;
+    }
+    // A number beats a NaN.
+    if (std::isnan(candidateBound)) return false;
+    return std::isnan(countedBound) || candidateBound > countedBound;
+}
+
+bool sameBound(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+RunBoundsFile readRunBounds(const std::string& path) {
+    RunBoundsFile file;
+    bool lastLineEnded = true;
+    const std::vector<std::string> lines = readLines(path, lastLineEnded);
+    // Where each run number was first met: its entry in file.runs, the line
+    // and the text of the bound that counts.
+    struct Counted {
+        size_t index;
+        size_t line;
+        std::string text;
+    };
+    std::unordered_map<unsigned long, Counted> counted;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string> fields = splitFields(lines[i]);
         if (fields.empty()) continue;
-        RunBound run;
-        if (fields.size() != 2 || !parseUnsigned(fields[0], run.run) ||
-            !parseDouble(fields[1], run.bound))
+        if (fields[0].find_first_not_of("0123456789") != std::string::npos)
             throw InputError(whereInFile(path, i + 1) +
-                             "expected a run number, a tab and a lower bound");
-        runs.push_back(run);
+                             "expected a run number, a tab and a lower bound, found " +
+                             quotedText(lines[i]) + " (not a per-run file)");
+        // Run numbers are unsigned 32-bit: a longer one is two run numbers run
+        // together, the first of them cut short.
+        RunBound run;
+        const bool unterminated = i + 1 == lines.size() && !lastLineEnded;
+        if (fields.size() != 2 || !parseUnsigned(fields[0], run.run) || run.run > UINT32_MAX ||
+            !parseDouble(fields[1], run.bound) || unterminated) {
+            file.skipped.push_back({i + 1, lines[i], unterminated});
+            continue;
+        }
+        const auto found = counted.find(run.run);
+        if (found == counted.end()) {
+            counted.emplace(run.run, Counted{file.runs.size(), i + 1, fields[1]});
+            file.runs.push_back(run);
+            continue;
+        }
+        Counted& first = found->second;
+        RunBound& kept = file.runs[first.index];
+        if (sameBound(kept.bound, run.bound)) continue;
+        RepeatedRun repeat;
+        if (replacesBound(first.text, kept.bound, fields[1], run.bound)) {
+            repeat = {run.run, i + 1, first.line, fields[1], first.text};
+            kept.bound = run.bound;
+            first.line = i + 1;
+            first.text = fields[1];
+        } else {
+            repeat = {run.run, first.line, i + 1, first.text, fields[1]};
+        }
+        file.repeatedWithOtherBound.push_back(repeat);
     }
-    return runs;
+    return file;
 }
 
 BestModelShape readBestModelShape(const std::string& path) {
@@ -141,7 +202,10 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
             throw InputError(modelPath + ": " + std::to_string(result.model.numOfClasses) +
                              " class proportions, but the file name says K = " +
                              std::to_string(result.suffix.numOfClasses));
-        result.runs = readRunBounds(stem + "modelICL_" + suffix);
+        RunBoundsFile runs = readRunBounds(stem + "modelICL_" + suffix);
+        result.runs = std::move(runs.runs);
+        result.skippedRunLines = std::move(runs.skipped);
+        result.repeatedRuns = std::move(runs.repeatedWithOtherBound);
         results.push_back(result);
     }
     return results;

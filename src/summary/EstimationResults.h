@@ -26,6 +26,32 @@ struct RunBound {
     double bound = 0.0;
 };
 
+// A line of a per-run file that begins with a run number but is not a whole
+// "run<TAB>bound" line: what an append cut short by a full disk leaves, on
+// its own or with a later line appended onto it. It is skipped.
+struct SkippedRunLine {
+    size_t lineNumber = 0;  // 1-based
+    std::string text;
+    bool unterminated = false;  // the last line of the file, without its line end
+};
+
+// A run number found again with another bound. Runs are reproducible, so a
+// run number counts once; equal bounds are the same run and are not
+// reported.
+struct RepeatedRun {
+    unsigned long run = 0;
+    size_t keptLine = 0;  // 1-based lines of the bound that counts and of the other
+    size_t droppedLine = 0;
+    std::string keptBound;  // as written in the file
+    std::string droppedBound;
+};
+
+struct RunBoundsFile {
+    std::vector<RunBound> runs;  // one per run number, in the order first met
+    std::vector<SkippedRunLine> skipped;
+    std::vector<RepeatedRun> repeatedWithOtherBound;
+};
+
 // What the ICL needs from a best-model file: N is the number of tau rows,
 // K the number of class proportions.
 struct BestModelShape {
@@ -37,7 +63,9 @@ struct StudyResults {
     StudySuffix suffix;
     double bestBound = 0.0;
     BestModelShape model;
-    std::vector<RunBound> runs;  // in file order
+    std::vector<RunBound> runs;  // one per run number, in file order
+    std::vector<SkippedRunLine> skippedRunLines;
+    std::vector<RepeatedRun> repeatedRuns;
 };
 
 // The suffix of a result file name with the given prefix ("bestICL_", ...),
@@ -49,7 +77,15 @@ bool parseResultFileName(const std::string& fileName, const std::string& prefix,
 // The number in a best-bound file.
 double readBestBound(const std::string& path);
 // The lines "run<TAB>bound" of a per-run file; empty lines are skipped.
-std::vector<RunBound> readRunBounds(const std::string& path);
+// Every line the writer leaves, whole or cut short, begins with a run
+// number: a line that does not is an InputError (not a per-run file), one
+// that does but holds more or less than a run and a bound, or whose bound is
+// not a number, is a fragment, skipped and listed, as is a last line without
+// its line end. A run number met again counts once: with two different
+// bounds, the one that is a longer form of the other (the other was cut
+// short), else the higher, counts; the best-bound file keeps the highest
+// bound ever found, so this keeps runs_at_best in step with it.
+RunBoundsFile readRunBounds(const std::string& path);
 // N and K of a best-model file; checks its labelled layout and that every
 // tau row has K values.
 BestModelShape readBestModelShape(const std::string& path);

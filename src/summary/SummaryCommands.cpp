@@ -112,12 +112,35 @@ void reportDuplicates(const std::vector<DuplicateSample>& duplicates, std::ostre
     }
 }
 
+// The lines of a per-run file that were skipped or counted once, one warning
+// each: they come from jobs cut short by a full disk or run again.
+void reportPerRunLines(const std::string& directory, const StudyResults& study,
+                       std::ostream& err) {
+    const std::string path = directory + "/modelICL_" + study.suffix.text() + ".txt";
+    for (const SkippedRunLine& line : study.skippedRunLines) {
+        err << PROGRAM << "warning: " << whereInFile(path, line.lineNumber) << "skipped "
+            << quotedText(line.text) << ": ";
+        if (line.unterminated)
+            err << "the last line has no line end (cut short, as by a full disk)";
+        else
+            err << "expected a run number, a tab and a lower bound (a line cut short, as by a "
+                   "full disk, perhaps with a later line appended onto it)";
+        err << std::endl;
+    }
+    for (const RepeatedRun& repeat : study.repeatedRuns)
+        err << PROGRAM << "warning: " << path << ": run " << repeat.run << " has bound "
+            << repeat.keptBound << " on line " << repeat.keptLine << " and "
+            << repeat.droppedBound << " on line " << repeat.droppedLine
+            << "; counted once, with " << repeat.keptBound << std::endl;
+}
+
 }  // namespace
 
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
     try {
         const std::vector<StudyResults> studies = readEstimationDirectory(options.outputDirectory);
-        for (const StudyResults& study : studies)
+        for (const StudyResults& study : studies) {
+            reportPerRunLines(options.outputDirectory, study, err);
             for (const RunBound& run : study.runs)
                 // A concurrent writer can lose an update of the best files;
                 // the table then understates the best bound found.
@@ -129,6 +152,7 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                         << formatNumber(study.bestBound) << std::endl;
                     break;
                 }
+        }
         const std::vector<IclRow> rows = summarizeIcl(studies);
         const std::string table = iclTable(rows).toText();
         if (!options.svgPath.empty()) writeChart(options.svgPath, iclChart(rows));

@@ -1,6 +1,7 @@
 #include "summary/TextFields.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,11 @@
 namespace korvane {
 
 std::vector<std::string> readLines(const std::string& path) {
+    bool lastLineEnded = true;
+    return readLines(path, lastLineEnded);
+}
+
+std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) throw InputError(path + ": no such file");
     if (std::filesystem::is_directory(path, error))
@@ -17,7 +23,10 @@ std::vector<std::string> readLines(const std::string& path) {
     if (!file.is_open()) throw InputError(path + ": cannot be opened for reading");
     std::vector<std::string> lines;
     std::string line;
+    lastLineEnded = true;
     while (std::getline(file, line)) {
+        // getline meets the end of the file only on a line without its end.
+        lastLineEnded = !file.eof();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
@@ -61,6 +70,27 @@ bool parseUnsigned(const std::string& text, unsigned long& value) {
     if (errno == ERANGE) return false;
     value = parsed;
     return true;
+}
+
+std::string quotedText(const std::string& text, size_t limit) {
+    std::string shown = "'";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == limit) {
+            shown += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\t') {
+            shown += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown + "'";
 }
 
 std::string whereInFile(const std::string& path, size_t lineNumber) {

@@ -22,6 +22,9 @@ public:
 // All lines of the file, without their line ends (a carriage return before
 // the newline is dropped too). Throws InputError when it cannot be read.
 std::vector<std::string> readLines(const std::string& path);
+// The same, also telling whether the last line ends with a line end (true for
+// an empty file): a last line without one may have been cut short.
+std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded);
 
 // The tab-separated fields of a line, each trimmed of blanks. Empty fields
 // are dropped, so trailing tabs (written after every value of some files)
@@ -38,6 +41,10 @@ bool parseUnsigned(const std::string& text, unsigned long& value);
 // numbers. Throws InputError naming the file and line on a bad field.
 std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
                                     const std::string& line);
+
+// The text in single quotes for a message, tabs and other control characters
+// written as escapes (\t, \x01), cut after limit characters with "...".
+std::string quotedText(const std::string& text, size_t limit = 60);
 
 // A message prefix "FILE line N: ".
 std::string whereInFile(const std::string& path, size_t lineNumber);

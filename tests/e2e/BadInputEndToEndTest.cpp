@@ -142,8 +142,6 @@ std::vector<BadInputCase> cases() {
          {"Data_Format must be 0 (one tie per line) or 1 (adjacency matrix rows), but is 2. I am "
           "quitting now!\n"}},
         // --- command line and output directory of the estimation modes
-        {"ClassCountZero", estimate("1", "0"), {estimationConf, network}, 255,
-         {"The number of classes must be a positive integer, found 0\n"}},
         {"OutputDirectoryMissing", estimate("1", "2", "nowhere"), {estimationConf, network}, 1,
          {"The output directory nowhere does not exist or is not writable\n"}},
         {"OutputDirectoryNotWritable", estimate("0", "2", "locked"), {estimationConf, network}, 1,

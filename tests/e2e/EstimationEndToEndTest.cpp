@@ -199,40 +199,34 @@ protected:
 // ---------------------------------------------------------------------------
 // Dispatch
 
-TEST_F(EstimationEndToEnd, DispatchPrintsUsageOrNothingByModeAndArgumentCount) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool usage;
-    };
-    const std::vector<Case> cases = {
-        {{"3", "a", "b", "c", "d", "e"}, true},
-        {{"-1", "a", "b", "c", "d", "e"}, true},
-        {{}, true},
-        {{"7"}, true},
+// What each refusal says on standard error is checked in
+// CommandLineEndToEndTest.cpp.
+TEST_F(EstimationEndToEnd, DispatchPrintsUsageForUnknownModesAndMissingArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"3", "a", "b", "c", "d", "e"},
+        {"-1", "a", "b", "c", "d", "e"},
+        {},
+        {"7"},
         // A known mode with fewer than six arguments after the program name.
-        {{"0", "conf.txt", "out", "2", "1"}, false},
-        {{"1", "conf.txt", "out", "2", "1"}, false},
-        {{"2", "1", "2", "fitted.txt", "conf.txt"}, false},
-        {{"0"}, false},
+        {"0", "conf.txt", "out", "2", "1"},
+        {"1", "conf.txt", "out", "2", "1"},
+        {"2", "1", "2", "fitted.txt", "conf.txt"},
+        {"0"},
     };
     makeDirectory("out");
-    for (const Case& c : cases) {
+    for (const std::vector<std::string>& arguments : cases) {
         std::string shown;
-        for (const std::string& a : c.arguments) shown += " [" + a + "]";
-        const e2e::ProgramResult result = korvane(c.arguments);
-        EXPECT_TRUE(result.exited() && result.exitStatus == 0)
+        for (const std::string& a : arguments) shown += " [" + a + "]";
+        const e2e::ProgramResult result = korvane(arguments);
+        EXPECT_TRUE(result.exited() && result.exitStatus == 2)
             << shown << ": " << result.describe();
-        EXPECT_EQ(c.usage ? std::string(kUsage) : std::string(), readFile(at("stdout.txt")))
-            << shown;
+        EXPECT_EQ(std::string(kUsage), readFile(at("stdout.txt"))) << shown;
     }
     EXPECT_TRUE(listDirectory(at("out")).empty()) << "no case may estimate anything";
 }
 
-TEST_F(EstimationEndToEnd, NonNumericModeRunsModeZeroAndExtraArgumentsAreIgnored) {
-    estimateInto("letter", "x", "2", 1, 2);
-    const std::string out = readFile(at("letter.stdout"));
-    EXPECT_EQ(0u, out.find("Estimating a Signed Degree Model WITHOUT convergence details\n"))
-        << out.substr(0, 200);
+TEST_F(EstimationEndToEnd, ExtraArgumentsAreIgnored) {
+    estimateInto("plain", "0", "2", 1, 2);
 
     makeDirectory("extra");
     const e2e::ProgramResult result =
@@ -241,8 +235,8 @@ TEST_F(EstimationEndToEnd, NonNumericModeRunsModeZeroAndExtraArgumentsAreIgnored
 
     const ResultNames names("2_30_30");
     for (const std::string& name : {names.perRun, names.bestBound, names.bestModel}) {
-        ASSERT_TRUE(exists(at("letter/" + name))) << name;
-        EXPECT_EQ(readFile(at("letter/" + name)), readFile(at("extra/" + name))) << name;
+        ASSERT_TRUE(exists(at("plain/" + name))) << name;
+        EXPECT_EQ(readFile(at("plain/" + name)), readFile(at("extra/" + name))) << name;
     }
 }
 
@@ -818,7 +812,6 @@ TEST_F(EstimationEndToEnd, UnusableInputStopsWithStatus255AndNoResultFile) {
     const std::string noDataFormat = "Model_Type\t1\nData_File\t" + data + "\nDelim\t1\n";
     const std::string missingData =
         "Model_Type\t1\nData_File\tno-such-network.txt\nData_Format\t0\n";
-    const std::string usable = "Model_Type\t1\nData_File\t" + data + "\nData_Format\t0\nDelim\t1\n";
     const std::vector<Case> cases = {
         {"no model type", noModelType.c_str(), "2",
          "Need to specify the model type. I am quitting now!\n", true},
@@ -829,10 +822,6 @@ TEST_F(EstimationEndToEnd, UnusableInputStopsWithStatus255AndNoResultFile) {
          true},
         {"unreadable data file", missingData.c_str(), "2",
          "Unable to open file no-such-network.txt\n", true},
-        {"class count 0", usable.c_str(), "0", "The number of classes must be a positive integer",
-         false},
-        {"class count not a number", usable.c_str(), "three",
-         "The number of classes must be a positive integer", false},
     };
     makeDirectory("out");
     for (const Case& c : cases) {

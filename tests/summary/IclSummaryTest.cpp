@@ -164,12 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                              return d + "/bestICL_2_30_30.txt";
                          },
                          "expected one number"},
-        BadDirectoryCase{"GarbledPerRunLine",
+        // A cut-short line is skipped (PerRunLinesTest); a line that no
+        // writer of per-run lines makes is not.
+        BadDirectoryCase{"NotAPerRunLine",
                          [](const std::string& d) {
-                             writeText(d + "/modelICL_2_30_30.txt", "1\t-15.0\n2\t-15.0 junk\n");
+                             writeText(d + "/modelICL_2_30_30.txt", "1\t-15.0\nalpha:\n");
                              return d + "/modelICL_2_30_30.txt line 2";
                          },
-                         "run number"},
+                         "not a per-run file"},
         BadDirectoryCase{"ShortTauRow",
                          [](const std::string& d) {
                              std::ofstream(d + "/bestModel_2_30_30.txt", std::ios::app) << "\n0.5";

@@ -1,0 +1,53 @@
+#ifndef KORVANE_UTIL_COMMANDLINE_H
+#define KORVANE_UTIL_COMMANDLINE_H
+
+#include <climits>
+#include <string>
+
+// The command line of korvane, read and checked as a whole before any work
+// starts: the mode, the number of arguments it needs, and every integer
+// argument as a plain decimal integer in its range.
+namespace korvane {
+
+// The largest class count: the model counts its K + 3 parameters in an int.
+const unsigned MAX_NUM_OF_CLASSES = INT_MAX - 3;
+// The most EM runs of one invocation: the engine counts them in an int.
+const unsigned long long MAX_NUM_OF_EM_RUNS = INT_MAX;
+
+struct CommandLine {
+    enum class Action {
+        Usage,      // -h or --help: the usage lines, status 0
+        Refused,    // a command line that cannot be used: problem says why
+        Estimate,   // modes 0 and 1
+        Bootstrap,  // mode 2
+    };
+    Action action = Action::Refused;
+    // The usage lines go before the problem (no mode, an unknown mode, too
+    // few arguments); a bad value is told on its own.
+    bool showUsage = false;
+    std::string problem;  // one line, without its line end
+
+    int mode = 0;
+    // Modes 0 and 1.
+    std::string confFile;
+    std::string outputDir;
+    unsigned numOfClasses = 0;
+    unsigned fromRun = 0;
+    unsigned toRun = 0;
+    // Mode 2 (confFile and outputDir as above).
+    unsigned fromSampleIndex = 0;
+    unsigned toSampleIndex = 0;
+    std::string modelFile;
+};
+
+// Arguments after the last one a mode uses are ignored.
+CommandLine readCommandLine(int argc, const char* const* argv);
+
+// True when the whole text is a decimal integer from min to max: digits only,
+// no sign, no blanks, no other text.
+bool readPlainInteger(const std::string& text, unsigned long long min, unsigned long long max,
+                      unsigned long long& value);
+
+}  // namespace korvane
+
+#endif

@@ -1,0 +1,178 @@
+// The command line of korvane, end to end: a command line that cannot be used
+// ends with status 2 and one line on standard error naming the mode, the
+// missing arguments or the argument at fault, before anything is read or
+// written; -h and --help print the usage lines with status 0.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "e2e/RunProgram.h"
+
+namespace {
+
+using test_files::readFile;
+
+const char* const kUsage =
+    "Please enter another first parameter!!!\n"
+    "0: Run the EM method to estimate parameters WITHOUT convergence details\n"
+    "1: Run the EM method to estimate parameters WITH convergence details\n"
+    "2: Run the bootstrap method to estimate standard errors\n";
+
+const char* const kClassRange =
+    "expected a whole number from 1 to 2147483644 (the model counts its K + 3 parameters in a "
+    "signed 32-bit integer)";
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    bool usage;          // the usage lines on standard output
+    std::string error;   // all of standard error, without the "korvane: " and the line end
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> estimate(const char* classes, const char* from, const char* to) {
+    return {"0", "conf.txt", "out", classes, from, to};
+}
+
+std::vector<std::string> bootstrap(const char* from, const char* to) {
+    return {"2", from, to, "fitted.txt", "conf.txt", "out"};
+}
+
+std::vector<CommandLineCase> cases() {
+    const std::string modes = ": expected 0, 1 or 2 as the first argument";
+    const std::string runNumber = ": expected a whole number from 0 to 4294967295";
+    return {
+        {"NoArgument", {}, 2, true, "no mode given" + modes},
+        {"ShortHelp", {"-h"}, 0, true, ""},
+        {"LongHelp", {"--help", "0"}, 0, true, ""},
+        {"UnknownMode", {"3", "a", "b", "c", "d", "e"}, 2, true, "unknown mode \"3\"" + modes},
+        {"NegativeMode", {"-1", "a", "b", "c", "d", "e"}, 2, true, "unknown mode \"-1\"" + modes},
+        // Read as mode 0 before.
+        {"LetterMode", {"x", "conf.txt", "out", "2", "1", "2"}, 2, true,
+         "unknown mode \"x\"" + modes},
+        {"ModeWithTrailingText", {"0x", "conf.txt", "out", "2", "1", "2"}, 2, true,
+         "unknown mode \"0x\"" + modes},
+        // Printed nothing with status 0 before.
+        {"ModeAlone", {"1"}, 2, true,
+         "mode 1 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 0: CONF OUTDIR K "
+         "FROM TO are missing"},
+        {"EstimationWithoutTo", {"0", "conf.txt", "out", "2", "1"}, 2, true,
+         "mode 0 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: TO is missing"},
+        {"BootstrapWithoutOutputDirectory", {"2", "1", "2", "fitted.txt", "conf.txt"}, 2, true,
+         "mode 2 needs 5 arguments after the mode (FROM TO FITTED CONF OUTDIR), found 4: OUTDIR is "
+         "missing"},
+        // Read as 3, as 0 and as 0 before.
+        {"ClassCountWithTrailingText", estimate("3x", "1", "2"), 2, false,
+         "argument 4 (number of classes K) is \"3x\": " + std::string(kClassRange)},
+        {"ClassCountNotANumber", estimate("abc", "1", "2"), 2, false,
+         "argument 4 (number of classes K) is \"abc\": " + std::string(kClassRange)},
+        {"ClassCountEmpty", estimate("", "1", "2"), 2, false,
+         "argument 4 (number of classes K) is \"\": " + std::string(kClassRange)},
+        {"ClassCountZero", estimate("0", "1", "2"), 2, false,
+         "argument 4 (number of classes K) is \"0\": " + std::string(kClassRange)},
+        {"ClassCountWithSign", estimate("+2", "1", "2"), 2, false,
+         "argument 4 (number of classes K) is \"+2\": " + std::string(kClassRange)},
+        // Overflowed a signed integer in the model before (K + 3 parameters).
+        {"ClassCountBeyondTheModel", estimate("2147483647", "1", "1"), 2, false,
+         "argument 4 (number of classes K) is \"2147483647\": " + std::string(kClassRange)},
+        // Wrapped to run 4294967291 before.
+        {"NegativeRunNumber", estimate("2", "-5", "2"), 2, false,
+         "argument 5 (first run number FROM) is \"-5\"" + runNumber},
+        {"RunNumberBeyond32Bits", estimate("2", "1", "4294967296"), 2, false,
+         "argument 6 (last run number TO) is \"4294967296\"" + runNumber},
+        {"RunNumberBeyond64Bits", estimate("2", "1", "99999999999999999999999"), 2, false,
+         "argument 6 (last run number TO) is \"99999999999999999999999\"" + runNumber},
+        {"ReversedRunRange", estimate("2", "5", "1"), 2, false,
+         "the run range is reversed: FROM (argument 5) is 5 and TO (argument 6) is 1; expected TO "
+         "from 4 (an empty range) upward"},
+        // Wrapped to 0 runs (an "empty range"), and to a negative run count.
+        {"RunRangeOfTwoTo32Runs", estimate("2", "0", "4294967295"), 2, false,
+         "the run range holds 4294967296 runs: FROM (argument 5) is 0 and TO (argument 6) is "
+         "4294967295; at most 2147483647 runs fit in one invocation: split the range over several"},
+        {"RunRangeBeyondIntMax", estimate("2", "1", "2147483648"), 2, false,
+         "the run range holds 2147483648 runs: FROM (argument 5) is 1 and TO (argument 6) is "
+         "2147483648; at most 2147483647 runs fit in one invocation: split the range over several"},
+        {"NegativeSampleIndex", bootstrap("-1", "3"), 2, false,
+         "argument 2 (first sample index FROM) is \"-1\"" + runNumber},
+        {"SampleIndexWithDecimals", bootstrap("1", "3.0"), 2, false,
+         "argument 3 (last sample index TO) is \"3.0\"" + runNumber},
+        {"ReversedSampleRange", bootstrap("5", "1"), 2, false,
+         "the sample range is reversed: FROM (argument 2) is 5 and TO (argument 3) is 1; expected "
+         "TO from 4 (an empty range) upward"},
+    };
+}
+
+class CommandLineEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = test_files::makeScratchDirectory("korvane-command-line");
+        ASSERT_FALSE(work.empty());
+        ASSERT_EQ(0, ::mkdir((work + "/out").c_str(), 0755));
+    }
+    void TearDown() override { test_files::removeTree(work); }
+
+    e2e::ProgramResult korvane(const std::vector<std::string>& arguments) const {
+        e2e::ProgramCall call;
+        call.executable = KORVANE_EXE;
+        call.arguments = arguments;
+        call.workingDirectory = work;
+        call.stdoutFile = "stdout.txt";
+        call.stderrFile = "stderr.txt";
+        return e2e::runProgram(call);
+    }
+
+    std::string work;
+};
+
+class CommandLineCaseEndToEnd : public CommandLineEndToEnd,
+                                public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLineCaseEndToEnd, RefusedOrHelpedBeforeAnyWork) {
+    const CommandLineCase& c = GetParam();
+    const e2e::ProgramResult result = korvane(c.arguments);
+    ASSERT_TRUE(result.exited()) << result.describe();
+    EXPECT_EQ(c.status, result.exitStatus);
+    EXPECT_EQ(c.usage ? std::string(kUsage) : std::string(), readFile(work + "/stdout.txt"));
+    EXPECT_EQ(c.error.empty() ? std::string() : "korvane: " + c.error + "\n",
+              readFile(work + "/stderr.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(work + "/out")) << "the refused job wrote into out/";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLineCaseEndToEnd, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<CommandLineCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// The ends of every range pass the command line: the job then goes on to
+// stop on its missing output directory or fitted model.
+TEST_F(CommandLineEndToEnd, LargestValuesInRangeAreAccepted) {
+    struct Accepted {
+        std::vector<std::string> arguments;
+        int status;
+        const char* shown;
+    };
+    const Accepted accepted[] = {
+        {{"0", "conf.txt", "nowhere", "2147483644", "4294967294", "4294967295"}, 1,
+         "Number of classes is 2147483644\n"},
+        // Leading zeros are still decimal; 2147483647 runs are the most.
+        {{"1", "conf.txt", "nowhere", "007", "0", "2147483646"}, 1, "Number of classes is 7\n"},
+        {{"2", "4294967295", "4294967295", "fitted.txt", "conf.txt", "out"}, 255,
+         "Setting parameters!\n"},
+    };
+    for (const Accepted& a : accepted) {
+        const e2e::ProgramResult result = korvane(a.arguments);
+        ASSERT_TRUE(result.exited()) << result.describe();
+        EXPECT_EQ(a.status, result.exitStatus) << a.arguments[3];
+        EXPECT_NE(std::string::npos, readFile(work + "/stdout.txt").find(a.shown))
+            << a.shown << readFile(work + "/stderr.txt");
+    }
+}
+
+}  // namespace
