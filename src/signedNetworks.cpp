@@ -41,11 +41,13 @@ std::string subdirectoryProblem(const char* outputDir, const std::string& subdir
     struct stat info;
     switch (error) {
         case EEXIST:
-            problem << "The directory " << subdirectory << " already exists";
-            if (::lstat(subdirectory.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-                problem << (S_ISLNK(info.st_mode) ? " as a symbolic link" : " as a file");
-            problem << ": it would mix the results of two jobs; move it away or give another "
-                       "output directory";
+            problem << subdirectory << " already exists";
+            if (::lstat(subdirectory.c_str(), &info) == 0)
+                problem << (S_ISLNK(info.st_mode)  ? " (a symbolic link)"
+                            : S_ISDIR(info.st_mode) ? " (a directory)"
+                                                    : " (a file)");
+            problem << ", but every job needs a new one, lest it mix its files with another "
+                       "job's: move it away or give another output directory";
             break;
         case ENOENT:
             problem << "The output directory " << outputDir << " does not exist";
