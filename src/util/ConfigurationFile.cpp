@@ -33,8 +33,9 @@ std::string describe(const RealRange& range) {
     std::string text = "a finite number ";
     text += range.lowestIncluded ? "of at least " : "greater than ";
     text += shown(range.lowest);
-    if (bounded) text += std::string(" and ") + (range.highestIncluded ? "at most " : "less than ") +
-                         shown(range.highest);
+    if (bounded)
+        text += std::string(" and ") + (range.highestIncluded ? "at most " : "less than ") +
+                shown(range.highest);
     if (!range.note.empty()) text += " " + range.note;
     return text;
 }
