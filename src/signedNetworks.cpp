@@ -1,6 +1,9 @@
 #include "signedNetworks.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -29,6 +32,41 @@ bool isWritableDirectory(const char* path) {
            ::access(path, W_OK | X_OK) == 0;
 }
 
+// Why the sub-directory of the output directory could not be made, from the
+// error of mkdir.
+std::string subdirectoryProblem(const char* outputDir, const std::string& subdirectory,
+                                int error) {
+    std::ostringstream problem;
+    struct stat info;
+    switch (error) {
+        case EEXIST:
+            problem << subdirectory << " already exists";
+            if (::lstat(subdirectory.c_str(), &info) == 0)
+                problem << (S_ISLNK(info.st_mode)  ? " (a symbolic link)"
+                            : S_ISDIR(info.st_mode) ? " (a directory)"
+                                                    : " (a file)");
+            problem << ", but every job needs a new one, lest it mix its files with another "
+                       "job's: move it away or give another output directory";
+            break;
+        case ENOENT:
+            problem << "The output directory " << outputDir << " does not exist";
+            break;
+        case ENOTDIR:
+            problem << "The output directory " << outputDir << " is not a directory";
+            break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            problem << "The output directory " << outputDir << " is not writable ("
+                    << std::strerror(error) << ")";
+            break;
+        default:
+            problem << "The directory " << subdirectory
+                    << " could not be created: " << std::strerror(error);
+    }
+    return problem.str();
+}
+
 // The shared road of modes 0 and 1.
 int estimate(bool detailed, const char* confFile, const char* outputDir,
              unsigned numOfClusters, unsigned fromRun, unsigned toRun) {
@@ -54,8 +92,10 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     }
 
     korvane::EMEngine engine;
-    engine.configure(confFile, "\t");
+    // Set first, so that the configuration's floors and the network's size
+    // are checked against this count before any table is made for it.
     engine.setNumOfClasses(static_cast<int>(numOfClusters));
+    engine.configure(confFile, "\t");
     // The command line holds the range to at most INT_MAX runs, or none
     // (toRun = fromRun - 1), so the count neither wraps nor overflows.
     engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
@@ -142,14 +182,25 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
     std::cout << "Bootstrapping samples!" << std::endl;
     const std::string directory(outputDir);
     const std::string sampleDir = directory + "/samples";
-    if (::mkdir(sampleDir.c_str(), 0777) != 0) std::exit(korvane::EXIT_OUTPUT_FAILED);
+    // Made before the first draw: an output directory that is missing, not
+    // a directory or not writable, or a samples/ that exists (a link
+    // included), ends the job before any work is done.
+    if (::mkdir(sampleDir.c_str(), 0777) != 0) {
+        std::cerr << subdirectoryProblem(outputDir, sampleDir, errno) << "; no sample is drawn"
+                  << std::endl;
+        std::exit(korvane::EXIT_OUTPUT_FAILED);
+    }
     const std::string estimateDir = directory + "/estimates";
     // The refits may begin while later samples are drawn; their messages
     // and files still follow this line and the estimate directory.
     const bool estimated = sampler->bootstrapSamples(
-        fromSampleIndex, toSampleIndex, sampleDir, estimateDir, 10, true, [&estimateDir] {
+        fromSampleIndex, toSampleIndex, sampleDir, estimateDir, 10, true,
+        [&estimateDir, outputDir] {
             std::cout << "Estimating samples!" << std::endl;
-            return ::mkdir(estimateDir.c_str(), 0777) == 0;
+            if (::mkdir(estimateDir.c_str(), 0777) == 0) return true;
+            std::cerr << subdirectoryProblem(outputDir, estimateDir, errno)
+                      << "; the samples are written, but none is estimated" << std::endl;
+            return false;
         });
     if (!estimated) std::exit(korvane::EXIT_OUTPUT_FAILED);
 

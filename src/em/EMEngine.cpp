@@ -1,6 +1,7 @@
 #include "em/EMEngine.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -65,30 +66,58 @@ EMEngine::EMEngine()
 
 EMEngine::~EMEngine() { delete model; }
 
+namespace {
+
+// Floors below 1/K: K rows of tau or proportions at the floor must still
+// leave room for a row that sums to 1. A floor of 0 or below lets every tau
+// row collapse onto one class.
+RealRange floorRange(int numOfClasses) {
+    RealRange range{0, false, 1, false, ""};
+    if (numOfClasses >= 1) {
+        range.highest = 1.0 / numOfClasses;
+        range.note = "(1/K, for K = " + std::to_string(numOfClasses) + " classes)";
+    }
+    return range;
+}
+
+}  // namespace
+
 void EMEngine::configure(const char* configurationFile, const char* delim) {
     ConfigurationFile config;
     config.read(configurationFile, delim);
 
-    modelType = config.integer("Model_Type", 0);
+    modelType = config.integer("Model_Type", 0, INT_MIN, INT_MAX);
+    config.stopOnProblems();
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "Need to specify the model type. I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
+    // Every value is checked before the network is loaded, which may take
+    // long; a class count set before (the command line's) wins over the
+    // file's, which is checked all the same.
+    const int configuredClasses = config.integer("Num_Of_Clusters", 2, 1, INT_MAX);
+    if (numOfClasses == -1) numOfClasses = configuredClasses;
+    seed1 = config.integer("SEED_1", 45, INT_MIN, INT_MAX);
+    seed2 = config.integer("SEED_2", 345, INT_MIN, INT_MAX);
+    numOfEMRuns = config.integer("Num_Of_EM_Runs", 1, 0, INT_MAX);
+    maxNumOfEMIterations = config.integer("Max_Num_Of_EM_Iterations", 30, 0, INT_MAX);
+    maxNumOfESteps = config.integer("Max_Num_Of_E_Steps", 30, 0, INT_MAX);
+    minTau = config.real("Min_Tau", MIN_TAU, floorRange(numOfClasses));
+    minAlpha = config.real("Min_Alpha", MIN_ALPHA, floorRange(numOfClasses));
+    const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
+    tauPrecision = config.real("Tau_Precision", TAU_PRECISION, precision);
+    paramPrecision = config.real("ParamPrecision", PI_PRECISION, precision);
+    const int dataFormat = config.integer("Data_Format", SPARSE_FORMAT, INT_MIN, INT_MAX);
+    const int delimCode = config.integer("Delim", BLANK_SPACE, INT_MIN, INT_MAX);
+    config.stopOnProblems();
+
     console() << "Creating NRMMExcessTrustModel" << std::endl;
     model = new NRMMExcessTrustModel;
-    if (numOfClasses == -1) numOfClasses = config.integer("Num_Of_Clusters", 2);
-    if (numOfClasses < 0) {
-        console() << "Num_Of_Clusters must not be negative, found " << numOfClasses
-                  << std::endl;
-        std::exit(EXIT_BAD_INPUT);
-    }
-    model->setNumOfClasses(numOfClasses);
 
     if (!config.has("Data_File") || !config.has("Data_Format")) {
         console() << "No data available. I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
-    const int dataFormat = config.integer("Data_Format", SPARSE_FORMAT);
     // Any other layout code loads the line of N and no tie: the estimate of
     // a network without ties would pass for a result.
     if (dataFormat != SPARSE_FORMAT && dataFormat != MATRIX_FORMAT) {
@@ -97,7 +126,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
                   << config.text("Data_Format") << ". I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
-    const char* dataDelim = config.integer("Delim", BLANK_SPACE) == TAB ? "\t" : " ";
+    const char* dataDelim = delimCode == TAB ? "\t" : " ";
     const std::string dataFile = config.text("Data_File");
     model->setData(dataFile.c_str(), dataFormat, dataDelim);
     // Without a vertex there is nothing to estimate: every later step would
@@ -110,18 +139,10 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
                   << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
-
-    seed1 = config.integer("SEED_1", 45);
-    seed2 = config.integer("SEED_2", 345);
-    numOfEMRuns = config.integer("Num_Of_EM_Runs", 1);
-    maxNumOfEMIterations = config.integer("Max_Num_Of_EM_Iterations", 30);
-    maxNumOfESteps = config.integer("Max_Num_Of_E_Steps", 30);
-    minTau = config.real("Min_Tau", MIN_TAU);
+    // The class tables are set up only now that N is known to bound K.
+    setNumOfClasses(numOfClasses);
     model->setMinTau(minTau);
-    minAlpha = config.real("Min_Alpha", MIN_ALPHA);
     model->setMinAlpha(minAlpha);
-    tauPrecision = config.real("Tau_Precision", TAU_PRECISION);
-    paramPrecision = config.real("ParamPrecision", PI_PRECISION);
 }
 
 void EMEngine::setData(const char* dataFile, int fileFormat, const char* delim) {
@@ -130,7 +151,29 @@ void EMEngine::setData(const char* dataFile, int fileFormat, const char* delim) 
 
 void EMEngine::setNumOfClasses(int numOfClusters) {
     numOfClasses = numOfClusters;
-    if (model != nullptr) model->setNumOfClasses(numOfClusters);
+    if (model == nullptr) return;
+    // Once the network is loaded, a count that it cannot hold is refused
+    // before its K-by-K tables are made: a fit cannot have more classes than
+    // vertices, and the floors must stay below 1/K.
+    if (excessTrust(model).hasNetwork()) {
+        const uint32_t N = model->numOfVertices;
+        if (numOfClusters < 1 || static_cast<uint32_t>(numOfClusters) > N) {
+            std::cerr << "The number of classes K must be from 1 to " << N
+                      << " (the number of vertices of the network), but is " << numOfClusters
+                      << std::endl;
+            std::exit(EXIT_BAD_INPUT);
+        }
+        const RealRange floor = floorRange(numOfClusters);
+        const double floors[] = {minTau, minAlpha};
+        const char* names[] = {"Min_Tau", "Min_Alpha"};
+        for (int f = 0; f < 2; ++f)
+            if (!(floors[f] < floor.highest)) {
+                std::cerr << names[f] << " must be less than " << floor.highest << " "
+                          << floor.note << ", but is " << floors[f] << std::endl;
+                std::exit(EXIT_BAD_INPUT);
+            }
+    }
+    model->setNumOfClasses(numOfClusters);
 }
 
 void EMEngine::runEM() { runEMOn(model); }

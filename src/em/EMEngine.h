@@ -37,11 +37,16 @@ public:
 
     // Reads the configuration, creates the model and loads the network. Ends
     // the process with status -1 when the model type, the data keys or the
-    // network itself are unusable.
+    // network itself are unusable, and, before the network is loaded, when a
+    // value lies outside its range (the floors below 1/K of the class count
+    // set before, else of Num_Of_Clusters); after loading, when the class
+    // count exceeds the number of vertices.
     virtual void configure(const char* configurationFile, const char* delim);
 
     void setData(const char* dataFile, int fileFormat, const char* delim);
     int getNumOfClasses() const { return numOfClasses; }
+    // Once a network is loaded, a count from 1 to N whose 1/K stays above
+    // the floors, else the process ends with status -1.
     void setNumOfClasses(int numOfClusters);
     void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
     int getMaxNumOfEMIterations() const { return maxNumOfEMIterations; }

@@ -1,9 +1,14 @@
 #include "util/ConfigurationFile.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "model/DataTypes.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 
@@ -11,7 +16,34 @@ using korvane::describeDelimiter;
 using korvane::startsWithByteOrderMark;
 using korvane::visibleText;
 
+namespace {
+
+// A bound as the user wrote such numbers: shortest form, no trailing zeros.
+std::string shown(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    std::ostringstream shorter;
+    shorter << value;  // six digits: enough unless that changes the number
+    return std::strtod(shorter.str().c_str(), nullptr) == value ? shorter.str() : text.str();
+}
+
+std::string describe(const RealRange& range) {
+    const bool bounded = std::isfinite(range.highest);
+    std::string text = "a finite number ";
+    text += range.lowestIncluded ? "of at least " : "greater than ";
+    text += shown(range.lowest);
+    if (bounded)
+        text += std::string(" and ") + (range.highestIncluded ? "at most " : "less than ") +
+                shown(range.highest);
+    if (!range.note.empty()) text += " " + range.note;
+    return text;
+}
+
+}  // namespace
+
 void ConfigurationFile::read(const char* fileName, const char* delim) {
+    name = fileName;
     std::cout << "The configuration file is " << fileName << std::endl;
     std::ifstream file(fileName);
     const bool opened = file.is_open();
@@ -59,4 +91,44 @@ int ConfigurationFile::integer(const std::string& key, int defaultValue) const {
 
 double ConfigurationFile::real(const std::string& key, double defaultValue) const {
     return has(key) ? std::atof(text(key).c_str()) : defaultValue;
+}
+
+int ConfigurationFile::integer(const std::string& key, int defaultValue, int lowest,
+                               int highest) {
+    if (!has(key)) return defaultValue;
+    const std::string value = text(key);
+    // atoi's reading, but without its wrap: 2147483648 must not pass as
+    // -2147483648, nor 4294967297 as 1.
+    errno = 0;
+    const long long number = std::strtoll(value.c_str(), nullptr, 10);
+    const bool overflows = errno == ERANGE || number < INT_MIN || number > INT_MAX;
+    if (!overflows && number >= lowest && number <= highest) return static_cast<int>(number);
+    std::ostringstream range;
+    if (lowest == highest)
+        range << lowest;
+    else
+        range << "an integer from " << lowest << " to " << highest;
+    problems.push_back(key + " in the configuration file " + name + " must be " + range.str() +
+                       ", but is " + visibleText(value));
+    return defaultValue;
+}
+
+double ConfigurationFile::real(const std::string& key, double defaultValue,
+                               const RealRange& range) {
+    if (!has(key)) return defaultValue;
+    const std::string value = text(key);
+    const double number = std::atof(value.c_str());
+    const bool aboveLowest = range.lowestIncluded ? number >= range.lowest : number > range.lowest;
+    const bool belowHighest =
+        range.highestIncluded ? number <= range.highest : number < range.highest;
+    if (std::isfinite(number) && aboveLowest && belowHighest) return number;
+    problems.push_back(key + " in the configuration file " + name + " must be " +
+                       describe(range) + ", but is " + visibleText(value));
+    return defaultValue;
+}
+
+void ConfigurationFile::stopOnProblems() const {
+    if (problems.empty()) return;
+    for (const std::string& problem : problems) std::cerr << problem << std::endl;
+    std::exit(korvane::EXIT_BAD_INPUT);
 }

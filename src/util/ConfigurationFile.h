@@ -1,15 +1,29 @@
 #ifndef KORVANE_UTIL_CONFIGURATIONFILE_H
 #define KORVANE_UTIL_CONFIGURATIONFILE_H
 
+#include <limits>
 #include <map>
 #include <string>
+#include <vector>
+
+// The values a real setting may take: from lowest to highest, each bound
+// included or not; note, when not empty, follows the range in a message
+// (for example where a bound comes from).
+struct RealRange {
+    double lowest;
+    bool lowestIncluded;
+    double highest = std::numeric_limits<double>::infinity();
+    bool highestIncluded = false;
+    std::string note;
+};
 
 // Key/value configuration file shared by the EM engine and the bootstrap
 // sampler: one entry per line, key and value as the first two tokens of the
 // line split at the delimiter (further tokens ignored, shorter lines skipped);
 // a later line for a key replaces an earlier one. Values convert with
 // atoi/atof semantics, so a present key with text that does not start with a
-// number gives 0, not the default.
+// number gives 0, not the default, and text after the number (a carriage
+// return of a Windows line end, say) is ignored.
 class ConfigurationFile {
 public:
     // Prints "The configuration file is <name>", reads the file (or prints
@@ -22,8 +36,22 @@ public:
     int integer(const std::string& key, int defaultValue) const;
     double real(const std::string& key, double defaultValue) const;
 
+    // The same readings, checked: a present value whose number lies outside
+    // the range, overflows an int or is not finite (nan, inf) is not taken;
+    // the problem is kept for stopOnProblems and the default returned.
+    int integer(const std::string& key, int defaultValue, int lowest, int highest);
+    double real(const std::string& key, double defaultValue, const RealRange& range);
+
+    bool hasProblems() const { return !problems.empty(); }
+    // Writes every kept problem to standard error, one line each naming the
+    // key, the range and the value found, and ends the process with status
+    // -1; does nothing when there is none.
+    void stopOnProblems() const;
+
 private:
     std::map<std::string, std::string> entries;
+    std::string name;  // of the file read
+    std::vector<std::string> problems;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <cstdlib>
@@ -104,25 +105,38 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     ConfigurationFile configuration;
     configuration.read(configurationFilename, delim);
 
-    modelType = configuration.integer("Model_Type", 0);
+    modelType = configuration.integer("Model_Type", 0, INT_MIN, INT_MAX);
+    configuration.stopOnProblems();
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "Model type must be specified!!!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
 
+    // Checked before any sample is drawn; the floors below 1/K of the fitted
+    // model, when it has been read.
+    maxNumOfESteps = configuration.integer("Max_Num_Of_E_Steps", 1, 0, INT_MAX);
+    maxNumOfEMIterations = configuration.integer("Max_Num_Of_EM_Iterations", 1000, 0, INT_MAX);
+    RealRange floor{0, false, 1, false, ""};
+    if (numOfClasses > 0) {
+        floor.highest = 1.0 / numOfClasses;
+        floor.note = "(1/K, for the K = " + std::to_string(numOfClasses) +
+                     " classes of the fitted model)";
+    }
+    const double tauFloor = configuration.real("Min_Tau", 1e-10, floor);
+    const double alphaFloor = configuration.real("Min_Alpha", 1e-6, floor);
+    const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
+    tauPrecision = configuration.real("Tau_Precision", 1e-6, precision);
+    paramPrecision = configuration.real("ParamPrecision", 1e-6, precision);
+    randomizedInit = configuration.integer("Randomized_Init", 0, INT_MIN, INT_MAX);
+    configuration.stopOnProblems();
+
     delete model;
     model = new BootstrapNRMMExcessTrustModel();
     numOfEMRuns = 1;
-
-    maxNumOfESteps = configuration.integer("Max_Num_Of_E_Steps", 1);
-    maxNumOfEMIterations = configuration.integer("Max_Num_Of_EM_Iterations", 1000);
-    minTau = configuration.real("Min_Tau", 1e-10);
+    minTau = tauFloor;
     model->setMinTau(minTau);
-    minAlpha = configuration.real("Min_Alpha", 1e-6);
+    minAlpha = alphaFloor;
     model->setMinAlpha(minAlpha);
-    tauPrecision = configuration.real("Tau_Precision", 1e-6);
-    paramPrecision = configuration.real("ParamPrecision", 1e-6);
-    randomizedInit = configuration.integer("Randomized_Init", 0);
     // The model stores its minimum theta without using it; a defined value
     // keeps the refit free of uninitialised reads.
     minPi = MIN_PI;

@@ -176,7 +176,8 @@ std::vector<BadInputCase> cases() {
         {"BootstrapConfigurationWithByteOrderMark", bootstrap(),
          {file("conf.txt", kBootstrap, Form::ByteOrderMark), file("fitted.txt", kFitted)}, 255,
          {"begins with a UTF-8 byte-order mark", "Model type must be specified!!!\n"}},
-        // The sub-directories of mode 2 fail silently, as specified.
+        // Standard output of mode 2 ends where its sub-directory could not be
+        // made; the reason goes to standard error (InputLimitsEndToEndTest).
         {"BootstrapOutputDirectoryMissing", bootstrap("nowhere"),
          {bootstrapConf, file("fitted.txt", kFitted)}, 1, {"Bootstrapping samples!\n"}, nullptr,
          "Bootstrapping samples!\n"},

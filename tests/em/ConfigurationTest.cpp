@@ -253,10 +253,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, DelimTest,
 
 TEST_F(ConfigurationTest, ClassCountSetBeforeConfigureWinsAndLaterCountsReachTheModel) {
     TestableEngine engine;
-    engine.setNumOfClasses(4);
-    configure(engine, "Model_Type\t1\n" + dataLines() + "Num_Of_Clusters\t3\n");
-    EXPECT_EQ(4, engine.getNumOfClasses());
-    EXPECT_EQ(4u, engine.model->numOfClasses);
+    engine.setNumOfClasses(3);
+    configure(engine, "Model_Type\t1\n" + dataLines() + "Num_Of_Clusters\t1\n");
+    EXPECT_EQ(3, engine.getNumOfClasses());
+    EXPECT_EQ(3u, engine.model->numOfClasses);
 
     // As the driver does after configure: the loaded model takes the new count.
     engine.setNumOfClasses(2);
@@ -331,7 +331,9 @@ TEST_F(ConfigurationDeathTest, NetworkThatCannotBeEstimatedEndsTheProgram) {
 
 TEST_F(ConfigurationDeathTest, NegativeClassCountEndsTheProgram) {
     EXPECT_EXIT(configureOnStderr("Model_Type\t1\nNum_Of_Clusters\t-1\n" + dataLines()),
-                testing::ExitedWithCode(255), "Num_Of_Clusters must not be negative, found -1");
+                testing::ExitedWithCode(255),
+                "Num_Of_Clusters in the configuration file .*config\\.txt must be an integer "
+                "from 1 to 2147483647, but is \"-1\"");
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/Console.h"
+#include "util/MemoryLimit.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
+#include "var/BootstrapMemory.h"
 
 namespace korvane {
 
@@ -231,10 +233,21 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     posRecTheta =
         readScalarLine(modelFilename, 7, "the positive-reciprocity parameter", line, delim);
 
-    // The tables grow with K squared and the block sampler's working sets
-    // with N: counts that the file allows can still exceed the memory.
+    // A sample of N vertices fills at most N classes; the refit of more
+    // spends work that grows with K squared on classes no vertex can hold.
+    if (numOfClasses > numOfVertices) {
+        std::cerr << "The fitted model file " << modelFilename << " has K = " << numOfClasses
+                  << " classes, more than its N = " << numOfVertices
+                  << " vertices: K must be from 1 to N; no sample is drawn" << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
+    // The tables grow with K squared, a sample with the expected ties and a
+    // refit with N times K: refused from their sizes before they are made.
+    refuseBeyondMemory(modelFilename, -1);
     try {
         computeDyadProbabilities(modelFilename);
+        expectedTies = computeExpectedTies();
+        refuseBeyondMemory(modelFilename, expectedTies);
         normalizeDyadProbs();
         modelFile.close();
         moreInitialization();
@@ -306,6 +319,43 @@ void ExcessTrustParametricBoostrapSampler::computeDyadProbabilities(const char* 
             dyadProbs[k][l] = probs;
         }
     }
+}
+
+double ExcessTrustParametricBoostrapSampler::computeExpectedTies() const {
+    long double perDyad = 0;
+    for (uint32_t k = 0; k < numOfClasses; ++k) {
+        long double row = 0;
+        for (uint32_t l = 0; l < numOfClasses; ++l) {
+            const double* p = dyadProbs[k][l];
+            const long double ties =
+                (static_cast<long double>(p[0]) + p[1] + p[2] + p[3]) +
+                2 * (static_cast<long double>(p[4]) + p[5] + p[6] + p[7]);
+            row += alpha[l] * ties;
+        }
+        perDyad += alpha[k] * row;
+    }
+    const long double n = numOfVertices;
+    return static_cast<double>(n * (n - 1) / 2 * perDyad);
+}
+
+void ExcessTrustParametricBoostrapSampler::refuseBeyondMemory(const char* modelFilename,
+                                                              double ties) const {
+    const BootstrapMemoryNeed need =
+        bootstrapMemoryNeed(numOfVertices, numOfClasses, ties < 0 ? 0 : ties);
+    const MemoryLimit available = usableMemory();
+    if (available.bytes <= 0 || need.total() <= available.bytes) return;
+    std::ostringstream what;
+    what.precision(3);
+    what << "N = " << numOfVertices << " vertices, K = " << numOfClasses << " classes";
+    if (ties >= 0) what << " and about " << ties << " ties per sample";
+    std::cerr << "The fitted model file " << modelFilename << " cannot be bootstrapped here: "
+              << what.str() << " need at least " << describeBytes(need.total())
+              << " of memory (class tables " << describeBytes(need.tableBytes)
+              << ", drawing a sample " << describeBytes(need.drawingBytes) << ", refitting it "
+              << describeBytes(need.refitBytes) << "), but " << describeBytes(available.bytes)
+              << " are available (" << available.source << "); no sample is drawn"
+              << std::endl;
+    std::exit(EXIT_BAD_INPUT);
 }
 
 void ExcessTrustParametricBoostrapSampler::printModel2File(std::ofstream& modelFile) {

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 // not. A huge K on line 2 made the reader allocate K values for line 3
 // before it counted the values there; a huge N made the block sampler
 // allocate a working set per vertex. Both ended the process with an
-// uncaught exception (or took all memory) instead of a message.
+// uncaught exception (or took all memory) instead of a message. The huge N
+// is now refused from its size, before any allocation.
 struct OversizedModel {
     const char* name;
     const char* text;
@@ -236,18 +237,19 @@ TEST_P(OversizedModelFileTest, IsAMessageNotACrash) {
             sampler.setParameters(file.c_str(), "\t");
         },
         testing::ExitedWithCode(255),
-        std::string("fitted model file .*fitted.txt is not usable: ") + GetParam().message);
+        std::string("fitted model file .*fitted.txt ") + GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, OversizedModelFileTest,
     testing::Values(OversizedModel{"ClassCountFarBeyondTheValues",
                                    "5\n2000000000\n0.5\t0.5\n0\t0\n0\n0\n0\n",
-                                   "line 3 should hold 2000000000 class proportions, but holds 2"},
+                                   "is not usable: line 3 should hold 2000000000 class "
+                                   "proportions, but holds 2"},
                     OversizedModel{"VertexCountBeyondMemory",
                                    "1747558540\n2\n0.5\t0.5\n0\t0\n0\n0\n0\n",
-                                   "the sampler's tables for N = 1747558540 vertices and K = 2 "
-                                   "classes do not fit in memory"}),
+                                   "cannot be bootstrapped here: N = 1747558540 vertices, K = 2 "
+                                   "classes need at least"}),
     [](const testing::TestParamInfo<OversizedModel>& p) { return std::string(p.param.name); });
 
 TEST_F(ExcessTrustSamplerTest, ModelFileLinesUseTheStreamPrecision) {
@@ -274,13 +276,13 @@ TEST_F(ExcessTrustSamplerTest, ModelFileLinesUseTheStreamPrecision) {
 
 TEST_F(ExcessTrustSamplerTest, OneVertexGivesOneClassAndNoTie) {
     ProbeSampler sampler;
-    load(sampler, "1\n2\n0.5\t0.5\n0\t0\n0\n0\n0\n");
+    load(sampler, "1\n1\n1\n0\n0\n0\n0\n");
     set_seed(1, 2);
     EdgeList Y{Edge{0, 1, 1}};
     UnsignedIntVector Z;
     sampler.generateSample(Y, Z);
     ASSERT_EQ(1u, Z.size());
-    EXPECT_LT(Z[0], 2u);
+    EXPECT_EQ(0u, Z[0]);
     EXPECT_TRUE(Y.empty());
 }
 
