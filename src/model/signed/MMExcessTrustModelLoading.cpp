@@ -118,12 +118,14 @@ int fieldToInt(const Field& field, bool& isNumber) {
     return static_cast<int>(value);
 }
 
+enum class VertexField { Number, BeyondInt, NotAnInteger };
+
 // Reads a vertex field: the whole field must be a decimal integer (an
 // optional sign and digits, blanks around them allowed). Unlike a tie value,
 // a vertex is not read as atoi would: "1.7", "1e3" or a word would name a
-// vertex the file does not mean. A number beyond the range of int saturates,
-// so that it stays outside 0..N-1 instead of wrapping onto a vertex.
-bool readVertexField(const Field& field, long long& vertex) {
+// vertex the file does not mean, and a number beyond the range of int would
+// wrap onto one.
+VertexField readVertexField(const Field& field, int& vertex) {
     auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char* p = field.begin;
     const char* end = field.end;
@@ -131,15 +133,16 @@ bool readVertexField(const Field& field, long long& vertex) {
     while (end > p && blank(end[-1])) --end;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p == end) return false;
-    const long long saturated = static_cast<long long>(INT_MAX) + 1;
+    if (p == end) return VertexField::NotAnInteger;
+    const long long beyond = static_cast<long long>(INT_MAX) + 1;
     long long magnitude = 0;
     for (; p < end; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        if (magnitude < saturated) magnitude = magnitude * 10 + (*p - '0');
+        if (*p < '0' || *p > '9') return VertexField::NotAnInteger;
+        if (magnitude < beyond) magnitude = magnitude * 10 + (*p - '0');
     }
-    vertex = negative ? -magnitude : magnitude;
-    return true;
+    if (magnitude >= beyond) return VertexField::BeyondInt;
+    vertex = static_cast<int>(negative ? -magnitude : magnitude);
+    return VertexField::Number;
 }
 
 // Reads a line of the usual form "i<d>j<d>v" in one scan: i and j of one
@@ -266,8 +269,9 @@ bool readVertexCount(const std::string& firstLine, const char* delim, const std:
         return false;
     }
     const char* rest = numberEnd;
-    while (*rest == ' ' || (*rest >= '\t' && *rest <= '\r')) ++rest;
-    if (numberEnd != field.c_str() && *rest != '\0') {
+    const char* fieldEnd = field.c_str() + field.size();  // a NUL byte is text too
+    while (rest < fieldEnd && (*rest == ' ' || (*rest >= '\t' && *rest <= '\r'))) ++rest;
+    if (numberEnd != field.c_str() && rest != fieldEnd) {
         std::cerr << "The network file " << fileName
                   << " cannot be read: line 1 should hold the number of vertices N, a plain "
                      "decimal integer, but its first field is "
@@ -456,10 +460,16 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
                 if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
                 continue;
             }
-            long long i = 0, j = 0;
-            if (!readVertexField(fields[0], i) || !readVertexField(fields[1], j)) {
+            int i = 0, j = 0;
+            const VertexField sender = readVertexField(fields[0], i);
+            const VertexField receiver = readVertexField(fields[1], j);
+            if (sender == VertexField::NotAnInteger || receiver == VertexField::NotAnInteger) {
                 if (notVertexNumbers.count() == 0) firstNotVertexNumber.assign(begin, end);
                 notVertexNumbers.add(lineNumber);
+                continue;
+            }
+            if (sender == VertexField::BeyondInt || receiver == VertexField::BeyondInt) {
+                outOfRange.add(lineNumber);
                 continue;
             }
             if (i == j) continue;
@@ -473,7 +483,7 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
             const int value = fieldToInt(fields[2], numeric);
             if (!numeric) notNumbers.add(lineNumber);
             ++numOfEdges;
-            ahead.push({static_cast<int>(i), static_cast<int>(j), value});
+            ahead.push({i, j, value});
         }
         ahead.drain();
         if (lines.tooLong()) {

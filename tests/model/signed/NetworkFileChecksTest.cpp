@@ -47,12 +47,13 @@ std::vector<CheckCase> cases() {
     const std::string sparseBound = "is longer than 1048576 bytes";
     return {
         // --- vertex fields
-        // Read by atoi these were vertices 1, 1, -1 and 0 (a self-tie).
+        // Read by atoi these were vertices 1, 1, -1, 0 (a self-tie) and -1
+        // twice (another).
         {"VerticesBeyondIntAreOutOfRange",
          "3\n4294967297\t0\t1\n1\t-4294967295\t-1\n0\t99999999999999999999\t1\n"
-         "4294967296\t0\t1\n0\t1\t1\n",
+         "4294967296\t0\t1\n99999999999\t99999999998\t1\n0\t1\t1\n",
          SPARSE_FORMAT, "\t", true, 1,
-         "Skipped 4 ties with a vertex number outside 0..N-1 (lines 2, 3, 4, 5)\n", "", ""},
+         "Skipped 5 ties with a vertex number outside 0..N-1 (lines 2, 3, 4, 5, 6)\n", "", ""},
         {"VerticesThatAreNotWholeIntegers",
          "3\n1.7\t2\t1\n1e0\t2\t1\n0\t2x\t1\n-\t1\t1\n0\t1\t1\n", SPARSE_FORMAT, "\t", true, 1,
          "The number of edges is 1\n",
@@ -74,6 +75,8 @@ std::vector<CheckCase> cases() {
          "but its first field is \"2.5\"\n", ""},
         {"TextAfterN", "18 vertices\n0\t1\t1\n", SPARSE_FORMAT, "\t", false, 0, "",
          "but its first field is \"18 vertices\"\n", ""},
+        {"NulByteAfterN", std::string("3\0\n0\t1\t1\n", 9), SPARSE_FORMAT, "\t", false, 0, "",
+         "but its first field is \"3\\x00\"\n", ""},
         {"BlanksAroundNAndAnotherField", " +3 \t103\n0\t1\t1\n", SPARSE_FORMAT, "\t", true, 1,
          "The number of vertices is 3\n", "", "plain decimal integer"},
         // --- line length
