@@ -110,7 +110,7 @@ private:
         bool started = false;  // the refit's start ran (console format switched)
         bool logTime = false;  // the estimate was made: it gets a job-time line
         bool lost = false;     // the sample could not be estimated
-        std::string unwrittenFile;  // its file that was not written completely
+        std::string unwrittenFile;  // set: its file that was not written completely
         double cpuSeconds = 0;
         double bestCLL = 0;
         double bestICL = 0;

@@ -113,7 +113,8 @@ TEST_P(NetworkFileChecksEndToEnd, EndsWithItsStatusAndSaysWhy) {
         std::string text = c.network;
         const std::string network = readFile(std::string(KORVANE_TEST_DATA) + "/sampson.txt");
         const size_t ties = text.find("@ties");
-        if (ties != std::string::npos) text.replace(ties, 5, network.substr(network.find('\n') + 1));
+        if (ties != std::string::npos)
+            text.replace(ties, 5, network.substr(network.find('\n') + 1));
         writeFile(at("net.txt"), text);
     }
     e2e::ProgramCall call;

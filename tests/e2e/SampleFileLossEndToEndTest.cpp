@@ -138,11 +138,10 @@ TEST_P(SampleFileLossTest, CutSamplesAreReportedAndNotRefitted) {
             const std::string written = sampleFile(cut, kind, s);
             if (sizeOf(written) == sizeOf(sampleFile(full, kind, s))) continue;
             whole = false;
-            EXPECT_NE(std::string::npos,
-                      errors.find("The sample " + std::to_string(s) + " is not refitted: its file " +
-                                  "out/samples/" + kind + "_" + std::to_string(s) +
-                                  ".txt could not be written completely\n"))
-                << errors;
+            const std::string message = "The sample " + std::to_string(s) +
+                                        " is not refitted: its file out/samples/" + kind + "_" +
+                                        std::to_string(s) + ".txt could not be written completely\n";
+            EXPECT_NE(std::string::npos, errors.find(message)) << errors;
         }
         const std::string parameters = "/out/estimates/parameters" + std::to_string(s) + ".txt";
         if (whole) {
@@ -157,7 +156,8 @@ TEST_P(SampleFileLossTest, CutSamplesAreReportedAndNotRefitted) {
     // The job-time log lists the refitted samples only.
     std::string logged;
     std::istringstream jobTimes(readFile(cut + "/out/estimates/JobTimes.txt"));
-    for (std::string line; std::getline(jobTimes, line);) logged += line.substr(0, line.find('\t')) + "\n";
+    for (std::string line; std::getline(jobTimes, line);)
+        logged += line.substr(0, line.find('\t')) + "\n";
     EXPECT_EQ(refitted, logged);
 }
 

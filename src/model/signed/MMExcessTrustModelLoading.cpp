@@ -535,8 +535,8 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
         // A matrix cut short, by an interrupted download or copy most often,
         // would be fitted as a network whose last vertices send no tie.
         if (r < n) {
-            std::cerr << "The network file " << fileName << " is cut short: its first line gives N = "
-                      << N << " vertices, so " << N
+            std::cerr << "The network file " << fileName
+                      << " is cut short: its first line gives N = " << N << " vertices, so " << N
                       << " matrix rows should follow it, but " << r << " do" << std::endl;
             matrixCutShort = true;
         }
