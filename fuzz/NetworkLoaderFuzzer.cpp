@@ -5,6 +5,7 @@
 // that the loader's block reads, in-place splitting and pending-tie table
 // cannot drift from the format.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -58,25 +59,57 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A field that is a decimal integer as a whole (blanks around it allowed),
+// read by strtoll; false for anything else.
+bool readWhole(const std::string& field, long long& value) {
+    const char* text = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    if (end == text) return false;
+    // Beyond int a vertex is out of range whatever its value, also when
+    // both vertices of a line are.
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN) value = LLONG_MIN;
+    const char* fieldEnd = text + field.size();  // a NUL byte is text too
+    while (end < fieldEnd && isSpace(*end)) ++end;
+    return end == fieldEnd;
+}
+
 // The format's rules, read the plain way: lines up to a newline (a carriage
-// return before it belongs to the line end), fields by the tokenizer,
-// numbers by atoi; ties naming a vertex outside 0..N-1 and matrix rows
-// beyond N are skipped; no vertex, or no tie while some line was in the
-// wrong layout, leaves the network unusable.
+// return before it belongs to the line end) of at most 1 MiB (32 bytes per
+// vertex on matrix rows, if more), fields by the tokenizer, N and the vertex
+// fields whole integers by strtoll, tie values by atoi; ties naming no vertex
+// or one outside 0..N-1 and matrix rows beyond N are skipped; no vertex, a
+// first field with more than a number, fewer matrix rows than N, or no tie
+// while some line was in the wrong layout, leaves the network unusable.
 Statistics readPlainly(const std::string& text, int format, const char* delim) {
     Statistics s;
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
+    std::vector<size_t> lengths;  // with the carriage return
     while (std::getline(in, line)) {
+        lengths.push_back(line.size());
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    const size_t kLongest = 1 << 20;
+    if (!lengths.empty() && lengths[0] > kLongest) return s;
     const std::string first = lines.empty() ? std::string() : lines[0];
     const std::string field = StringTokenizer(first, delim).nextToken();
     errno = 0;
-    const long long n = std::strtoll(field.c_str(), nullptr, 10);
+    char* numberEnd = nullptr;
+    const long long n = std::strtoll(field.c_str(), &numberEnd, 10);
     if (errno == ERANGE || n < 0 || n > INT_MAX) return s;
+    long long whole = 0;
+    if (numberEnd != field.c_str() && !readWhole(field, whole)) return s;
+    const size_t longest = format == korvane::MATRIX_FORMAT
+                               ? std::max(kLongest, static_cast<size_t>(n) * 32)
+                               : kLongest;
+    for (size_t length : lengths)
+        if (length > longest) return s;
     s.vertices = static_cast<uint32_t>(n);
     s.degrees.assign(s.vertices, 0.0);
     Pending p;
@@ -90,13 +123,13 @@ Statistics readPlainly(const std::string& text, int format, const char* delim) {
                 if (!isBlank(lines[l])) ++wrongLayout;
                 continue;
             }
-            const int i = tokens.nextIntToken();
-            const int j = tokens.nextIntToken();
-            if (i == j) continue;
+            long long i = 0, j = 0;
+            if (!readWhole(tokens.nextToken(), i) || !readWhole(tokens.nextToken(), j)) continue;
+            if (i == j && i != LLONG_MIN) continue;
             if (i < 0 || i >= n || j < 0 || j >= n) continue;
             const int value = tokens.nextIntToken();
             ++s.edges;
-            fold(s, p, i, j, value);
+            fold(s, p, static_cast<int>(i), static_cast<int>(j), value);
         } else if (format == korvane::MATRIX_FORMAT) {
             const long long r = static_cast<long long>(l) - 1;
             if (tokens.countTokens() != n) {
@@ -112,7 +145,9 @@ Statistics readPlainly(const std::string& text, int format, const char* delim) {
             }
         }
     }
-    s.usable = s.vertices > 0 && !(s.edges == 0 && wrongLayout > 0);
+    const bool cutShort =
+        format == korvane::MATRIX_FORMAT && static_cast<long long>(lines.size()) - 1 < n;
+    s.usable = s.vertices > 0 && !cutShort && !(s.edges == 0 && wrongLayout > 0);
     return s;
 }
 

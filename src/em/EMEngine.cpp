@@ -139,6 +139,16 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
                   << std::endl;
         std::exit(EXIT_BAD_INPUT);
     }
+    // Whatever left no tie (every line skipped, or none there), a fit
+    // would only describe the skips. The refits of the bootstrap load their
+    // samples without this check: a drawn sample may have no tie.
+    if (model->numOfEdges == 0) {
+        std::cerr << "The network file " << dataFile << " holds " << model->numOfVertices
+                  << " vertices but no tie (after the lines reported as skipped): there is "
+                     "nothing to estimate"
+                  << std::endl;
+        std::exit(EXIT_BAD_INPUT);
+    }
     // The class tables are set up only now that N is known to bound K.
     setNumOfClasses(numOfClasses);
     model->setMinTau(minTau);

@@ -1,5 +1,7 @@
 #include "var/ParametricBoostrapSampler.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -298,7 +300,10 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
 namespace {
 
 // Writes one file of integer lines; false, with a message, when it could not
-// be opened or written.
+// be opened or written. A refit may load the file as soon as this returns,
+// so a failed write must show here: the stream's state covers the writes and
+// the flush and close (where a full disk or a quota often shows first), and
+// the size of the closed file must be every byte written.
 bool writeIntegerFile(const std::string& path, const std::function<void(IntegerLines&)>& write) {
     std::ofstream file(path);
     if (!file.is_open()) {
@@ -309,15 +314,25 @@ bool writeIntegerFile(const std::string& path, const std::function<void(IntegerL
         IntegerLines lines(file);
         write(lines);
     }
-    return closeWritten(file, path);
+    const std::streamoff length = file.tellp();
+    if (!closeWritten(file, path)) return false;
+    struct stat written;
+    if (length < 0 || ::stat(path.c_str(), &written) != 0 ||
+        static_cast<std::streamoff>(written.st_size) != length) {
+        console() << "Can not write the file " << path << std::endl;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64_t sampleIndex,
-                                            const EdgeList& Y, const UnsignedIntVector& Z) const {
+                                            const EdgeList& Y, const UnsignedIntVector& Z) {
     const std::string s = std::to_string(sampleIndex);
-    const bool zWritten = writeIntegerFile(directory + "/Z_" + s + ".txt", [&](IntegerLines& lines) {
+    const std::string zPath = directory + "/Z_" + s + ".txt";
+    const std::string yPath = directory + "/Y_" + s + ".txt";
+    const bool zWritten = writeIntegerFile(zPath, [&](IntegerLines& lines) {
         lines.number(numOfVertices);
         lines.separator('\t');
         lines.number(numOfClasses);
@@ -327,7 +342,7 @@ bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64
             lines.separator('\n');
         }
     });
-    const bool yWritten = writeIntegerFile(directory + "/Y_" + s + ".txt", [&](IntegerLines& lines) {
+    const bool yWritten = writeIntegerFile(yPath, [&](IntegerLines& lines) {
         lines.number(numOfVertices);
         lines.separator('\n');
         for (const Edge& edge : Y) {
@@ -339,6 +354,8 @@ bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64
             lines.separator('\n');
         }
     });
+    if (!zWritten) lostSamples.record(sampleIndex, zPath);
+    if (!yWritten) lostSamples.record(sampleIndex, yPath);
     return zWritten && yWritten;
 }
 
@@ -568,6 +585,13 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
         return result;
     }
 
+    // A sample cut short by the disk would be refitted as another network.
+    result.unwrittenFile = lostSamples.lostFile(sampleIndex);
+    if (!result.unwrittenFile.empty()) {
+        result.lost = true;
+        return result;
+    }
+
     std::unique_ptr<DegreeModel> bestModel(new BootstrapNRMMExcessTrustModel());
 
     const std::string s = std::to_string(sampleIndex);
@@ -643,6 +667,9 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
                                              const std::string& outputDirectory,
                                              unsigned outputPrecision) {
     if (result.lost) lostOutput = true;
+    if (!result.unwrittenFile.empty())
+        std::cerr << "The sample " << sampleIndex << " is not refitted: its file "
+                  << result.unwrittenFile << " could not be written completely" << std::endl;
     if (result.estimate) {
         const std::string parametersPath =
             outputDirectory + "/parameters" + std::to_string(sampleIndex) + ".txt";

@@ -9,6 +9,7 @@
 
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
+#include "var/LostSampleFiles.h"
 
 namespace korvane {
 
@@ -97,15 +98,19 @@ private:
     // Draws and writes numOfSamples samples numbered from firstSampleIndex.
     void generateSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
                              const char* outputDirectory, unsigned outputPrecision);
-    // Writes the Z and Y files of one sample; false when one was lost.
+    // Writes the Z and Y files of one sample; false when one was lost, which
+    // is then recorded in lostSamples.
     bool writeSample(const std::string& directory, uint64_t sampleIndex, const EdgeList& Y,
-                     const UnsignedIntVector& Z) const;
+                     const UnsignedIntVector& Z);
+    // The samples of this process whose files are incomplete: not refitted.
+    LostSampleFiles lostSamples;
     // What one refit leaves for its parameter file, the job-time log and the
     // failure flag.
     struct SampleRefit {
         bool started = false;  // the refit's start ran (console format switched)
         bool logTime = false;  // the estimate was made: it gets a job-time line
         bool lost = false;     // the sample could not be estimated
+        std::string unwrittenFile;  // set: its file that was not written completely
         double cpuSeconds = 0;
         double bestCLL = 0;
         double bestICL = 0;

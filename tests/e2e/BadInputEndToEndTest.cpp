@@ -125,10 +125,11 @@ std::vector<BadInputCase> cases() {
          {estimationConf, file("net.txt", "18\n@ties18\t0\t1\n0\t-1\t-1\n")}, 0,
          {"Skipped 2 ties with a vertex number outside 0..N-1 (lines 105, 106)\n",
           "The number of edges is 103\n"}},
+        // The header line names no vertex: it is skipped, and reported on
+        // standard error (NetworkFileChecksEndToEnd).
         {"WordsInTheNetwork", estimate("0"),
          {estimationConf, file("net.txt", "18\nsender\treceiver\tsign\n@ties")}, 0,
-         {"Read 1 lines with a field that is not a number, which counts as 0 (line 2)\n",
-          "The number of edges is 103\n"}},
+         {"The number of edges is 103\n", "Run 0 achieved a LLH = "}},
         {"NetworkWithTheWrongDelimiter", estimate("0"),
          {file("conf.txt", std::string(kEstimation) + "Delim\t0\n"), network}, 255,
          {"Skipped 103 lines that do not hold 3 fields separated by a blank (lines 2, 3, 4, 5, 6, "

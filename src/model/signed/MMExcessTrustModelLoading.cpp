@@ -2,6 +2,7 @@
 // statistics. The ties are folded in while reading and never kept.
 #include "model/signed/MMExcessTrustModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,13 +32,18 @@ public:
     size_t count() const { return total; }
     void report(const char* what) const { report("Skipped", what); }
     void report(const char* verb, const std::string& what) const {
+        report(console(), verb, what, "");
+    }
+    // "<verb> <count> <what> (lines a, b, ...<after>)" on out.
+    void report(std::ostream& out, const char* verb, const std::string& what,
+                const std::string& after) const {
         if (total == 0) return;
-        console() << verb << " " << total << " " << what << " (line";
-        if (firstLines.size() > 1) console() << "s";
+        out << verb << " " << total << " " << what << " (line";
+        if (firstLines.size() > 1) out << "s";
         for (size_t i = 0; i < firstLines.size(); ++i)
-            console() << (i == 0 ? " " : ", ") << firstLines[i];
-        if (total > firstLines.size()) console() << ", ...";
-        console() << ")" << std::endl;
+            out << (i == 0 ? " " : ", ") << firstLines[i];
+        if (total > firstLines.size()) out << ", ...";
+        out << after << ")" << std::endl;
     }
 
 private:
@@ -112,6 +118,33 @@ int fieldToInt(const Field& field, bool& isNumber) {
     return static_cast<int>(value);
 }
 
+enum class VertexField { Number, BeyondInt, NotAnInteger };
+
+// Reads a vertex field: the whole field must be a decimal integer (an
+// optional sign and digits, blanks around them allowed). Unlike a tie value,
+// a vertex is not read as atoi would: "1.7", "1e3" or a word would name a
+// vertex the file does not mean, and a number beyond the range of int would
+// wrap onto one.
+VertexField readVertexField(const Field& field, int& vertex) {
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* p = field.begin;
+    const char* end = field.end;
+    while (p < end && blank(*p)) ++p;
+    while (end > p && blank(end[-1])) --end;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == end) return VertexField::NotAnInteger;
+    const long long beyond = static_cast<long long>(INT_MAX) + 1;
+    long long magnitude = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9') return VertexField::NotAnInteger;
+        if (magnitude < beyond) magnitude = magnitude * 10 + (*p - '0');
+    }
+    if (magnitude >= beyond) return VertexField::BeyondInt;
+    vertex = static_cast<int>(negative ? -magnitude : magnitude);
+    return VertexField::Number;
+}
+
 // Reads a line of the usual form "i<d>j<d>v" in one scan: i and j of one
 // to nine digits, v the same after an optional minus sign, the fields one
 // delimiter d apart and nothing else on the line. Such a line splits into
@@ -140,12 +173,21 @@ bool readPlainTie(const char* p, const char* end, char d, int& from, int& to, in
 }
 
 // Reads a file line by line in large blocks; a line is the text up to a
-// newline, and a last line without one counts, as with std::getline.
+// newline, and a last line without one counts, as with std::getline. A line
+// longer than the limit ends the reading (next() returns false and
+// tooLong() is true): no more than limit + 1 bytes of one line are ever held,
+// so a file without line ends (a device, a binary file) cannot fill memory.
 class LineReader {
 public:
-    explicit LineReader(std::ifstream& stream) : file(stream), start(0) {}
+    LineReader(std::ifstream& stream, size_t lineLimit)
+        : file(stream), start(0), limit(lineLimit), overLimit(false) {}
+
+    void setLimit(size_t lineLimit) { limit = lineLimit; }
+    size_t lineLimit() const { return limit; }
+    bool tooLong() const { return overLimit; }
 
     bool next(const char*& begin, const char*& end) {
+        if (overLimit) return false;
         for (;;) {
             const char* data = buffer.data();
             const void* newline =
@@ -153,6 +195,7 @@ public:
             if (newline != nullptr) {
                 begin = data + start;
                 end = static_cast<const char*>(newline);
+                if (static_cast<size_t>(end - begin) > limit) return stop();
                 start = static_cast<size_t>(end - data) + 1;
                 // A carriage return before the newline belongs to the line
                 // end (a file with Windows line ends): the last field of the
@@ -160,8 +203,10 @@ public:
                 if (end > begin && end[-1] == '\r') --end;
                 return true;
             }
+            const size_t pending = buffer.size() - start;
+            if (pending > limit) return stop();
             if (!file) {
-                if (start == buffer.size()) return false;
+                if (pending == 0) return false;
                 begin = data + start;
                 end = data + buffer.size();
                 start = buffer.size();
@@ -170,35 +215,78 @@ public:
             }
             buffer.erase(0, start);
             start = 0;
-            const size_t kept = buffer.size();
-            buffer.resize(kept + kBlock);
-            file.read(&buffer[kept], kBlock);
-            buffer.resize(kept + static_cast<size_t>(file.gcount()));
+            // One byte beyond the limit is enough to tell a line too long.
+            const size_t wanted = std::min(kBlock, limit + 1 - pending);
+            buffer.resize(pending + wanted);
+            file.read(&buffer[pending], static_cast<std::streamsize>(wanted));
+            buffer.resize(pending + static_cast<size_t>(file.gcount()));
         }
     }
 
 private:
+    bool stop() {
+        overLimit = true;
+        std::string().swap(buffer);
+        start = 0;
+        return false;
+    }
+
     static constexpr size_t kBlock = 1 << 20;
     std::ifstream& file;
     std::string buffer;
     size_t start;
+    size_t limit;
+    bool overLimit;
 };
+
+// The longest line a network file may hold: 1 MiB, and on the rows of a
+// matrix file room for N fields of 32 bytes each. No sane file comes near
+// either (a tie line takes a few dozen bytes, a matrix entry two or three),
+// while a file without line ends stops there.
+const size_t kLongestLine = 1 << 20;
+const size_t kMatrixBytesPerVertex = 32;
+
+size_t longestMatrixRow(uint32_t N) {
+    return std::max(kLongestLine, static_cast<size_t>(N) * kMatrixBytesPerVertex);
+}
 
 // Reads the vertex count of the first line. The count must fit the signed
 // 32-bit range in which vertex numbers are read; text without a leading
-// number reads as 0, as any number of the file does.
-bool readVertexCount(const std::string& firstLine, const char* delim, uint32_t& count) {
+// number reads as 0, as any number of the file does, and is reported as a
+// network without vertices. A leading number with more after it ("1e3",
+// "2.5", "18x") is refused: read as its leading digits it would give
+// another network than the file means.
+bool readVertexCount(const std::string& firstLine, const char* delim, const std::string& fileName,
+                     uint32_t& count) {
     StringTokenizer tokens(firstLine, delim);
     const std::string field = tokens.nextToken();
     errno = 0;
-    const long long value = std::strtoll(field.c_str(), nullptr, 10);
+    char* numberEnd = nullptr;
+    const long long value = std::strtoll(field.c_str(), &numberEnd, 10);
     if (errno == ERANGE || value < 0 || value > INT_MAX) {
         console() << "The number of vertices must be between 0 and " << INT_MAX << ", found "
                   << field << std::endl;
         return false;
     }
+    const char* rest = numberEnd;
+    const char* fieldEnd = field.c_str() + field.size();  // a NUL byte is text too
+    while (rest < fieldEnd && (*rest == ' ' || (*rest >= '\t' && *rest <= '\r'))) ++rest;
+    if (numberEnd != field.c_str() && rest != fieldEnd) {
+        std::cerr << "The network file " << fileName
+                  << " cannot be read: line 1 should hold the number of vertices N, a plain "
+                     "decimal integer, but its first field is "
+                  << visibleText(field) << std::endl;
+        return false;
+    }
     count = static_cast<uint32_t>(value);
     return true;
+}
+
+void reportLongLine(const std::string& fileName, size_t lineNumber, size_t limit) {
+    std::cerr << "The network file " << fileName << " cannot be read: line " << lineNumber
+              << " is longer than " << limit
+              << " bytes, more than any line of a network file needs (is it a network file?)"
+              << std::endl;
 }
 
 // A line of blanks, tabs and carriage returns only holds nothing to skip:
@@ -294,14 +382,18 @@ void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const cha
 
 bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fileName,
                                      int fileFormat, const char* delim) {
-    LineReader lines(file);
+    LineReader lines(file, kLongestLine);
     const char* begin = nullptr;
     const char* end = nullptr;
     std::string firstLine;
     const bool fileIsEmpty = !lines.next(begin, end);
+    if (lines.tooLong()) {
+        reportLongLine(fileName, 1, lines.lineLimit());
+        return false;
+    }
     if (!fileIsEmpty) firstLine.assign(begin, end);
     uint32_t N = 0;
-    if (!readVertexCount(firstLine, delim, N)) return false;
+    if (!readVertexCount(firstLine, delim, fileName, N)) return false;
     numOfVertices = N;
     console() << "The number of vertices is " << numOfVertices << std::endl;
 
@@ -321,8 +413,13 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     // reported so that a mis-written file does not pass unnoticed.
     SkippedLines wrongFieldCount;
     SkippedLines notNumbers;
+    // Ties whose sender or receiver is not a whole decimal integer: the
+    // vertex they mean is unknown, so they are skipped and reported.
+    SkippedLines notVertexNumbers;
+    std::string firstNotVertexNumber;
     const std::string delimiterName = describeDelimiter(delimiter);
     size_t lineNumber = 1;
+    bool matrixCutShort = false;
 
     if (fileFormat == SPARSE_FORMAT) {
         console() << "SPARSE_FORMAT" << std::endl;
@@ -363,31 +460,47 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
                 if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
                 continue;
             }
-            bool numeric = true;
-            const int i = fieldToInt(fields[0], numeric);
-            const int j = fieldToInt(fields[1], numeric);
-            if (i == j) {
-                if (!numeric) notNumbers.add(lineNumber);
+            int i = 0, j = 0;
+            const VertexField sender = readVertexField(fields[0], i);
+            const VertexField receiver = readVertexField(fields[1], j);
+            if (sender == VertexField::NotAnInteger || receiver == VertexField::NotAnInteger) {
+                if (notVertexNumbers.count() == 0) firstNotVertexNumber.assign(begin, end);
+                notVertexNumbers.add(lineNumber);
                 continue;
             }
+            if (sender == VertexField::BeyondInt || receiver == VertexField::BeyondInt) {
+                outOfRange.add(lineNumber);
+                continue;
+            }
+            if (i == j) continue;
             // A tie outside the N vertices would address statistics that do
             // not exist: it is skipped and reported.
             if (i < 0 || i >= n || j < 0 || j >= n) {
                 outOfRange.add(lineNumber);
                 continue;
             }
+            bool numeric = true;
             const int value = fieldToInt(fields[2], numeric);
             if (!numeric) notNumbers.add(lineNumber);
             ++numOfEdges;
             ahead.push({i, j, value});
         }
         ahead.drain();
+        if (lines.tooLong()) {
+            reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
+            return false;
+        }
         outOfRange.report("ties with a vertex number outside 0..N-1");
         wrongFieldCount.report("Skipped",
                                "lines that do not hold 3 fields separated by " + delimiterName);
         notNumbers.report("Read", "lines with a field that is not a number, which counts as 0");
+        notVertexNumbers.report(std::cerr, "Skipped",
+                                "lines of the network file " + fileName +
+                                    " whose sender or receiver is not a plain decimal integer",
+                                "; the first holds " + visibleText(firstNotVertexNumber));
     } else if (fileFormat == MATRIX_FORMAT) {
         console() << "MATRIX_FORMAT" << std::endl;
+        lines.setLimit(longestMatrixRow(N));
         long long r = 0;
         while (lines.next(begin, end)) {
             ++lineNumber;
@@ -410,13 +523,26 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
             }
             ++r;
         }
+        if (lines.tooLong()) {
+            reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
+            return false;
+        }
         outOfRange.report("matrix rows beyond the N rows of the network");
         wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
                                               " fields separated by " + delimiterName);
         notNumbers.report("Read", "matrix rows with a field that is not a number, which counts "
                                   "as 0");
+        // A matrix cut short, by an interrupted download or copy most often,
+        // would be fitted as a network whose last vertices send no tie.
+        if (r < n) {
+            std::cerr << "The network file " << fileName
+                      << " is cut short: its first line gives N = " << N << " vertices, so " << N
+                      << " matrix rows should follow it, but " << r << " do" << std::endl;
+            matrixCutShort = true;
+        }
     }
     console() << "The number of edges is " << numOfEdges << std::endl;
+    if (matrixCutShort) return false;
     if (N == 0) {
         console() << "The network file " << fileName << " holds no vertex: "
                   << describeMissingVertexCount(firstLine, fileIsEmpty) << std::endl;

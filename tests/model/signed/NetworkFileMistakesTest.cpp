@@ -69,18 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "No tie could be read"},
         MistakeCase{"BlankLinesAreNotReported", "3\n\n0\t1\t1\n \t\r\n\n", SPARSE_FORMAT, "\t",
                     true, 1, "", "Skipped"},
+        // Two rows of three fields: a matrix of N = 3 cut short, refused.
         MistakeCase{"SparseFileReadAsAMatrix", "3\n0\t1\t1\n1\t0\t-1\n", MATRIX_FORMAT, "\t",
-                    true, 4, "", "Skipped"},
+                    false, 0, "", "Skipped"},
         MistakeCase{"MatrixRowsShorterThanN", "3\n0\t1\n1\t0\n", MATRIX_FORMAT, "\t", false, 0,
                     "Skipped 2 matrix rows that do not hold N = 3 fields separated by a tab "
                     "(lines 2, 3)\n",
                     ""},
-        // A header line of words reads as the self-tie 0 -> 0, a word as
-        // vertex 0 or value 0: read as 0, as the format says, and reported.
+        // A word as a tie value reads as 0, as the format says, and is
+        // reported; a line whose sender or receiver is a word (a header line,
+        // say) names no vertex and is skipped, reported on standard error.
         MistakeCase{"WordsWhereNumbersBelong", "3\nfrom\tto\tsign\n1\tx\t1\n1\t2\tpos\n2\t0\t-1\n",
-                    SPARSE_FORMAT, "\t", true, 3,
-                    "Read 3 lines with a field that is not a number, which counts as 0 "
-                    "(lines 2, 3, 4)\n",
+                    SPARSE_FORMAT, "\t", true, 2,
+                    "Read 1 lines with a field that is not a number, which counts as 0 "
+                    "(line 4)\n",
                     ""},
         MistakeCase{"WordInAMatrixRow", "2\n0\tx\n-1\t0\n", MATRIX_FORMAT, "\t", true, 1,
                     "Read 1 matrix rows with a field that is not a number, which counts as 0 "

@@ -138,13 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ConvertedField{"BeyondInt", "99999999999"}),
     [](const testing::TestParamInfo<ConvertedField>& p) { return std::string(p.param.name); });
 
-TEST_F(NetworkLoadingTest, VertexFieldsReadAsAtoiReadsThem) {
-    // "+1" and " 0" are vertices 1 and 0; "1.7" is vertex 1; "x" is vertex 0.
+TEST_F(NetworkLoadingTest, VertexFieldsWithSignsBlanksAndLeadingZerosAreRead) {
+    // "+1" and " 0" are vertices 1 and 0; "0000000002" (ten digits) is
+    // vertex 2. Vertex fields that are not whole integers are skipped
+    // (NetworkFileChecksTest).
     korvane::NRMMExcessTrustModel model;
-    // "0000000002" (ten digits) is vertex 2.
-    load(model, "3\n+1\t 0\t-1\n1.7\t2\t1\nx\t2\t1\n1\t0000000002\t1\n");
-    EXPECT_EQ(4u, model.numOfEdges);
-    EXPECT_EQ(DoubleVector({-1, 0, 3}), model.excessTrustDegrees);
+    load(model, "3\n+1\t 0\t-1\n1\t0000000002\t1\n");
+    EXPECT_EQ(2u, model.numOfEdges);
+    EXPECT_EQ(DoubleVector({-1, 0, 1}), model.excessTrustDegrees);
 }
 
 TEST_F(NetworkLoadingTest, LargeShuffledFilesGiveTheStatisticsOfTheTieMatrix) {
