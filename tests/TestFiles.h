@@ -83,6 +83,25 @@ private:
     std::streamsize savedPrecision = 0;
 };
 
+// A scratch directory, `work`, for each test of a fixture of any kind (plain
+// or with parameters); it is removed afterwards, read-only parts included.
+template <class Fixture>
+class ScratchDirectory : public Fixture {
+protected:
+    explicit ScratchDirectory(const char* namePrefix) : prefix(namePrefix) {}
+    void SetUp() override {
+        work = makeScratchDirectory(prefix);
+        ASSERT_FALSE(work.empty());
+    }
+    void TearDown() override { removeLockedTree(work); }
+    std::string at(const std::string& relative) const { return work + "/" + relative; }
+
+    std::string work;
+
+private:
+    const char* prefix;
+};
+
 }  // namespace test_files
 
 #endif

@@ -109,14 +109,13 @@ std::vector<CommandLineCase> cases() {
     };
 }
 
-class CommandLineEndToEnd : public ::testing::Test {
+class CommandLineEndToEnd : public test_files::ScratchDirectory<::testing::Test> {
 protected:
+    CommandLineEndToEnd() : ScratchDirectory("korvane-command-line") {}
     void SetUp() override {
-        work = test_files::makeScratchDirectory("korvane-command-line");
-        ASSERT_FALSE(work.empty());
+        ScratchDirectory::SetUp();
         ASSERT_EQ(0, ::mkdir((work + "/out").c_str(), 0755));
     }
-    void TearDown() override { test_files::removeTree(work); }
 
     e2e::ProgramResult korvane(const std::vector<std::string>& arguments) const {
         e2e::ProgramCall call;
@@ -127,8 +126,6 @@ protected:
         call.stderrFile = "stderr.txt";
         return e2e::runProgram(call);
     }
-
-    std::string work;
 };
 
 class CommandLineCaseEndToEnd : public CommandLineEndToEnd,

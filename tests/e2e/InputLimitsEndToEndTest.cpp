@@ -116,15 +116,10 @@ std::vector<LimitCase> cases() {
     };
 }
 
-class InputLimitsEndToEnd : public ::testing::TestWithParam<LimitCase> {
+class InputLimitsEndToEnd
+    : public test_files::ScratchDirectory<::testing::TestWithParam<LimitCase>> {
 protected:
-    void SetUp() override {
-        work = test_files::makeScratchDirectory("korvane-input-limits");
-        ASSERT_FALSE(work.empty());
-    }
-    void TearDown() override { test_files::removeLockedTree(work); }
-
-    std::string work;
+    InputLimitsEndToEnd() : ScratchDirectory("korvane-input-limits") {}
 };
 
 TEST_P(InputLimitsEndToEnd, IsRefusedBeforeTheWorkWithAMessage) {

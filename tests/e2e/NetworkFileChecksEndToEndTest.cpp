@@ -81,17 +81,10 @@ std::vector<CheckRow> rows() {
     };
 }
 
-class NetworkFileChecksEndToEnd : public ::testing::TestWithParam<CheckRow> {
+class NetworkFileChecksEndToEnd
+    : public test_files::ScratchDirectory<::testing::TestWithParam<CheckRow>> {
 protected:
-    void SetUp() override {
-        work = test_files::makeScratchDirectory("korvane-network-checks");
-        ASSERT_FALSE(work.empty());
-    }
-    void TearDown() override { test_files::removeTree(work); }
-
-    std::string at(const std::string& relative) const { return work + "/" + relative; }
-
-    std::string work;
+    NetworkFileChecksEndToEnd() : ScratchDirectory("korvane-network-checks") {}
 };
 
 void expectInOrder(const std::vector<std::string>& parts, const std::string& text) {

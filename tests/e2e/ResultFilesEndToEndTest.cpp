@@ -24,14 +24,6 @@ const char* const kPerRun = "modelICL_2_30_30.txt";
 const char* const kBound = "bestICL_2_30_30.txt";
 const char* const kModel = "bestModel_2_30_30.txt";
 
-pid_t deadProcessId() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 struct Row {
     const char* name;
     std::function<void(const std::string& out)> prepare;
@@ -61,7 +53,8 @@ TEST_F(ResultFilesEndToEnd, LeftoversOfOtherWritersAreRepairedOrRefusedBeforeAny
                                     "/sampson.txt\nData_Format\t0\nDelim\t1\n");
     ASSERT_EQ(0, ::mkdir(path("solo").c_str(), 0755));
     ASSERT_EQ(0, estimate("solo").exitStatus);
-    const std::string stale = std::string(kModel) + ".tmp." + std::to_string(deadProcessId());
+    const std::string stale =
+        std::string(kModel) + ".tmp." + std::to_string(e2e::deadProcessId());
     const std::string foreignModel = "a model that is not ours to replace";
 
     const std::vector<Row> rows = {

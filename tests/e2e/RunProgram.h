@@ -177,6 +177,15 @@ inline ProgramResult runProgram(const std::string& executable,
     return runProgram(call, timeoutSeconds);
 }
 
+// The id of a process that has ended: a child that exits at once, reaped.
+inline pid_t deadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
 }  // namespace e2e
 
 #endif

@@ -90,15 +90,10 @@ e2e::ProgramResult runBootstrap(const std::string& dir, const char* threads,
     return e2e::waitForProgram(pid, 120.0);
 }
 
-class SampleFileLossTest : public ::testing::TestWithParam<LossCase> {
+class SampleFileLossTest
+    : public test_files::ScratchDirectory<::testing::TestWithParam<LossCase>> {
 protected:
-    void SetUp() override {
-        work = test_files::makeScratchDirectory("korvane-sample-loss");
-        ASSERT_FALSE(work.empty());
-    }
-    void TearDown() override { test_files::removeTree(work); }
-
-    std::string work;
+    SampleFileLossTest() : ScratchDirectory("korvane-sample-loss") {}
 };
 
 TEST_P(SampleFileLossTest, CutSamplesAreReportedAndNotRefitted) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "e2e/RunProgram.h"
 #include "util/BestFiles.h"
 #include "util/ResultFiles.h"
 
@@ -71,15 +72,6 @@ int runInChild(const std::function<int()>& body, std::string* errors = nullptr) 
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return status;
-}
-
-// A process id that belonged to a process that has ended.
-pid_t deadProcessId() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 class BestFilesTest : public test_files::ScratchTest {
@@ -277,7 +269,7 @@ TEST_F(BestFilesTest, FailedStepRemovesTemporaryFilesReportsAndKeepsWhatWasWritt
                 EXPECT_EQ(std::string(kBoundName) + ".pending." + std::to_string(::getpid()),
                           pending);
                 const std::string ofDeadWriter =
-                    std::string(kBoundName) + ".pending." + std::to_string(deadProcessId());
+                    std::string(kBoundName) + ".pending." + std::to_string(e2e::deadProcessId());
                 ASSERT_EQ(0, std::rename(path(pending).c_str(), path(ofDeadWriter).c_str()));
                 EXPECT_EQ(BestMergeOutcome::Kept, merge(kLater));
                 expectFiles(kNew, kNew, "after the next merge");
@@ -424,7 +416,7 @@ TEST_F(BestFilesTest, LockThatCannotBeTakenWritesNoBestFile) {
 }
 
 TEST_F(BestFilesTest, MergeRemovesOnlyTheBestFileTemporariesOfDeadProcesses) {
-    const std::string dead = std::to_string(deadProcessId());
+    const std::string dead = std::to_string(e2e::deadProcessId());
     const std::string alive = std::to_string(::getpid());
     const std::vector<std::string> removed = {
         "bestModel_2_30_30.txt.tmp." + dead,
