@@ -118,13 +118,7 @@ protected:
     }
 
     e2e::ProgramResult korvane(const std::vector<std::string>& arguments) const {
-        e2e::ProgramCall call;
-        call.executable = KORVANE_EXE;
-        call.arguments = arguments;
-        call.workingDirectory = work;
-        call.stdoutFile = "stdout.txt";
-        call.stderrFile = "stderr.txt";
-        return e2e::runProgram(call);
+        return e2e::runInDirectory(KORVANE_EXE, arguments, work);
     }
 };
 

@@ -131,14 +131,8 @@ TEST_P(InputLimitsEndToEnd, IsRefusedBeforeTheWorkWithAMessage) {
     writeFile(work + "/net.txt", readFile(std::string(KORVANE_TEST_DATA) + "/sampson.txt"));
     c.prepare(work);
 
-    e2e::ProgramCall call;
-    call.executable = KORVANE_EXE;
-    call.arguments = c.arguments;
-    call.workingDirectory = work;
-    call.stdoutFile = "stdout.txt";
-    call.stderrFile = "stderr.txt";
     const auto started = std::chrono::steady_clock::now();
-    const e2e::ProgramResult result = e2e::runProgram(call, 30.0);
+    const e2e::ProgramResult result = e2e::runInDirectory(KORVANE_EXE, c.arguments, work, 30.0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::string err = readFile(work + "/stderr.txt");

@@ -110,13 +110,7 @@ TEST_P(NetworkFileChecksEndToEnd, EndsWithItsStatusAndSaysWhy) {
             text.replace(ties, 5, network.substr(network.find('\n') + 1));
         writeFile(at("net.txt"), text);
     }
-    e2e::ProgramCall call;
-    call.executable = KORVANE_EXE;
-    call.arguments = c.arguments;
-    call.workingDirectory = work;
-    call.stdoutFile = "stdout.txt";
-    call.stderrFile = "stderr.txt";
-    const e2e::ProgramResult result = e2e::runProgram(call, 60.0);
+    const e2e::ProgramResult result = e2e::runInDirectory(KORVANE_EXE, c.arguments, work);
     const std::string out = readFile(at("stdout.txt"));
     const std::string errors = readFile(at("stderr.txt"));
     ASSERT_TRUE(result.exited()) << result.describe() << "\n" << errors;

@@ -177,6 +177,21 @@ inline ProgramResult runProgram(const std::string& executable,
     return runProgram(call, timeoutSeconds);
 }
 
+// The program in a working directory, with standard output and standard
+// error kept in stdout.txt and stderr.txt there.
+inline ProgramResult runInDirectory(const std::string& executable,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& workingDirectory,
+                                    double timeoutSeconds = 60.0) {
+    ProgramCall call;
+    call.executable = executable;
+    call.arguments = arguments;
+    call.workingDirectory = workingDirectory;
+    call.stdoutFile = "stdout.txt";
+    call.stderrFile = "stderr.txt";
+    return runProgram(call, timeoutSeconds);
+}
+
 // The id of a process that has ended: a child that exits at once, reaped.
 inline pid_t deadProcessId() {
     const pid_t child = ::fork();
