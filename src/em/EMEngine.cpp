@@ -87,7 +87,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     config.read(configurationFile, delim);
 
     modelType = config.integer("Model_Type", 0, INT_MIN, INT_MAX);
-    config.stopOnProblems();
+    if (config.reportProblems()) std::exit(EXIT_BAD_INPUT);
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "Need to specify the model type. I am quitting now!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
@@ -109,7 +109,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     paramPrecision = config.real("ParamPrecision", PI_PRECISION, precision);
     const int dataFormat = config.integer("Data_Format", SPARSE_FORMAT, INT_MIN, INT_MAX);
     const int delimCode = config.integer("Delim", BLANK_SPACE, INT_MIN, INT_MAX);
-    config.stopOnProblems();
+    if (config.reportProblems()) std::exit(EXIT_BAD_INPUT);
 
     console() << "Creating NRMMExcessTrustModel" << std::endl;
     model = new NRMMExcessTrustModel;

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "model/DataTypes.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 
@@ -127,8 +126,7 @@ double ConfigurationFile::real(const std::string& key, double defaultValue,
     return defaultValue;
 }
 
-void ConfigurationFile::stopOnProblems() const {
-    if (problems.empty()) return;
+bool ConfigurationFile::reportProblems() const {
     for (const std::string& problem : problems) std::cerr << problem << std::endl;
-    std::exit(korvane::EXIT_BAD_INPUT);
+    return !problems.empty();
 }

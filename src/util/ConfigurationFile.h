@@ -44,9 +44,8 @@ public:
 
     bool hasProblems() const { return !problems.empty(); }
     // Writes every kept problem to standard error, one line each naming the
-    // key, the range and the value found, and ends the process with status
-    // -1; does nothing when there is none.
-    void stopOnProblems() const;
+    // key, the range and the value found; true when there was one.
+    bool reportProblems() const;
 
 private:
     std::map<std::string, std::string> entries;

@@ -108,7 +108,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     configuration.read(configurationFilename, delim);
 
     modelType = configuration.integer("Model_Type", 0, INT_MIN, INT_MAX);
-    configuration.stopOnProblems();
+    if (configuration.reportProblems()) std::exit(EXIT_BAD_INPUT);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "Model type must be specified!!!" << std::endl;
         std::exit(EXIT_BAD_INPUT);
@@ -130,7 +130,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     tauPrecision = configuration.real("Tau_Precision", 1e-6, precision);
     paramPrecision = configuration.real("ParamPrecision", 1e-6, precision);
     randomizedInit = configuration.integer("Randomized_Init", 0, INT_MIN, INT_MAX);
-    configuration.stopOnProblems();
+    if (configuration.reportProblems()) std::exit(EXIT_BAD_INPUT);
 
     delete model;
     model = new BootstrapNRMMExcessTrustModel();
