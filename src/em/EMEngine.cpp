@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "format/AtomicWrite.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/BestFiles.h"

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "format/AtomicWrite.h"
 #include "util/Console.h"
 #include "util/ResultFiles.h"
 #include "util/TextDiagnostics.h"

@@ -12,46 +12,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "format/AtomicWrite.h"
+#include "format/ResultFileNames.h"
 
 namespace {
 
-ResultFileHook &hookSlot() {
-    static ResultFileHook hook;
-    return hook;
-}
-
-bool stepAllowed(ResultFileStep step, const std::string &path) {
-    const ResultFileHook &hook = hookSlot();
-    return !hook || hook(step, path);
-}
+using korvane::FileDescriptor;
+using korvane::kInjectedFailure;
+using korvane::ResultFileStep;
 
 void setProblem(std::string *problem, const std::string &text) {
     if (problem != nullptr) *problem = text;
 }
-
-const char *const kInjectedFailure = "the step was made to fail by a test";
-
-// Closes a descriptor on every way out of a function.
-class Descriptor {
-public:
-    explicit Descriptor(int opened) : fd(opened) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd; }
-    // Closes now and tells whether the close succeeded (a network file
-    // system may report a failed write only here).
-    bool close() {
-        const int closing = fd;
-        fd = -1;
-        return ::close(closing) == 0;
-    }
-
-private:
-    int fd;
-};
 
 bool lockExclusively(int descriptor) {
     int result;
@@ -81,8 +55,9 @@ int temporaryOwner(const std::string &name) {
         const char *prefix;
         const char *marker;
     };
-    static const Pattern patterns[] = {
-        {"bestModel_", ".txt.tmp."}, {"bestICL_", ".txt.tmp."}, {"bestICL_", ".txt.pending."}};
+    static const Pattern patterns[] = {{korvane::kBestModelPrefix, ".txt.tmp."},
+                                       {korvane::kBestBoundPrefix, ".txt.tmp."},
+                                       {korvane::kBestBoundPrefix, ".txt.pending."}};
     for (const Pattern &pattern : patterns) {
         if (name.compare(0, std::strlen(pattern.prefix), pattern.prefix) != 0) continue;
         const size_t at = name.rfind(pattern.marker);
@@ -97,8 +72,6 @@ int temporaryOwner(const std::string &name) {
 
 bool processHasEnded(int pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
-void setResultFileHook(ResultFileHook hook) { hookSlot() = std::move(hook); }
-
 bool appendToFile(const std::string &path, const std::string &text, std::string *problem) {
     // Read access only serves to look at the last byte; a file that may be
     // written but not read still takes the line.
@@ -109,7 +82,7 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
         setProblem(problem, std::strerror(errno));
         return false;
     }
-    Descriptor descriptor(fd);
+    FileDescriptor descriptor(fd);
     // Appenders take turns, so that no other line lands between this one's
     // write and the cut-back of a partial write. Without file locks (some
     // network file systems) the text is appended all the same.
@@ -120,7 +93,7 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
     // starts on a line of its own.
     const std::string whole = sized && endsWithoutNewline(fd, before.st_size) ? "\n" + text : text;
     size_t toWrite = whole.size();
-    const bool allowed = stepAllowed(ResultFileStep::Append, path);
+    const bool allowed = korvane::resultFileStepAllowed(ResultFileStep::Append, path);
     if (!allowed) toWrite /= 2;
     errno = 0;
     // One write call for the whole text: appends of one call are atomic with
@@ -148,107 +121,6 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
     }
     setProblem(problem, reason);
     return false;
-}
-
-TemporaryFile::TemporaryFile(const std::string &finalPath, const std::string &marker)
-    : path(finalPath),
-      temporary(finalPath + "." + marker + "." + std::to_string(::getpid())),
-      created(false),
-      committed(false),
-      kept(false) {}
-
-TemporaryFile::~TemporaryFile() { discard(); }
-
-void TemporaryFile::discard() {
-    if (created && !committed && !kept) ::unlink(temporary.c_str());
-    created = false;
-}
-
-bool TemporaryFile::write(const std::function<void(std::ofstream &)> &writer) {
-    lastProblem.clear();
-    errno = 0;
-    std::ofstream stream(temporary.c_str(), std::ios::out | std::ios::trunc);
-    if (!stream.is_open()) {
-        lastProblem = std::strerror(errno != 0 ? errno : EIO);
-        return false;
-    }
-    created = true;
-    if (!stepAllowed(ResultFileStep::WriteTemporary, temporary)) {
-        lastProblem = kInjectedFailure;
-        return false;
-    }
-    errno = 0;
-    writer(stream);
-    stream.flush();
-    const int flushError = errno;
-    stream.close();
-    if (stream.fail()) {
-        lastProblem = std::strerror(flushError != 0 ? flushError : (errno != 0 ? errno : EIO));
-        return false;
-    }
-    // The rename may reach the disk before the data: flush the data first,
-    // so that a crash of the machine cannot leave a renamed empty file.
-    Descriptor synced(::open(temporary.c_str(), O_WRONLY | O_CLOEXEC));
-    if (synced.get() < 0) {
-        lastProblem = std::strerror(errno);
-        return false;
-    }
-    if (!stepAllowed(ResultFileStep::SyncTemporary, temporary)) {
-        lastProblem = kInjectedFailure;
-        return false;
-    }
-    if (::fsync(synced.get()) != 0 || !synced.close()) {
-        lastProblem = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool TemporaryFile::commit() {
-    lastProblem.clear();
-    if (!stepAllowed(ResultFileStep::Rename, path)) {
-        lastProblem = kInjectedFailure;
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        lastProblem = std::strerror(errno);
-        return false;
-    }
-    committed = true;
-    stepAllowed(ResultFileStep::AfterRename, path);
-    return true;
-}
-
-bool syncDirectory(const std::string &directory, std::string *problem) {
-    if (!stepAllowed(ResultFileStep::SyncDirectory, directory)) {
-        setProblem(problem, kInjectedFailure);
-        return false;
-    }
-    Descriptor descriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // A directory that may be written but not read cannot be opened to be
-    // flushed; its renames are then left to the file system.
-    if (descriptor.get() < 0) {
-        if (errno == EACCES) return true;
-        setProblem(problem, std::strerror(errno));
-        return false;
-    }
-    if (::fsync(descriptor.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        setProblem(problem, std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-bool replaceFile(const std::string &path, const std::function<void(std::ofstream &)> &writer) {
-    TemporaryFile file(path);
-    return file.write(writer) && file.commit() && syncDirectory(directoryOf(path));
-}
-
-std::string directoryOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 std::string lockFileOf(const std::string &directory) { return directory + "/.korvane.lock"; }

@@ -21,12 +21,15 @@
 
 #include "TestFiles.h"
 #include "e2e/RunProgram.h"
+#include "format/AtomicWrite.h"
 #include "util/BestFiles.h"
 #include "util/ResultFiles.h"
 
 namespace {
 
 using korvane::BestMergeOutcome;
+using korvane::ResultFileStep;
+using korvane::setResultFileHook;
 using korvane::StoredBound;
 using test_files::readFile;
 using test_files::writeFile;
