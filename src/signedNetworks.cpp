@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "em/EMEngine.h"
+#include "format/ResultFileNames.h"
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
@@ -101,13 +102,15 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
     seedRandomGenerator(fromRun, toRun);
     const int outputPrecision = 10;
-    std::ostringstream suffix;
-    suffix << engine.getNumOfClasses() << "_" << engine.getMaxNumOfEMIterations() << "_"
-           << engine.getMaxNumOfESteps();
+    const std::string suffix = korvane::studySuffix(
+        engine.getNumOfClasses(), engine.getMaxNumOfEMIterations(), engine.getMaxNumOfESteps());
     const std::string directory(outputDir);
-    const std::string modelLLHFile = directory + "/modelICL_" + suffix.str() + ".txt";
-    const std::string bestModelFile = directory + "/bestModel_" + suffix.str() + ".txt";
-    const std::string bestLLHFile = directory + "/bestICL_" + suffix.str() + ".txt";
+    const std::string modelLLHFile =
+        directory + "/" + korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix);
+    const std::string bestModelFile =
+        directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
+    const std::string bestLLHFile =
+        directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
     if (detailed)
         engine.runDetailedOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
                                    static_cast<int>(fromRun));

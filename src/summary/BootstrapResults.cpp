@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "format/ResultFileNames.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -18,8 +19,8 @@ bool ModelParameters::operator==(const ModelParameters& other) const {
 }
 
 bool parseParameterFileName(const std::string& fileName, unsigned long& sampleIndex) {
-    const std::string prefix = "parameters";
-    const std::string extension = ".txt";
+    const std::string prefix = kBootstrapEstimatePrefix;
+    const std::string extension = kResultFileExtension;
     if (fileName.size() <= prefix.size() + extension.size()) return false;
     if (fileName.compare(0, prefix.size(), prefix) != 0) return false;
     if (fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)

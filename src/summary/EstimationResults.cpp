@@ -9,18 +9,19 @@
 #include <unordered_map>
 #include <utility>
 
+#include "format/ModelFileLabels.h"
+#include "format/ResultFileNames.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
 
 std::string StudySuffix::text() const {
-    return std::to_string(numOfClasses) + "_" + std::to_string(maxIterations) + "_" +
-           std::to_string(maxESteps);
+    return studySuffix(numOfClasses, maxIterations, maxESteps);
 }
 
 bool parseResultFileName(const std::string& fileName, const std::string& prefix,
                          StudySuffix& suffix) {
-    const std::string extension = ".txt";
+    const std::string extension = kResultFileExtension;
     if (fileName.size() <= prefix.size() + extension.size()) return false;
     if (fileName.compare(0, prefix.size(), prefix) != 0) return false;
     if (fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)
@@ -132,11 +133,10 @@ BestModelShape readBestModelShape(const std::string& path) {
     const std::vector<std::string> lines = readLines(path);
     // The labels in the order the model writer puts them; the value lines
     // between them are checked only where the ICL needs them.
-    const char* labels[] = {"alpha:",       "excessTrustTheta:", "negDenTheta:", "posDenTheta:",
-                            "negRecTheta:", "posRecTheta:",      "tau:"};
-    size_t labelLine[7];
+    const char* const* labels = model_file_label::inFileOrder;
+    size_t labelLine[model_file_label::kCount];
     size_t next = 0;
-    for (int l = 0; l < 7; ++l) {
+    for (int l = 0; l < model_file_label::kCount; ++l) {
         while (next < lines.size() && splitFields(lines[next]) != std::vector<std::string>{labels[l]})
             ++next;
         if (next == lines.size())
@@ -173,7 +173,7 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
     fs::directory_iterator entries(directory, error);
     if (error) throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
 
-    const std::string prefixes[3] = {"bestICL_", "bestModel_", "modelICL_"};
+    const std::string prefixes[3] = {kBestBoundPrefix, kBestModelPrefix, kPerRunBoundsPrefix};
     using Key = std::tuple<unsigned, unsigned, unsigned>;
     std::map<Key, StudySuffix> studies;
     for (const fs::directory_entry& entry : entries) {
@@ -185,24 +185,25 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
         }
     }
     if (studies.empty())
-        throw InputError(directory +
-                         ": no result files (bestICL_K_I_E.txt, bestModel_K_I_E.txt, "
-                         "modelICL_K_I_E.txt) in this directory");
+        throw InputError(directory + ": no result files (" +
+                         resultFileName(kBestBoundPrefix, "K_I_E") + ", " +
+                         resultFileName(kBestModelPrefix, "K_I_E") + ", " +
+                         resultFileName(kPerRunBoundsPrefix, "K_I_E") + ") in this directory");
 
     std::vector<StudyResults> results;
     for (const auto& study : studies) {
         StudyResults result;
         result.suffix = study.second;
         const std::string stem = directory + "/";
-        const std::string suffix = result.suffix.text() + ".txt";
-        result.bestBound = readBestBound(stem + "bestICL_" + suffix);
-        const std::string modelPath = stem + "bestModel_" + suffix;
+        const std::string suffix = result.suffix.text();
+        result.bestBound = readBestBound(stem + resultFileName(kBestBoundPrefix, suffix));
+        const std::string modelPath = stem + resultFileName(kBestModelPrefix, suffix);
         result.model = readBestModelShape(modelPath);
         if (result.model.numOfClasses != result.suffix.numOfClasses)
             throw InputError(modelPath + ": " + std::to_string(result.model.numOfClasses) +
                              " class proportions, but the file name says K = " +
                              std::to_string(result.suffix.numOfClasses));
-        RunBoundsFile runs = readRunBounds(stem + "modelICL_" + suffix);
+        RunBoundsFile runs = readRunBounds(stem + resultFileName(kPerRunBoundsPrefix, suffix));
         result.runs = std::move(runs.runs);
         result.skippedRunLines = std::move(runs.skipped);
         result.repeatedRuns = std::move(runs.repeatedWithOtherBound);

@@ -8,8 +8,7 @@
 // directory. Every study there (one class count, iteration limit and E-step
 // limit, the suffix K_I_E of the file names) has a best-bound file
 // bestICL_K_I_E.txt, a best-model file bestModel_K_I_E.txt and a per-run file
-// modelICL_K_I_E.txt; the "ICL" in two of the names is historical, the files
-// hold lower bounds.
+// modelICL_K_I_E.txt (format/ResultFileNames.h, shared with the writer).
 
 namespace korvane {
 

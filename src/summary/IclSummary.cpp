@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "format/Icl.h"
 #include "summary/Statistics.h"
 
 namespace korvane {

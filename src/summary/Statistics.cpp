@@ -36,14 +36,6 @@ double percentile(std::vector<double> values, double p) {
     return values[below] + (h - static_cast<double>(below)) * (values[below + 1] - values[below]);
 }
 
-double integratedClassificationLikelihood(double lowerBound, unsigned numOfVertices,
-                                          unsigned numOfClasses) {
-    const double n = static_cast<double>(numOfVertices);
-    const double k = static_cast<double>(numOfClasses);
-    return lowerBound - ((k - 1.0) * 0.5) * std::log(n) -
-           ((k + 3.0) * 0.5) * std::log(n * (n - 1.0) / 2.0);
-}
-
 bool isWithinRelative(double value, double reference, double relativeTolerance) {
     return std::fabs(value - reference) <= relativeTolerance * std::fabs(reference);
 }

@@ -21,15 +21,6 @@ double sampleStandardDeviation(const std::vector<double>& values);
 // x[floor h] + (h - floor h) (x[floor h + 1] - x[floor h]).
 double percentile(std::vector<double> values, double p);
 
-// The model's integrated classification likelihood from its variational
-// lower bound, for numOfVertices N and numOfClasses K:
-// bound - (K - 1)/2 ln N - (K + 3)/2 ln(N (N - 1) / 2). The first penalty
-// counts the free class proportions, the second the K excess-trust and three
-// network-wide parameters against the number of dyads. Evaluated in the same
-// order as the estimation program, so the same bound gives the same ICL.
-double integratedClassificationLikelihood(double lowerBound, unsigned numOfVertices,
-                                          unsigned numOfClasses);
-
 // True when value lies within relativeTolerance * |reference| of reference.
 bool isWithinRelative(double value, double reference, double relativeTolerance);
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "summary/AtomicFile.h"
+#include "format/AtomicWrite.h"
+#include "format/ResultFileNames.h"
 #include "summary/BootstrapResults.h"
 #include "summary/BootstrapSummary.h"
 #include "summary/EstimationResults.h"
@@ -19,9 +20,11 @@ namespace {
 
 const char* const PROGRAM = "korvane-summary: ";
 
-// Writes the chart whole or not at all.
+// Writes the chart whole or not at all, as the estimation modes write their
+// result files.
 void writeChart(const std::string& path, const std::string& svg) {
-    if (!writeFileAtomically(path, svg)) throw InputError(path + ": cannot be written");
+    if (!replaceFile(path, [&svg](std::ofstream& file) { file << svg; }))
+        throw InputError(path + ": cannot be written");
 }
 
 std::string iclChart(const std::vector<IclRow>& rows) {
@@ -116,7 +119,8 @@ void reportDuplicates(const std::vector<DuplicateSample>& duplicates, std::ostre
 // each: they come from jobs cut short by a full disk or run again.
 void reportPerRunLines(const std::string& directory, const StudyResults& study,
                        std::ostream& err) {
-    const std::string path = directory + "/modelICL_" + study.suffix.text() + ".txt";
+    const std::string path =
+        directory + "/" + resultFileName(kPerRunBoundsPrefix, study.suffix.text());
     for (const SkippedRunLine& line : study.skippedRunLines) {
         err << PROGRAM << "warning: " << whereInFile(path, line.lineNumber) << "skipped "
             << quotedText(line.text) << ": ";
@@ -146,8 +150,9 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                 // the table then understates the best bound found.
                 if (run.bound > study.bestBound &&
                     !isWithinRelative(run.bound, study.bestBound, SAME_OPTIMUM_TOLERANCE)) {
-                    err << PROGRAM << "warning: " << options.outputDirectory << "/modelICL_"
-                        << study.suffix.text() << ".txt: run " << run.run << " has bound "
+                    err << PROGRAM << "warning: " << options.outputDirectory << "/"
+                        << resultFileName(kPerRunBoundsPrefix, study.suffix.text())
+                        << ": run " << run.run << " has bound "
                         << formatNumber(run.bound) << ", above the stored best "
                         << formatNumber(study.bestBound) << std::endl;
                     break;

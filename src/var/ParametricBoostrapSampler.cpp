@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/ResultFileNames.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
@@ -672,7 +673,7 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
                   << result.unwrittenFile << " could not be written completely" << std::endl;
     if (result.estimate) {
         const std::string parametersPath =
-            outputDirectory + "/parameters" + std::to_string(sampleIndex) + ".txt";
+            outputDirectory + "/" + bootstrapEstimateFileName(sampleIndex);
         std::ofstream parametersFile(parametersPath);
         if (parametersFile.is_open()) {
             parametersFile.precision(outputPrecision);

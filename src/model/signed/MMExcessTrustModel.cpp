@@ -9,6 +9,8 @@
 
 #include <Rmath.h>
 
+#include "format/Icl.h"
+#include "format/ModelFileLabels.h"
 #include "model/signed/PairSums.h"
 #include "util/Console.h"
 #include "util/HelperThreads.h"
@@ -267,10 +269,7 @@ double MMExcessTrustModel::getLLHLowerBound() {
 }
 
 double MMExcessTrustModel::getICL() {
-    const double LB = getLLHLowerBound();
-    const double N = numOfVertices;
-    const double K = numOfClasses;
-    return LB - ((K - 1) * 0.5) * std::log(N) - ((K + 3) * 0.5) * std::log(N * (N - 1) / 2);
+    return integratedClassificationLikelihood(getLLHLowerBound(), numOfVertices, numOfClasses);
 }
 
 double MMExcessTrustModel::computeCarryOverTerm(const DoubleMatrix& delta) {
@@ -319,19 +318,20 @@ void MMExcessTrustModel::writeModel2File(std::ofstream& modelFile) {
     // Lines end with a plain newline and the stream is flushed once at the
     // end: a flush per tau row would cost one write call per vertex, and the
     // callers publish the file whole (temporary name, then rename).
-    modelFile << "alpha:" << '\n';
+    namespace label = model_file_label;
+    modelFile << label::alpha << '\n';
     printDoubleVector2TextFile(alpha, modelFile);
-    modelFile << '\n' << "excessTrustTheta:" << '\n';
+    modelFile << '\n' << label::excessTrustTheta << '\n';
     printDoubleVector2TextFile(excessTrustTheta, modelFile);
-    modelFile << '\n' << "negDenTheta:" << '\n';
+    modelFile << '\n' << label::negDenTheta << '\n';
     modelFile << negDenTheta << '\n';
     // The model has no positive-density parameter; the label keeps the layout.
-    modelFile << "posDenTheta:" << '\n';
-    modelFile << "negRecTheta:" << '\n';
+    modelFile << label::posDenTheta << '\n';
+    modelFile << label::negRecTheta << '\n';
     modelFile << negRecTheta << '\n';
-    modelFile << "posRecTheta:" << '\n';
+    modelFile << label::posRecTheta << '\n';
     modelFile << posRecTheta << '\n';
-    modelFile << "tau:" << '\n';
+    modelFile << label::tau << '\n';
     printDoubleMatrix2TextFile(tau, modelFile);
     modelFile.flush();
 }

@@ -13,6 +13,7 @@
 
 #include <Rmath.h>
 
+#include "format/ModelFileLabels.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/Console.h"
 #include "util/MemoryLimit.h"
@@ -162,7 +163,7 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     numOfVertices = static_cast<uint32_t>(readN);
     console() << "numOfVertices = " << readN << std::endl;
     if (!missing.empty()) rejectModelFile(modelFilename, missing);
-    if (token.compare(0, 6, "alpha:") == 0)
+    if (token.rfind(model_file_label::alpha, 0) == 0)
         rejectModelFile(modelFilename,
                         "it is a labelled best-model file of the estimation modes (its first line "
                         "is \"alpha:\"), but a fitted model file is expected: N on line 1, K on "
