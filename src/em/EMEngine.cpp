@@ -23,6 +23,7 @@
 #include "util/TextDiagnostics.h"
 #include "util/ThreadHeap.h"
 #include "util/Threads.h"
+#include "util/UnusableInput.h"
 
 namespace korvane {
 
@@ -87,10 +88,10 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     config.read(configurationFile, delim);
 
     modelType = config.integer("Model_Type", 0, INT_MIN, INT_MAX);
-    if (config.reportProblems()) std::exit(EXIT_BAD_INPUT);
+    if (config.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "Need to specify the model type. I am quitting now!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Every value is checked before the network is loaded, which may take
     // long; a class count set before (the command line's) wins over the
@@ -109,14 +110,14 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     paramPrecision = config.real("ParamPrecision", PI_PRECISION, precision);
     const int dataFormat = config.integer("Data_Format", SPARSE_FORMAT, INT_MIN, INT_MAX);
     const int delimCode = config.integer("Delim", BLANK_SPACE, INT_MIN, INT_MAX);
-    if (config.reportProblems()) std::exit(EXIT_BAD_INPUT);
+    if (config.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
 
     console() << "Creating NRMMExcessTrustModel" << std::endl;
     model = new NRMMExcessTrustModel;
 
     if (!config.has("Data_File") || !config.has("Data_Format")) {
         console() << "No data available. I am quitting now!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Any other layout code loads the line of N and no tie: the estimate of
     // a network without ties would pass for a result.
@@ -124,7 +125,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
         console() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
                   << MATRIX_FORMAT << " (adjacency matrix rows), but is "
                   << config.text("Data_Format") << ". I am quitting now!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     const char* dataDelim = delimCode == TAB ? "\t" : " ";
     const std::string dataFile = config.text("Data_File");
@@ -137,7 +138,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
                      "readable tie. "
                      "I am quitting now!"
                   << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Whatever left no tie (every line skipped, or none there), a fit
     // would only describe the skips. The refits of the bootstrap load their
@@ -147,7 +148,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
                   << " vertices but no tie (after the lines reported as skipped): there is "
                      "nothing to estimate"
                   << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // The class tables are set up only now that N is known to bound K.
     setNumOfClasses(numOfClasses);
@@ -171,7 +172,7 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
             std::cerr << "The number of classes K must be from 1 to " << N
                       << " (the number of vertices of the network), but is " << numOfClusters
                       << std::endl;
-            std::exit(EXIT_BAD_INPUT);
+            throw UnusableInput(EXIT_BAD_INPUT);
         }
         const RealRange floor = floorRange(numOfClusters);
         const double floors[] = {minTau, minAlpha};
@@ -180,7 +181,7 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
             if (!(floors[f] < floor.highest)) {
                 std::cerr << names[f] << " must be less than " << floor.highest << " "
                           << floor.note << ", but is " << floors[f] << std::endl;
-                std::exit(EXIT_BAD_INPUT);
+                throw UnusableInput(EXIT_BAD_INPUT);
             }
     }
     model->setNumOfClasses(numOfClusters);

@@ -35,8 +35,8 @@ public:
     EMEngine(const EMEngine&) = delete;
     EMEngine& operator=(const EMEngine&) = delete;
 
-    // Reads the configuration, creates the model and loads the network. Ends
-    // the process with status -1 when the model type, the data keys or the
+    // Reads the configuration, creates the model and loads the network.
+    // Throws UnusableInput (status -1) when the model type, the data keys or the
     // network itself are unusable, and, before the network is loaded, when a
     // value lies outside its range (the floors below 1/K of the class count
     // set before, else of Num_Of_Clusters); after loading, when the class
@@ -46,7 +46,7 @@ public:
     void setData(const char* dataFile, int fileFormat, const char* delim);
     int getNumOfClasses() const { return numOfClasses; }
     // Once a network is loaded, a count from 1 to N whose 1/K stays above
-    // the floors, else the process ends with status -1.
+    // the floors, else throws UnusableInput (status -1).
     void setNumOfClasses(int numOfClusters);
     void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
     int getMaxNumOfEMIterations() const { return maxNumOfEMIterations; }

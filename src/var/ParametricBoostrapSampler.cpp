@@ -31,6 +31,7 @@
 #include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/Threads.h"
+#include "util/UnusableInput.h"
 #include "var/RefitPipeline.h"
 
 namespace korvane {
@@ -108,10 +109,10 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     configuration.read(configurationFilename, delim);
 
     modelType = configuration.integer("Model_Type", 0, INT_MIN, INT_MAX);
-    if (configuration.reportProblems()) std::exit(EXIT_BAD_INPUT);
+    if (configuration.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "Model type must be specified!!!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
 
     // Checked before any sample is drawn; the floors below 1/K of the fitted
@@ -130,7 +131,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     tauPrecision = configuration.real("Tau_Precision", 1e-6, precision);
     paramPrecision = configuration.real("ParamPrecision", 1e-6, precision);
     randomizedInit = configuration.integer("Randomized_Init", 0, INT_MIN, INT_MAX);
-    if (configuration.reportProblems()) std::exit(EXIT_BAD_INPUT);
+    if (configuration.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
 
     delete model;
     model = new BootstrapNRMMExcessTrustModel();
@@ -150,7 +151,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
                   << " must be 0 (start from the true classes), 1 (partly from the true"
                      " classes) or 2 (random classes), but is "
                   << configuration.text("Randomized_Init") << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
 }
 

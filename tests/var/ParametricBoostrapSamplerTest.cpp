@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/DegreeModel.h"
+#include "DriverStop.h"
 #include "var/SamplerTestSupport.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
@@ -116,10 +117,10 @@ TEST_P(RejectedConfigurationTest, StopsWithBadInputStatus) {
     if (c.text != nullptr) writeFile(file, c.text);
     ProbeSampler sampler;
     EXPECT_EXIT(
-        {
+        test_files::endLikeTheDriver([&] {
             std::cout.rdbuf(std::cerr.rdbuf());
             sampler.configure(file.c_str(), "\t");
-        },
+        }),
         testing::ExitedWithCode(255), c.message);
 }
 

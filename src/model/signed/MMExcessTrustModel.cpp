@@ -13,6 +13,7 @@
 #include "util/Console.h"
 #include "util/HelperThreads.h"
 #include "util/DrawOrder.h"
+#include "util/UnusableInput.h"
 
 namespace korvane {
 
@@ -126,7 +127,7 @@ bool MMExcessTrustModel::isValidMembership(const UnsignedIntVector& Z) const {
 
 void MMExcessTrustModel::resetParameters(const UnsignedIntVector& Z) {
     console() << "Resetting tau using Z" << std::endl;
-    if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    if (!isValidMembership(Z)) throw UnusableInput(EXIT_BAD_INPUT);
     ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
@@ -139,7 +140,7 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
                                                   double hardPercentage) {
     console() << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
               << std::endl;
-    if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    if (!isValidMembership(Z)) throw UnusableInput(EXIT_BAD_INPUT);
     ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
@@ -167,7 +168,7 @@ void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
     if (!large) {
         console() << "The initial tau must hold " << numOfVertices << " rows of "
                   << numOfClasses << " values" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)

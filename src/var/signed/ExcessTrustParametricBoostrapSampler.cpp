@@ -18,6 +18,7 @@
 #include "util/MemoryLimit.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
+#include "util/UnusableInput.h"
 #include "var/BootstrapMemory.h"
 
 namespace korvane {
@@ -36,7 +37,7 @@ const double PROBABILITY_SUM_TOLERANCE = 1e-7;
 [[noreturn]] void rejectModelFile(const char* fileName, const std::string& problem) {
     console() << "The fitted model file " << fileName << " is not usable: " << problem
               << "; no sample is drawn" << std::endl;
-    std::exit(EXIT_BAD_INPUT);
+    throw UnusableInput(EXIT_BAD_INPUT);
 }
 
 // The whole token must be a decimal integer from 1 to INT_MAX (trailing white
@@ -239,7 +240,7 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
         std::cerr << "The fitted model file " << modelFilename << " has K = " << numOfClasses
                   << " classes, more than its N = " << numOfVertices
                   << " vertices: K must be from 1 to N; no sample is drawn" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // The tables grow with K squared, a sample with the expected ties and a
     // refit with N times K: refused from their sizes before they are made.
@@ -355,7 +356,7 @@ void ExcessTrustParametricBoostrapSampler::refuseBeyondMemory(const char* modelF
               << describeBytes(need.refitBytes) << "), but " << describeBytes(available.bytes)
               << " are available (" << available.source << "); no sample is drawn"
               << std::endl;
-    std::exit(EXIT_BAD_INPUT);
+    throw UnusableInput(EXIT_BAD_INPUT);
 }
 
 void ExcessTrustParametricBoostrapSampler::printModel2File(std::ofstream& modelFile) {
