@@ -7,27 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "em/EngineSettings.h"
 #include "model/DegreeModel.h"
 
 namespace korvane {
 
 // Drives the estimation of one mixture model: reads the configuration, owns
 // the model, runs single EM runs and the multi-start estimation whose best run
-// is merged into result files shared by many invocations.
-class EMEngine {
+// is merged into result files shared by many invocations. Its settings are
+// members of its own (a protected base), read by name where they are used;
+// configure reads them.
+class EMEngine : protected EngineSettings {
 protected:
     DegreeModel* model;  // owned; none until configure
-    int modelType;
-    int numOfEMRuns;
-    int maxNumOfEMIterations;
-    int maxNumOfESteps;
-    double minTau;
-    double minAlpha;
-    double tauPrecision;
-    double paramPrecision;
-    int numOfClasses;  // -1 until set
-    int seed1;
-    int seed2;
+    int numOfClasses;    // -1 until set
 
 public:
     EMEngine();

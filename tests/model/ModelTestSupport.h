@@ -25,6 +25,7 @@
 
 #include <Rmath.h>
 
+#include "em/EngineSettings.h"
 #include "model/DataTypes.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
@@ -240,8 +241,8 @@ protected:
         model.setNumOfClasses(K);
         load(model, text);
         ASSERT_TRUE(model.hasNetwork());
-        model.setMinTau(korvane::MIN_TAU);
-        model.setMinAlpha(korvane::MIN_ALPHA);
+        model.setMinTau(korvane::EngineSettings().minTau);
+        model.setMinAlpha(korvane::EngineSettings().minAlpha);
         captureStdout([&] { model.setModel(); });
     }
 };

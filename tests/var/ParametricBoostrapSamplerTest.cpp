@@ -69,7 +69,7 @@ TEST_F(SamplerFrameworkTest, ConfigurationDefaultsAreTheSamplersOwn) {
     EXPECT_EQ(1, sampler.emRuns());
     EXPECT_EQ(1e-10, sampler.tauFloor());
     EXPECT_EQ(1e-6, sampler.alphaFloor());
-    EXPECT_EQ(korvane::MIN_PI, sampler.piFloor());
+    EXPECT_EQ(1e-10, sampler.piFloor());
     EXPECT_EQ(1e-6, sampler.tauPrecisionSetting());
     EXPECT_EQ(1e-6, sampler.paramPrecisionSetting());
     EXPECT_EQ(0, sampler.init());
