@@ -1,7 +1,6 @@
 #include "em/EMEngine.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
