@@ -21,6 +21,7 @@
 #include <Rmath.h>
 
 #include "BenchSupport.h"
+#include "em/EngineSettings.h"
 #include "math/matrix.h"
 #include "model/DataTypes.h"
 #include "model/signed/NRMMExcessTrustModel.h"
@@ -111,8 +112,8 @@ Fixture& fixture(const NetworkCase& network, int k) {
     model.setNumOfClasses(k);
     model.setData(path.c_str(), SPARSE_FORMAT, "\t");
     if (!model.hasNetwork()) return f;
-    model.setMinTau(MIN_TAU);
-    model.setMinAlpha(MIN_ALPHA);
+    model.setMinTau(EngineSettings().minTau);
+    model.setMinAlpha(EngineSettings().minAlpha);
     model.setModel();
     set_seed(1, static_cast<unsigned>(k));
     model.resetParameters();

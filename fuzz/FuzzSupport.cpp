@@ -9,8 +9,6 @@
 #include <iostream>
 #include <vector>
 
-[[noreturn]] void korvaneFuzzExit(int status) { throw fuzz::OrderlyStop{status}; }
-
 namespace fuzz {
 
 namespace {

@@ -3,18 +3,13 @@
 
 // Shared pieces of the fuzz targets: scratch files in a directory of the
 // process (the readers take file names), a console that discards the
-// progress messages, and the harness side of the exit interception.
+// progress messages, and the acceptance of a reader's stop on unusable input.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace fuzz {
-
-// The orderly stop of a reader, thrown by the intercepted exit.
-struct OrderlyStop {
-    int status;
-};
 
 // The scratch directory of this process, created on first use and removed
 // when the process ends.
@@ -26,9 +21,10 @@ std::string writeScratchFile(const std::string& name, const uint8_t* data, size_
 std::string writeScratchFile(const std::string& name, const std::string& text);
 
 // Runs the reader call with the console discarded. A stop for unusable input
-// (status -1) is the reader's accepted answer to a bad file and ends the
-// call; any other stop (a failed precondition of the linear algebra, status
-// 1) is a fault and aborts, so that libFuzzer reports it.
+// with status -1 is the reader's accepted answer to a bad file and ends the
+// call; one with any other status is a fault and aborts, so that libFuzzer
+// reports it (as it reports a failed precondition of the linear algebra,
+// which aborts by itself).
 template <class Call>
 void runQuietly(Call call);
 

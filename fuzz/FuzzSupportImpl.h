@@ -5,6 +5,7 @@
 
 #include "model/DataTypes.h"
 #include "util/Console.h"
+#include "util/UnusableInput.h"
 
 namespace fuzz {
 
@@ -17,9 +18,10 @@ void runQuietly(Call call) {
     korvane::ConsoleCapture quiet(nullStream());
     try {
         call();
-    } catch (const OrderlyStop& stop) {
-        if (stop.status != korvane::EXIT_BAD_INPUT)
-            fail("the process would have ended with status " + std::to_string(stop.status));
+    } catch (const korvane::UnusableInput& stop) {
+        if (stop.exitStatus() != korvane::EXIT_BAD_INPUT)
+            fail("the program would have ended with status " +
+                 std::to_string(stop.exitStatus()));
     }
 }
 

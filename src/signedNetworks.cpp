@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "format/ResultFileNames.h"
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
+#include "util/UnusableInput.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
 namespace {
@@ -133,11 +135,9 @@ void seedRandomGenerator(unsigned seed1, unsigned seed2) {
     set_seed(seed1, seed2);
 }
 
-int runSignedNetworkExperiments(int argc, char** argv) {
-    // Checked whole before anything is read or created: a job with a wrong
-    // argument stops at once, with the argument named.
-    const korvane::CommandLine line = korvane::readCommandLine(argc, argv);
-    if (line.showUsage) printUsage();
+namespace {
+
+int runCommandLine(const korvane::CommandLine& line) {
     switch (line.action) {
         case korvane::CommandLine::Action::Usage:
             return 0;
@@ -160,6 +160,21 @@ int runSignedNetworkExperiments(int argc, char** argv) {
     return korvane::EXIT_BAD_COMMAND_LINE;
 }
 
+}  // namespace
+
+int runSignedNetworkExperiments(int argc, char** argv) {
+    // Checked whole before anything is read or created: a job with a wrong
+    // argument stops at once, with the argument named.
+    const korvane::CommandLine line = korvane::readCommandLine(argc, argv);
+    if (line.showUsage) printUsage();
+    try {
+        return runCommandLine(line);
+    } catch (const korvane::UnusableInput& stop) {
+        // Whoever threw has said why; the job ends with its status.
+        return stop.exitStatus();
+    }
+}
+
 int estimateParameters(const char* confFile, const char* outputDir, unsigned numOfClusters,
                        unsigned fromRun, unsigned toRun) {
     return estimate(false, confFile, outputDir, numOfClusters, fromRun, toRun);
@@ -175,8 +190,8 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
                                      const char* modelFilename, const char* confFile,
                                      const char* outputDir) {
     seedRandomGenerator(fromSampleIndex, toSampleIndex);
-    korvane::ParametricBoostrapSampler* sampler =
-        new korvane::EfficientExcessTrustParametricBoostrapSampler;
+    std::unique_ptr<korvane::ParametricBoostrapSampler> sampler(
+        new korvane::EfficientExcessTrustParametricBoostrapSampler);
     std::cout << "Setting parameters!" << std::endl;
     sampler->setParameters(modelFilename, "\t");
     std::cout << "Setting configuration!" << std::endl;
@@ -191,7 +206,7 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
     if (::mkdir(sampleDir.c_str(), 0777) != 0) {
         std::cerr << subdirectoryProblem(outputDir, sampleDir, errno) << "; no sample is drawn"
                   << std::endl;
-        std::exit(korvane::EXIT_OUTPUT_FAILED);
+        return korvane::EXIT_OUTPUT_FAILED;
     }
     const std::string estimateDir = directory + "/estimates";
     // The refits may begin while later samples are drawn; their messages
@@ -205,9 +220,6 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
                       << "; the samples are written, but none is estimated" << std::endl;
             return false;
         });
-    if (!estimated) std::exit(korvane::EXIT_OUTPUT_FAILED);
-
-    const bool lost = sampler->hasLostOutput();
-    delete sampler;
-    return lost ? korvane::EXIT_OUTPUT_FAILED : 0;
+    if (!estimated) return korvane::EXIT_OUTPUT_FAILED;
+    return sampler->hasLostOutput() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }

@@ -1,7 +1,6 @@
 #include "em/EMEngine.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -24,6 +23,7 @@
 #include "util/TextDiagnostics.h"
 #include "util/ThreadHeap.h"
 #include "util/Threads.h"
+#include "util/UnusableInput.h"
 
 namespace korvane {
 
@@ -50,105 +50,40 @@ MMExcessTrustModel& excessTrust(DegreeModel* model) {
 }  // namespace
 
 EMEngine::EMEngine()
-    : model(nullptr),
-      modelType(0),
-      numOfEMRuns(1),
-      maxNumOfEMIterations(30),
-      maxNumOfESteps(30),
-      minTau(MIN_TAU),
-      minAlpha(MIN_ALPHA),
-      tauPrecision(TAU_PRECISION),
-      paramPrecision(PI_PRECISION),
-      numOfClasses(-1),
-      seed1(45),
-      seed2(345),
-      lostResults(false),
-      spareThreadsPerRun(1) {}
+    : model(nullptr), numOfClasses(-1), lostResults(false), spareThreadsPerRun(1) {}
 
 EMEngine::~EMEngine() { delete model; }
-
-namespace {
-
-// Floors below 1/K: K rows of tau or proportions at the floor must still
-// leave room for a row that sums to 1. A floor of 0 or below lets every tau
-// row collapse onto one class.
-RealRange floorRange(int numOfClasses) {
-    RealRange range{0, false, 1, false, ""};
-    if (numOfClasses >= 1) {
-        range.highest = 1.0 / numOfClasses;
-        range.note = "(1/K, for K = " + std::to_string(numOfClasses) + " classes)";
-    }
-    return range;
-}
-
-}  // namespace
 
 void EMEngine::configure(const char* configurationFile, const char* delim) {
     ConfigurationFile config;
     config.read(configurationFile, delim);
-
-    modelType = config.integer("Model_Type", 0, INT_MIN, INT_MAX);
-    if (config.reportProblems()) std::exit(EXIT_BAD_INPUT);
-    if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
-        console() << "Need to specify the model type. I am quitting now!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
-    }
-    // Every value is checked before the network is loaded, which may take
-    // long; a class count set before (the command line's) wins over the
-    // file's, which is checked all the same.
-    const int configuredClasses = config.integer("Num_Of_Clusters", 2, 1, INT_MAX);
+    EngineSettings::read(config, numOfClasses);
     if (numOfClasses == -1) numOfClasses = configuredClasses;
-    seed1 = config.integer("SEED_1", 45, INT_MIN, INT_MAX);
-    seed2 = config.integer("SEED_2", 345, INT_MIN, INT_MAX);
-    numOfEMRuns = config.integer("Num_Of_EM_Runs", 1, 0, INT_MAX);
-    maxNumOfEMIterations = config.integer("Max_Num_Of_EM_Iterations", 30, 0, INT_MAX);
-    maxNumOfESteps = config.integer("Max_Num_Of_E_Steps", 30, 0, INT_MAX);
-    minTau = config.real("Min_Tau", MIN_TAU, floorRange(numOfClasses));
-    minAlpha = config.real("Min_Alpha", MIN_ALPHA, floorRange(numOfClasses));
-    const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
-    tauPrecision = config.real("Tau_Precision", TAU_PRECISION, precision);
-    paramPrecision = config.real("ParamPrecision", PI_PRECISION, precision);
-    const int dataFormat = config.integer("Data_Format", SPARSE_FORMAT, INT_MIN, INT_MAX);
-    const int delimCode = config.integer("Delim", BLANK_SPACE, INT_MIN, INT_MAX);
-    if (config.reportProblems()) std::exit(EXIT_BAD_INPUT);
 
     console() << "Creating NRMMExcessTrustModel" << std::endl;
     model = new NRMMExcessTrustModel;
 
-    if (!config.has("Data_File") || !config.has("Data_Format")) {
-        console() << "No data available. I am quitting now!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
-    }
-    // Any other layout code loads the line of N and no tie: the estimate of
-    // a network without ties would pass for a result.
-    if (dataFormat != SPARSE_FORMAT && dataFormat != MATRIX_FORMAT) {
-        console() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
-                  << MATRIX_FORMAT << " (adjacency matrix rows), but is "
-                  << config.text("Data_Format") << ". I am quitting now!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
-    }
-    const char* dataDelim = delimCode == TAB ? "\t" : " ";
-    const std::string dataFile = config.text("Data_File");
-    model->setData(dataFile.c_str(), dataFormat, dataDelim);
+    requireNetwork(config);
+    model->setData(networkFile.c_str(), networkFormat, networkDelimiter());
     // Without a vertex there is nothing to estimate: every later step would
     // divide by N.
     if (!excessTrust(model).hasNetwork()) {
-        console() << "The network in " << dataFile
+        console() << "The network in " << networkFile
                   << " cannot be estimated: the file could not be read, holds no vertex or no "
                      "readable tie. "
                      "I am quitting now!"
                   << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Whatever left no tie (every line skipped, or none there), a fit
     // would only describe the skips. The refits of the bootstrap load their
     // samples without this check: a drawn sample may have no tie.
     if (model->numOfEdges == 0) {
-        std::cerr << "The network file " << dataFile << " holds " << model->numOfVertices
+        std::cerr << "The network file " << networkFile << " holds " << model->numOfVertices
                   << " vertices but no tie (after the lines reported as skipped): there is "
                      "nothing to estimate"
                   << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     // The class tables are set up only now that N is known to bound K.
     setNumOfClasses(numOfClasses);
@@ -172,17 +107,9 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
             std::cerr << "The number of classes K must be from 1 to " << N
                       << " (the number of vertices of the network), but is " << numOfClusters
                       << std::endl;
-            std::exit(EXIT_BAD_INPUT);
+            throw UnusableInput(EXIT_BAD_INPUT);
         }
-        const RealRange floor = floorRange(numOfClusters);
-        const double floors[] = {minTau, minAlpha};
-        const char* names[] = {"Min_Tau", "Min_Alpha"};
-        for (int f = 0; f < 2; ++f)
-            if (!(floors[f] < floor.highest)) {
-                std::cerr << names[f] << " must be less than " << floor.highest << " "
-                          << floor.note << ", but is " << floors[f] << std::endl;
-                std::exit(EXIT_BAD_INPUT);
-            }
+        requireFloorsBelowOneOver(numOfClusters);
     }
     model->setNumOfClasses(numOfClusters);
 }

@@ -7,27 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "em/EngineSettings.h"
 #include "model/DegreeModel.h"
 
 namespace korvane {
 
 // Drives the estimation of one mixture model: reads the configuration, owns
 // the model, runs single EM runs and the multi-start estimation whose best run
-// is merged into result files shared by many invocations.
-class EMEngine {
+// is merged into result files shared by many invocations. Its settings are
+// members of its own (a protected base), read by name where they are used;
+// configure reads them.
+class EMEngine : protected EngineSettings {
 protected:
     DegreeModel* model;  // owned; none until configure
-    int modelType;
-    int numOfEMRuns;
-    int maxNumOfEMIterations;
-    int maxNumOfESteps;
-    double minTau;
-    double minAlpha;
-    double tauPrecision;
-    double paramPrecision;
-    int numOfClasses;  // -1 until set
-    int seed1;
-    int seed2;
+    int numOfClasses;    // -1 until set
 
 public:
     EMEngine();
@@ -35,8 +28,8 @@ public:
     EMEngine(const EMEngine&) = delete;
     EMEngine& operator=(const EMEngine&) = delete;
 
-    // Reads the configuration, creates the model and loads the network. Ends
-    // the process with status -1 when the model type, the data keys or the
+    // Reads the configuration, creates the model and loads the network.
+    // Throws UnusableInput (status -1) when the model type, the data keys or the
     // network itself are unusable, and, before the network is loaded, when a
     // value lies outside its range (the floors below 1/K of the class count
     // set before, else of Num_Of_Clusters); after loading, when the class
@@ -46,7 +39,7 @@ public:
     void setData(const char* dataFile, int fileFormat, const char* delim);
     int getNumOfClasses() const { return numOfClasses; }
     // Once a network is loaded, a count from 1 to N whose 1/K stays above
-    // the floors, else the process ends with status -1.
+    // the floors, else throws UnusableInput (status -1).
     void setNumOfClasses(int numOfClusters);
     void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
     int getMaxNumOfEMIterations() const { return maxNumOfEMIterations; }

@@ -6,13 +6,16 @@
 
 // Always-on precondition check of the linear-algebra kit: the diagnostic names
 // the failed condition, the source file, the line and the function, on
-// standard error, and the process stops. It must not depend on NDEBUG.
+// standard error, and the process aborts. It must not depend on NDEBUG. A
+// failed check is a fault of the program, not of its input (unusable input
+// is thrown as UnusableInput): nothing should catch it, and aborting stops
+// every thread at once, leaves a core and is what a fuzzer reports.
 #define KORVANE_CHECK(cond)                                                          \
     do {                                                                             \
         if (!(cond)) {                                                               \
             std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__,   \
                          __LINE__, __func__, #cond);                                 \
-            std::exit(EXIT_FAILURE);                                                 \
+            std::abort();                                                            \
         }                                                                            \
     } while (0)
 

@@ -29,8 +29,9 @@ void Vec::create(int size) {
     KORVANE_CHECK(size);
     if (size == n) return;  // reuse the storage of an equal-sized result
     release();
-    body = new (std::nothrow) double[size];
-    KORVANE_CHECK(body!=0);
+    // A size the machine cannot hold throws std::bad_alloc: running out of
+    // memory is not a fault of the program, and the driver reports it.
+    body = new double[size];
     n = size;
 }
 
@@ -109,11 +110,18 @@ void Matrix::release() {
 void Matrix::create(int rows, int cols) {
     if (rows == nrows && cols == ncols) return;  // reuse the storage of an equal-sized result
     release();
-    body = new (std::nothrow) double*[rows];
-    KORVANE_CHECK(body);
+    // As for Vec: std::bad_alloc when the rows cannot be had, after giving
+    // back those that could.
+    body = new double*[rows];
     for (int i = 0; i < rows; i++) {
-        body[i] = new (std::nothrow) double[cols];
-        KORVANE_CHECK(body[i]);
+        try {
+            body[i] = new double[cols];
+        } catch (...) {
+            while (i > 0) delete[] body[--i];
+            delete[] body;
+            body = nullptr;
+            throw;
+        }
     }
     nrows = rows;
     ncols = cols;
@@ -269,17 +277,10 @@ Matrix diagonal(double* v, int size) {
     return out;
 }
 
-double* vector(int n) {
-    double* v = new (std::nothrow) double[n];
-    KORVANE_CHECK(v);
-    return v;
-}
+// Like the containers above, these throw std::bad_alloc when memory runs out.
+double* vector(int n) { return new double[n]; }
 
-int* ivector(int n) {
-    int* iv = new (std::nothrow) int[n];
-    KORVANE_CHECK(iv);
-    return iv;
-}
+int* ivector(int n) { return new int[n]; }
 
 void copy_matrix(Matrix& dst, Matrix& src) {
     int m = dst.rows() < src.rows() ? dst.rows() : src.rows();

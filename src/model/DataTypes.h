@@ -34,11 +34,6 @@ const int MATRIX_FORMAT = 1;
 const int BLANK_SPACE = 0;
 const int TAB = 1;
 
-const double MIN_TAU = 1e-10;
-const double MIN_ALPHA = 1e-10;
-const double MIN_PI = 1e-10;
-const double TAU_PRECISION = 1e-10;
-const double PI_PRECISION = 1e-10;
 const double REL_LLH = 1e-10;
 const double HARD_PERCENTAGE = 0.5;
 

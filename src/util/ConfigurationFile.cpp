@@ -45,8 +45,7 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
     name = fileName;
     std::cout << "The configuration file is " << fileName << std::endl;
     std::ifstream file(fileName);
-    const bool opened = file.is_open();
-    std::string markedKey;
+    opened = file.is_open();
     if (!opened) {
         std::cout << "can not read the configuration file" << std::endl;
     } else {
@@ -62,17 +61,21 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
             entries[key] = tokens.nextToken();
         }
     }
+    echo(delim);
+}
+
+void ConfigurationFile::echo(const char* delim) const {
     for (const auto& entry : entries)
         std::cout << "(" << entry.first << " , " << entry.second << ")" << std::endl;
     // The two ways a file that looks right reads as something else: an
     // invisible mark in front of the first key, and no line in the format.
     if (!markedKey.empty())
-        std::cout << "The configuration file " << fileName
+        std::cout << "The configuration file " << name
                   << " begins with a UTF-8 byte-order mark, which becomes part of its first key, "
                   << visibleText(markedKey)
                   << ": that key is not recognised; save the file without the mark" << std::endl;
     if (opened && entries.empty())
-        std::cout << "The configuration file " << fileName
+        std::cout << "The configuration file " << name
                   << " holds no entry: each line should hold a key, " << describeDelimiter(delim)
                   << " and a value" << std::endl;
 }

@@ -28,8 +28,12 @@ class ConfigurationFile {
 public:
     // Prints "The configuration file is <name>", reads the file (or prints
     // "can not read the configuration file" and keeps no entry), then echoes
-    // every entry in byte order of the keys as "(key , value)".
+    // it.
     void read(const char* fileName, const char* delim);
+    // Prints every entry in byte order of the keys as "(key , value)", then
+    // what makes the file read as something other than it looks: a
+    // byte-order mark in its first key, or no line in the format.
+    void echo(const char* delim) const;
 
     bool has(const std::string& key) const;
     std::string text(const std::string& key) const;  // empty when absent
@@ -50,6 +54,8 @@ public:
 private:
     std::map<std::string, std::string> entries;
     std::string name;  // of the file read
+    bool opened = false;    // the file read could be opened
+    std::string markedKey;  // the first key, when a byte-order mark leads it
     std::vector<std::string> problems;
 };
 

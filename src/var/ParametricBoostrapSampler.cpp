@@ -32,6 +32,7 @@
 #include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/Threads.h"
+#include "util/UnusableInput.h"
 #include "var/RefitPipeline.h"
 
 namespace korvane {
@@ -82,20 +83,7 @@ bool closeWritten(std::ofstream& file, const std::string& path) {
 }  // namespace
 
 ParametricBoostrapSampler::ParametricBoostrapSampler()
-    : numOfVertices(0),
-      numOfClasses(0),
-      model(nullptr),
-      modelType(0),
-      minTau(1e-10),
-      minAlpha(1e-6),
-      minPi(MIN_PI),
-      numOfEMRuns(1),
-      maxNumOfEMIterations(1000),
-      maxNumOfESteps(1),
-      tauPrecision(1e-6),
-      paramPrecision(1e-6),
-      randomizedInit(0),
-      lostOutput(false) {}
+    : numOfVertices(0), numOfClasses(0), model(nullptr), lostOutput(false) {}
 
 ParametricBoostrapSampler::~ParametricBoostrapSampler() {
     delete model;
@@ -107,52 +95,13 @@ void ParametricBoostrapSampler::normalizeDyadProbs() {}
 void ParametricBoostrapSampler::configure(const char* configurationFilename, const char* delim) {
     ConfigurationFile configuration;
     configuration.read(configurationFilename, delim);
-
-    modelType = configuration.integer("Model_Type", 0, INT_MIN, INT_MAX);
-    if (configuration.reportProblems()) std::exit(EXIT_BAD_INPUT);
-    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
-        console() << "Model type must be specified!!!" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
-    }
-
-    // Checked before any sample is drawn; the floors below 1/K of the fitted
-    // model, when it has been read.
-    maxNumOfESteps = configuration.integer("Max_Num_Of_E_Steps", 1, 0, INT_MAX);
-    maxNumOfEMIterations = configuration.integer("Max_Num_Of_EM_Iterations", 1000, 0, INT_MAX);
-    RealRange floor{0, false, 1, false, ""};
-    if (numOfClasses > 0) {
-        floor.highest = 1.0 / numOfClasses;
-        floor.note = "(1/K, for the K = " + std::to_string(numOfClasses) +
-                     " classes of the fitted model)";
-    }
-    const double tauFloor = configuration.real("Min_Tau", 1e-10, floor);
-    const double alphaFloor = configuration.real("Min_Alpha", 1e-6, floor);
-    const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
-    tauPrecision = configuration.real("Tau_Precision", 1e-6, precision);
-    paramPrecision = configuration.real("ParamPrecision", 1e-6, precision);
-    randomizedInit = configuration.integer("Randomized_Init", 0, INT_MIN, INT_MAX);
-    if (configuration.reportProblems()) std::exit(EXIT_BAD_INPUT);
+    SamplerSettings::read(configuration, numOfClasses);
 
     delete model;
     model = new BootstrapNRMMExcessTrustModel();
-    numOfEMRuns = 1;
-    minTau = tauFloor;
     model->setMinTau(minTau);
-    minAlpha = alphaFloor;
     model->setMinAlpha(minAlpha);
-    // The model stores its minimum theta without using it; a defined value
-    // keeps the refit free of uninitialised reads.
-    minPi = MIN_PI;
-
-    // Any other start would leave the refit model unstarted and its parameters
-    // would be written as if they were estimates: refuse before drawing.
-    if (randomizedInit < 0 || randomizedInit > 2) {
-        console() << "Randomized_Init in the configuration file " << configurationFilename
-                  << " must be 0 (start from the true classes), 1 (partly from the true"
-                     " classes) or 2 (random classes), but is "
-                  << configuration.text("Randomized_Init") << std::endl;
-        std::exit(EXIT_BAD_INPUT);
-    }
+    requireKnownStart(configuration, configurationFilename);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
 #include "var/LostSampleFiles.h"
+#include "var/SamplerSettings.h"
 
 namespace korvane {
 
@@ -20,24 +21,15 @@ class ThreadShare;
 // from the fitted parameters, writes each with its true memberships, refits
 // the model to every written sample and writes the refit's estimates.
 // Subclasses know the model: they read the fitted model file and draw one
-// network.
-class ParametricBoostrapSampler {
+// network. Its settings are members of its own (a protected base), read by
+// name where they are used; configure reads them.
+class ParametricBoostrapSampler : protected SamplerSettings {
 protected:
     uint32_t numOfVertices;
     uint32_t numOfClasses;
     DoubleVector alpha;
     DoublePointerMatrix dyadProbs;  // [k][l] -> nine state probabilities, owned by subclasses
     DegreeModel* model;             // refit model, owned
-    int modelType;
-    double minTau;
-    double minAlpha;
-    double minPi;
-    int numOfEMRuns;
-    int maxNumOfEMIterations;
-    int maxNumOfESteps;
-    double tauPrecision;
-    double paramPrecision;
-    int randomizedInit;
 
 public:
     ParametricBoostrapSampler();

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,14 @@ TEST(VecTest, PrintUsesFixedWidthWithLeadingBlank) {
     v.print();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ("        1.5  -0.001235      1e-20\n", out);
+}
+
+// Running out of memory is no fault of the program: the driver reports it as
+// such (std::bad_alloc), where an ended check would leave a crash.
+TEST(MatrixTest, SizesThatCannotBeHadThrowBadAlloc) {
+    EXPECT_THROW(Vec(-1), std::bad_alloc);
+    EXPECT_THROW(Matrix(2, -1), std::bad_alloc);
+    EXPECT_THROW(Matrix(-1, 2), std::bad_alloc);
 }
 
 TEST(MatrixDeathTest, ViolatedPreconditionsQuoteTheCondition) {

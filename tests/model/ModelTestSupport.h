@@ -25,11 +25,13 @@
 
 #include <Rmath.h>
 
+#include "em/EngineSettings.h"
 #include "model/DataTypes.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
+#include "DriverStop.h"
 #include "TestFiles.h"
 
 namespace model_test {
@@ -47,10 +49,11 @@ inline std::string captureStdout(const std::function<void()>& f) {
 }
 
 // Runs f with standard output sent to standard error: inside a death test
-// that is where the expected message is matched.
+// that is where the expected message is matched. An unusable input ends the
+// process with its status, as in the program.
 inline void withStdoutOnStderr(const std::function<void()>& f) {
     std::cout.rdbuf(std::cerr.rdbuf());
-    f();
+    test_files::endLikeTheDriver(f);
 }
 
 // Splits text at line ends; a final line end does not open an empty line.
@@ -238,8 +241,8 @@ protected:
         model.setNumOfClasses(K);
         load(model, text);
         ASSERT_TRUE(model.hasNetwork());
-        model.setMinTau(korvane::MIN_TAU);
-        model.setMinAlpha(korvane::MIN_ALPHA);
+        model.setMinTau(korvane::EngineSettings().minTau);
+        model.setMinAlpha(korvane::EngineSettings().minAlpha);
         captureStdout([&] { model.setModel(); });
     }
 };

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "DriverStop.h"
 #include "util/MemoryLimit.h"
 #include "var/SamplerTestSupport.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
@@ -70,7 +71,7 @@ TEST_F(BootstrapMemoryTest, TheAddressSpaceLimitBoundsTheBootstrap) {
 #endif
     writeFile(path("fitted.txt"), "10000000\n2\n0.5\t0.5\n-20\t-20\n-40\n0\n0\n");
     EXPECT_EXIT(
-        {
+        test_files::endLikeTheDriver([&] {
             std::cout.rdbuf(std::cerr.rdbuf());
             struct rlimit limit;
             limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
@@ -79,7 +80,7 @@ TEST_F(BootstrapMemoryTest, TheAddressSpaceLimitBoundsTheBootstrap) {
             if (usable.bytes != static_cast<double>(rlim_t(1) << 30)) std::exit(3);
             korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
             sampler.setParameters(path("fitted.txt").c_str(), "\t");
-        },
+        }),
         testing::ExitedWithCode(255),
         "N = 10000000 vertices, K = 2 classes need at least 1\\.9 GB of memory \\(class tables "
         ".*, refitting it 1\\.9 GB\\), but 1 GB are available \\(the address-space limit "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/DegreeModel.h"
+#include "DriverStop.h"
 #include "var/SamplerTestSupport.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
@@ -68,7 +69,7 @@ TEST_F(SamplerFrameworkTest, ConfigurationDefaultsAreTheSamplersOwn) {
     EXPECT_EQ(1, sampler.emRuns());
     EXPECT_EQ(1e-10, sampler.tauFloor());
     EXPECT_EQ(1e-6, sampler.alphaFloor());
-    EXPECT_EQ(korvane::MIN_PI, sampler.piFloor());
+    EXPECT_EQ(1e-10, sampler.piFloor());
     EXPECT_EQ(1e-6, sampler.tauPrecisionSetting());
     EXPECT_EQ(1e-6, sampler.paramPrecisionSetting());
     EXPECT_EQ(0, sampler.init());
@@ -116,10 +117,10 @@ TEST_P(RejectedConfigurationTest, StopsWithBadInputStatus) {
     if (c.text != nullptr) writeFile(file, c.text);
     ProbeSampler sampler;
     EXPECT_EXIT(
-        {
+        test_files::endLikeTheDriver([&] {
             std::cout.rdbuf(std::cerr.rdbuf());
             sampler.configure(file.c_str(), "\t");
-        },
+        }),
         testing::ExitedWithCode(255), c.message);
 }
 

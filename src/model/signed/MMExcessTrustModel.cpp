@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,9 +14,12 @@
 #include "format/Icl.h"
 #include "format/ModelFileLabels.h"
 #include "model/signed/PairSums.h"
+#include "model/signed/SignedNetworkReader.h"
 #include "util/Console.h"
 #include "util/HelperThreads.h"
 #include "util/DrawOrder.h"
+#include "util/TextDiagnostics.h"
+#include "util/UnusableInput.h"
 
 namespace korvane {
 
@@ -40,6 +45,99 @@ MMExcessTrustModel::MMExcessTrustModel()
       networkLoaded(false) {}
 
 MMExcessTrustModel::~MMExcessTrustModel() {}
+
+// Folds the ties of a network file into the model's statistics as they are
+// read; nothing of a tie is kept but its reverse while that is pending.
+class MMExcessTrustModel::NetworkStatistics : public NetworkTieSink {
+public:
+    explicit NetworkStatistics(MMExcessTrustModel& loaded) : model(loaded) {}
+
+    void startNetwork(uint32_t numOfVertices) override {
+        // Set first: a network too large to hold is reported with its size.
+        model.numOfVertices = numOfVertices;
+        model.excessTrustDegrees.assign(numOfVertices, 0.0);
+        model.negDensity = model.negReciprocity = model.posReciprocity = 0;
+        model.numOfEdges = 0;
+    }
+
+    void addTies(const NetworkTie* ties, size_t count) override {
+        // The ties are folded in file order, the table slots and the degree
+        // of each fetched from memory a few ties ahead, while the ties
+        // before it are done.
+        for (size_t t = 0; t < count && t < kAhead; ++t) prefetch(ties[t]);
+        for (size_t t = 0; t < count; ++t) {
+            if (t + kAhead < count) prefetch(ties[t + kAhead]);
+            model.computeNetworkStatistics(ties[t].from, ties[t].to, ties[t].value,
+                                           negFollowers, posFollowers);
+        }
+        model.numOfEdges += static_cast<uint32_t>(count);
+    }
+
+private:
+    static constexpr size_t kAhead = 16;
+
+    void prefetch(const NetworkTie& tie) const {
+        const uint32_t from = static_cast<uint32_t>(tie.from);
+        const uint32_t to = static_cast<uint32_t>(tie.to);
+        __builtin_prefetch(&model.excessTrustDegrees[to]);
+        const PendingTies* pending =
+            tie.value == -1 ? &negFollowers : tie.value == 1 ? &posFollowers : nullptr;
+        if (pending != nullptr) {
+            pending->prefetch(to, from);
+            pending->prefetch(from, to);
+        }
+    }
+
+    MMExcessTrustModel& model;
+    // The ties of each sign whose reverse tie has not been read yet.
+    PendingTies negFollowers;
+    PendingTies posFollowers;
+};
+
+void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
+    console() << "The network data file is " << dataFile << std::endl;
+    networkLoaded = false;
+    std::ifstream file(dataFile, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        console() << "Unable to open file " << dataFile << std::endl;
+        const std::string name(dataFile);
+        if (!name.empty() && name.back() == '\r')
+            console() << "The file name " << visibleText(name)
+                      << " ends in a carriage return: the configuration file that names it has "
+                         "Windows line ends (CR LF); save it with Unix line ends (LF)"
+                      << std::endl;
+        return;
+    }
+    try {
+        NetworkStatistics statistics(*this);
+        networkLoaded = readSignedNetwork(file, dataFile, fileFormat, delim, statistics);
+    } catch (const std::bad_alloc&) {
+        console() << "Not enough memory to load a network of " << numOfVertices
+                  << " vertices from " << dataFile << std::endl;
+        networkLoaded = false;
+    }
+}
+
+void MMExcessTrustModel::computeNetworkStatistics(int i, int j, int value,
+                                                  PendingTies& negFollowers,
+                                                  PendingTies& posFollowers) {
+    excessTrustDegrees[j] += static_cast<double>(value);
+    const uint32_t from = static_cast<uint32_t>(i);
+    const uint32_t to = static_cast<uint32_t>(j);
+    if (value == -1) {
+        negDensity += 1;
+        // A pending tie j -> i of the same sign makes this pair mutual.
+        if (negFollowers.erase(to, from))
+            negReciprocity += 1;
+        else
+            negFollowers.insert(from, to);
+    } else if (value == 1) {
+        if (posFollowers.erase(to, from))
+            posReciprocity += 1;
+        else
+            posFollowers.insert(from, to);
+    }
+}
 
 void MMExcessTrustModel::copyNetworkFrom(const MMExcessTrustModel& source) {
     numOfVertices = source.numOfVertices;
@@ -128,7 +226,7 @@ bool MMExcessTrustModel::isValidMembership(const UnsignedIntVector& Z) const {
 
 void MMExcessTrustModel::resetParameters(const UnsignedIntVector& Z) {
     console() << "Resetting tau using Z" << std::endl;
-    if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    if (!isValidMembership(Z)) throw UnusableInput(EXIT_BAD_INPUT);
     ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
@@ -141,7 +239,7 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
                                                   double hardPercentage) {
     console() << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
               << std::endl;
-    if (!isValidMembership(Z)) std::exit(EXIT_BAD_INPUT);
+    if (!isValidMembership(Z)) throw UnusableInput(EXIT_BAD_INPUT);
     ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
@@ -169,7 +267,7 @@ void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
     if (!large) {
         console() << "The initial tau must hold " << numOfVertices << " rows of "
                   << numOfClasses << " values" << std::endl;
-        std::exit(EXIT_BAD_INPUT);
+        throw UnusableInput(EXIT_BAD_INPUT);
     }
     ensureTauRows();
     for (uint32_t i = 0; i < numOfVertices; ++i)

@@ -127,8 +127,8 @@ private:
     // Checks that Z holds a class below K for every vertex, reporting the
     // first offending vertex.
     bool isValidMembership(const UnsignedIntVector& Z) const;
-    bool loadNetwork(std::ifstream& dataFile, const std::string& fileName, int fileFormat,
-                     const char* delim);
+    // Takes the ties of a network file into the statistics (see setData).
+    class NetworkStatistics;
 
     bool networkLoaded;
     // Scratch of the pairwise sums, kept to avoid an allocation per call.

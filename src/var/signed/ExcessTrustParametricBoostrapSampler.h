@@ -32,14 +32,14 @@ protected:
     virtual void moreInitialization();
 
 private:
-    // Fills dyadProbs from the parameters; stops the process, naming the
-    // file, when a weight overflows.
+    // Fills dyadProbs from the parameters; throws UnusableInput, having
+    // named the file, when a weight overflows.
     void computeDyadProbabilities(const char* modelFilename);
     // From the dyad-state probabilities before any normalisation: per dyad
     // of the classes (k, l) one tie in states 0 to 3 and two in states 4 to
     // 7; over the classes drawn with alpha and the N(N-1)/2 dyads.
     double computeExpectedTies() const;
-    // Ends the process with status -1 when the class tables, the sample or
+    // Throws UnusableInput (status -1) when the class tables, the sample or
     // the refit of the fitted model cannot fit in the memory the process
     // may have; the ties are not counted while unknown (negative).
     void refuseBeyondMemory(const char* modelFilename, double ties) const;

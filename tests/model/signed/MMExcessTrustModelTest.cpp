@@ -417,8 +417,8 @@ TEST_F(MMExcessTrustModelTest, EStepOfALargeNetworkIsTheRowByRowSolutionOnAnyThr
             s[i][k] = reference.excessTrustTheta[k] * reference.excessTrustDegrees[i] +
                       ((std::log(reference.alpha[k]) + 1) - std::log(startTau[i][k]));
         }
-    reference.solveQP(A, s, expected, korvane::MIN_TAU);
-    reference.normalizeTau(expected, korvane::MIN_TAU);
+    reference.solveQP(A, s, expected, korvane::EngineSettings().minTau);
+    reference.normalizeTau(expected, korvane::EngineSettings().minTau);
 
     for (int threads : {1, 4}) {
         TestableNRModel model;

@@ -352,7 +352,7 @@ TEST_F(BlockSamplerTest, TauRowsOfTheRefitsLieOneAfterTheOther) {
     sampler.generateSamples(1, 2, samples.c_str(), 10);
     korvane::BootstrapNRMMExcessTrustModel refit;
     refit.setData((samples + "/Y_1.txt").c_str(), korvane::SPARSE_FORMAT, "\t");
-    refit.setModel(2, korvane::MIN_TAU, korvane::MIN_ALPHA, 0);
+    refit.setModel(2, 1e-10, 1e-10, 0);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(100000u, refit.tau.size());
     size_t adjacent = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "DriverStop.h"
 #include "var/SamplerTestSupport.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
@@ -157,12 +158,12 @@ TEST_P(RejectedModelFileTest, StopsWithBadInputStatusAndExplains) {
     if (c.text != nullptr) sampler_test::writeFile(file, c.text);
     ProbeSampler sampler;
     EXPECT_EXIT(
-        {
+        test_files::endLikeTheDriver([&] {
             // Messages go to standard output; the death test reads the
             // child's standard error.
             std::cout.rdbuf(std::cerr.rdbuf());
             sampler.setParameters(file.c_str(), "\t");
-        },
+        }),
         testing::ExitedWithCode(255), std::string("fitted model file .*fitted.txt.*") + c.message);
 }
 
@@ -226,7 +227,7 @@ TEST_P(OversizedModelFileTest, IsAMessageNotACrash) {
     const std::string file = path("fitted.txt");
     sampler_test::writeFile(file, GetParam().text);
     EXPECT_EXIT(
-        {
+        test_files::endLikeTheDriver([&] {
             std::cout.rdbuf(std::cerr.rdbuf());
             // In the child only: a small address space makes a large
             // allocation fail at once.
@@ -235,7 +236,7 @@ TEST_P(OversizedModelFileTest, IsAMessageNotACrash) {
             setrlimit(RLIMIT_AS, &limit);
             korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
             sampler.setParameters(file.c_str(), "\t");
-        },
+        }),
         testing::ExitedWithCode(255),
         std::string("fitted model file .*fitted.txt ") + GetParam().message);
 }

@@ -1,6 +1,4 @@
-// Loading of a signed network file into the excess-trust model's sufficient
-// statistics. The ties are folded in while reading and never kept.
-#include "model/signed/MMExcessTrustModel.h"
+#include "model/signed/SignedNetworkReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <new>
-#include <utility>
 #include <vector>
 
+#include "model/DataTypes.h"
 #include "util/Console.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
@@ -312,98 +309,65 @@ std::string describeMissingVertexCount(const std::string& firstLine, bool fileIs
     return "its first line should hold the number of vertices N, a positive integer, but " + found;
 }
 
-// A tie of the sparse layout as parsed.
-struct ParsedTie {
-    int from;
-    int to;
-    int value;
-};
-
-// Holds the last few parsed ties before handing them, in the order they came,
-// to a consumer; each tie is announced to the prefetcher when it arrives.
-template <class Consume, class Prefetch>
-class TiesAhead {
+// The ties parsed but not yet handed to the sink: handed a block at a
+// time, in file order.
+class TieBlock {
 public:
-    static constexpr size_t kDepth = 16;
-
-    TiesAhead(Consume consumer, Prefetch prefetcher)
-        : consume(consumer), prefetch(prefetcher), head(0), held(0) {}
-
-    void push(const ParsedTie& tie) {
-        prefetch(tie);
-        if (held == kDepth) {
-            consume(ring[head]);
-            ring[head] = tie;
-            head = (head + 1) % kDepth;
-        } else {
-            ring[(head + held++) % kDepth] = tie;
-        }
+    explicit TieBlock(NetworkTieSink& tieSink) : sink(tieSink) { ties.reserve(kTies); }
+    void add(int from, int to, int value) {
+        ties.push_back(NetworkTie{from, to, value});
+        ++count;
+        if (ties.size() == kTies) hand();
     }
-
-    void drain() {
-        for (; held > 0; --held) {
-            consume(ring[head]);
-            head = (head + 1) % kDepth;
-        }
+    void hand() {
+        if (!ties.empty()) sink.addTies(ties.data(), ties.size());
+        ties.clear();
     }
+    uint32_t handed() const { return count; }
 
 private:
-    Consume consume;
-    Prefetch prefetch;
-    ParsedTie ring[kDepth];
-    size_t head;
-    size_t held;
+    static constexpr size_t kTies = 1024;
+    NetworkTieSink& sink;
+    std::vector<NetworkTie> ties;
+    uint32_t count = 0;
 };
 
-}  // namespace
+// One reading of a network file, from its first line to the last checks.
+class NetworkFileReading {
+public:
+    NetworkFileReading(std::ifstream& file, const std::string& name, int format, const char* delim,
+                       NetworkTieSink& sink)
+        : lines(file, kLongestLine),
+          fileName(name),
+          fileFormat(format),
+          delimiter(delim),
+          delimiterName(describeDelimiter(delimiter)),
+          tieSink(sink),
+          block(sink) {}
 
-void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
-    console() << "The network data file is " << dataFile << std::endl;
-    networkLoaded = false;
-    std::ifstream file(dataFile, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        console() << "Unable to open file " << dataFile << std::endl;
-        const std::string name(dataFile);
-        if (!name.empty() && name.back() == '\r')
-            console() << "The file name " << visibleText(name)
-                      << " ends in a carriage return: the configuration file that names it has "
-                         "Windows line ends (CR LF); save it with Unix line ends (LF)"
-                      << std::endl;
-        return;
-    }
-    try {
-        networkLoaded = loadNetwork(file, dataFile, fileFormat, delim);
-    } catch (const std::bad_alloc&) {
-        console() << "Not enough memory to load a network of " << numOfVertices
-                  << " vertices from " << dataFile << std::endl;
-        networkLoaded = false;
-    }
-}
+    bool read();
+    uint32_t edges() const { return block.handed(); }
 
-bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fileName,
-                                     int fileFormat, const char* delim) {
-    LineReader lines(file, kLongestLine);
+private:
+    // Each false when a line was too long (reported).
+    bool readSparse();
+    bool readMatrix();
+    // The checks once every line is read.
+    bool usable() const;
+
+    LineReader lines;
+    const std::string& fileName;
+    const int fileFormat;
+    const std::string delimiter;
+    const std::string delimiterName;
+    NetworkTieSink& tieSink;
+    TieBlock block;
+    uint32_t N = 0;
+    std::string firstLine;
+    bool fileIsEmpty = false;
+    size_t lineNumber = 1;
     const char* begin = nullptr;
     const char* end = nullptr;
-    std::string firstLine;
-    const bool fileIsEmpty = !lines.next(begin, end);
-    if (lines.tooLong()) {
-        reportLongLine(fileName, 1, lines.lineLimit());
-        return false;
-    }
-    if (!fileIsEmpty) firstLine.assign(begin, end);
-    uint32_t N = 0;
-    if (!readVertexCount(firstLine, delim, fileName, N)) return false;
-    numOfVertices = N;
-    console() << "The number of vertices is " << numOfVertices << std::endl;
-
-    excessTrustDegrees.assign(N, 0.0);
-    negDensity = negReciprocity = posReciprocity = 0;
-    PendingTies negFollowers;
-    PendingTies posFollowers;
-    numOfEdges = 0;
-    const long long n = N;
-    const std::string delimiter(delim);
     std::vector<Field> fields;
     std::string scratch;
     SkippedLines outOfRange;
@@ -417,131 +381,131 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     // vertex they mean is unknown, so they are skipped and reported.
     SkippedLines notVertexNumbers;
     std::string firstNotVertexNumber;
-    const std::string delimiterName = describeDelimiter(delimiter);
-    size_t lineNumber = 1;
     bool matrixCutShort = false;
+};
 
-    if (fileFormat == SPARSE_FORMAT) {
-        console() << "SPARSE_FORMAT" << std::endl;
-        // The ties are folded into the statistics in file order, a few ties
-        // behind the parsing, so that the table slots and the degree each tie
-        // touches are fetched from memory while the ties before it are done.
-        auto fold = [&](const ParsedTie& tie) {
-            computeNetworkStatistics(tie.from, tie.to, tie.value, negFollowers, posFollowers);
-        };
-        auto fetch = [&](const ParsedTie& tie) {
-            const uint32_t from = static_cast<uint32_t>(tie.from);
-            const uint32_t to = static_cast<uint32_t>(tie.to);
-            __builtin_prefetch(&excessTrustDegrees[to]);
-            const PendingTies* pending =
-                tie.value == -1 ? &negFollowers : tie.value == 1 ? &posFollowers : nullptr;
-            if (pending != nullptr) {
-                pending->prefetch(to, from);
-                pending->prefetch(from, to);
-            }
-        };
-        TiesAhead<decltype(fold), decltype(fetch)> ahead(fold, fetch);
-        const bool oneCharacterDelimiter = delimiter.size() == 1;
-        const char d = oneCharacterDelimiter ? delimiter[0] : '\0';
-        while (lines.next(begin, end)) {
-            ++lineNumber;
-            int from = 0, to = 0, sign = 0;
-            if (oneCharacterDelimiter && readPlainTie(begin, end, d, from, to, sign)) {
-                if (from == to) continue;
-                if (from >= n || to >= n) {
-                    outOfRange.add(lineNumber);
-                    continue;
-                }
-                ++numOfEdges;
-                ahead.push({from, to, sign});
-                continue;
-            }
-            if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
-                if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
-                continue;
-            }
-            int i = 0, j = 0;
-            const VertexField sender = readVertexField(fields[0], i);
-            const VertexField receiver = readVertexField(fields[1], j);
-            if (sender == VertexField::NotAnInteger || receiver == VertexField::NotAnInteger) {
-                if (notVertexNumbers.count() == 0) firstNotVertexNumber.assign(begin, end);
-                notVertexNumbers.add(lineNumber);
-                continue;
-            }
-            if (sender == VertexField::BeyondInt || receiver == VertexField::BeyondInt) {
-                outOfRange.add(lineNumber);
-                continue;
-            }
-            if (i == j) continue;
-            // A tie outside the N vertices would address statistics that do
-            // not exist: it is skipped and reported.
-            if (i < 0 || i >= n || j < 0 || j >= n) {
-                outOfRange.add(lineNumber);
-                continue;
-            }
-            bool numeric = true;
-            const int value = fieldToInt(fields[2], numeric);
-            if (!numeric) notNumbers.add(lineNumber);
-            ++numOfEdges;
-            ahead.push({i, j, value});
-        }
-        ahead.drain();
-        if (lines.tooLong()) {
-            reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
-            return false;
-        }
-        outOfRange.report("ties with a vertex number outside 0..N-1");
-        wrongFieldCount.report("Skipped",
-                               "lines that do not hold 3 fields separated by " + delimiterName);
-        notNumbers.report("Read", "lines with a field that is not a number, which counts as 0");
-        notVertexNumbers.report(std::cerr, "Skipped",
-                                "lines of the network file " + fileName +
-                                    " whose sender or receiver is not a plain decimal integer",
-                                "; the first holds " + visibleText(firstNotVertexNumber));
-    } else if (fileFormat == MATRIX_FORMAT) {
-        console() << "MATRIX_FORMAT" << std::endl;
-        lines.setLimit(longestMatrixRow(N));
-        long long r = 0;
-        while (lines.next(begin, end)) {
-            ++lineNumber;
-            if (splitFields(begin, end, delimiter, N, fields, scratch) == N) {
-                if (r >= n) {
-                    outOfRange.add(lineNumber);
-                } else {
-                    bool numeric = true;
-                    for (uint32_t j = 0; j < N; ++j) {
-                        const int value = fieldToInt(fields[j], numeric);
-                        if (value == 0) continue;
-                        ++numOfEdges;
-                        computeNetworkStatistics(static_cast<int>(r), static_cast<int>(j),
-                                                 value, negFollowers, posFollowers);
-                    }
-                    if (!numeric) notNumbers.add(lineNumber);
-                }
-            } else if (!isBlank(begin, end)) {
-                wrongFieldCount.add(lineNumber);
-            }
-            ++r;
-        }
-        if (lines.tooLong()) {
-            reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
-            return false;
-        }
-        outOfRange.report("matrix rows beyond the N rows of the network");
-        wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
-                                              " fields separated by " + delimiterName);
-        notNumbers.report("Read", "matrix rows with a field that is not a number, which counts "
-                                  "as 0");
-        // A matrix cut short, by an interrupted download or copy most often,
-        // would be fitted as a network whose last vertices send no tie.
-        if (r < n) {
-            std::cerr << "The network file " << fileName
-                      << " is cut short: its first line gives N = " << N << " vertices, so " << N
-                      << " matrix rows should follow it, but " << r << " do" << std::endl;
-            matrixCutShort = true;
-        }
+bool NetworkFileReading::read() {
+    fileIsEmpty = !lines.next(begin, end);
+    if (lines.tooLong()) {
+        reportLongLine(fileName, 1, lines.lineLimit());
+        return false;
     }
-    console() << "The number of edges is " << numOfEdges << std::endl;
+    if (!fileIsEmpty) firstLine.assign(begin, end);
+    if (!readVertexCount(firstLine, delimiter.c_str(), fileName, N)) return false;
+    console() << "The number of vertices is " << N << std::endl;
+    tieSink.startNetwork(N);
+    if (fileFormat == SPARSE_FORMAT && !readSparse()) return false;
+    if (fileFormat == MATRIX_FORMAT && !readMatrix()) return false;
+    console() << "The number of edges is " << edges() << std::endl;
+    return usable();
+}
+
+bool NetworkFileReading::readSparse() {
+    console() << "SPARSE_FORMAT" << std::endl;
+    const long long n = N;
+    const bool oneCharacterDelimiter = delimiter.size() == 1;
+    const char d = oneCharacterDelimiter ? delimiter[0] : '\0';
+    while (lines.next(begin, end)) {
+        ++lineNumber;
+        int from = 0, to = 0, sign = 0;
+        if (oneCharacterDelimiter && readPlainTie(begin, end, d, from, to, sign)) {
+            if (from == to) continue;
+            if (from >= n || to >= n) {
+                outOfRange.add(lineNumber);
+                continue;
+            }
+            block.add(from, to, sign);
+            continue;
+        }
+        if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
+            if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
+            continue;
+        }
+        int i = 0, j = 0;
+        const VertexField sender = readVertexField(fields[0], i);
+        const VertexField receiver = readVertexField(fields[1], j);
+        if (sender == VertexField::NotAnInteger || receiver == VertexField::NotAnInteger) {
+            if (notVertexNumbers.count() == 0) firstNotVertexNumber.assign(begin, end);
+            notVertexNumbers.add(lineNumber);
+            continue;
+        }
+        if (sender == VertexField::BeyondInt || receiver == VertexField::BeyondInt) {
+            outOfRange.add(lineNumber);
+            continue;
+        }
+        if (i == j) continue;
+        // A tie outside the N vertices would address statistics that do
+        // not exist: it is skipped and reported.
+        if (i < 0 || i >= n || j < 0 || j >= n) {
+            outOfRange.add(lineNumber);
+            continue;
+        }
+        bool numeric = true;
+        const int value = fieldToInt(fields[2], numeric);
+        if (!numeric) notNumbers.add(lineNumber);
+        block.add(i, j, value);
+    }
+    block.hand();
+    if (lines.tooLong()) {
+        reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
+        return false;
+    }
+    outOfRange.report("ties with a vertex number outside 0..N-1");
+    wrongFieldCount.report("Skipped", "lines that do not hold 3 fields separated by " + delimiterName);
+    notNumbers.report("Read", "lines with a field that is not a number, which counts as 0");
+    notVertexNumbers.report(std::cerr, "Skipped",
+                            "lines of the network file " + fileName +
+                                " whose sender or receiver is not a plain decimal integer",
+                            "; the first holds " + visibleText(firstNotVertexNumber));
+    return true;
+}
+
+bool NetworkFileReading::readMatrix() {
+    console() << "MATRIX_FORMAT" << std::endl;
+    const long long n = N;
+    lines.setLimit(longestMatrixRow(N));
+    long long r = 0;
+    while (lines.next(begin, end)) {
+        ++lineNumber;
+        if (splitFields(begin, end, delimiter, N, fields, scratch) == N) {
+            if (r >= n) {
+                outOfRange.add(lineNumber);
+            } else {
+                bool numeric = true;
+                for (uint32_t j = 0; j < N; ++j) {
+                    const int value = fieldToInt(fields[j], numeric);
+                    if (value == 0) continue;
+                    block.add(static_cast<int>(r), static_cast<int>(j), value);
+                }
+                if (!numeric) notNumbers.add(lineNumber);
+            }
+        } else if (!isBlank(begin, end)) {
+            wrongFieldCount.add(lineNumber);
+        }
+        ++r;
+    }
+    block.hand();
+    if (lines.tooLong()) {
+        reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
+        return false;
+    }
+    outOfRange.report("matrix rows beyond the N rows of the network");
+    wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
+                                          " fields separated by " + delimiterName);
+    notNumbers.report("Read", "matrix rows with a field that is not a number, which counts "
+                              "as 0");
+    // A matrix cut short, by an interrupted download or copy most often,
+    // would be fitted as a network whose last vertices send no tie.
+    if (r < n) {
+        std::cerr << "The network file " << fileName
+                  << " is cut short: its first line gives N = " << N << " vertices, so " << N
+                  << " matrix rows should follow it, but " << r << " do" << std::endl;
+        matrixCutShort = true;
+    }
+    return true;
+}
+
+bool NetworkFileReading::usable() const {
     if (matrixCutShort) return false;
     if (N == 0) {
         console() << "The network file " << fileName << " holds no vertex: "
@@ -551,7 +515,7 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     // Ties were there, but none in the layout asked for: estimating the
     // empty network instead would pass off a wrong Delim or Data_Format as
     // a result.
-    if (numOfEdges == 0 && wrongFieldCount.count() > 0) {
+    if (edges() == 0 && wrongFieldCount.count() > 0) {
         console() << "No tie could be read from the network file " << fileName << ": "
                   << wrongFieldCount.count() << " of its lines do not hold "
                   << (fileFormat == MATRIX_FORMAT ? "N" : "3") << " fields separated by "
@@ -562,25 +526,11 @@ bool MMExcessTrustModel::loadNetwork(std::ifstream& file, const std::string& fil
     return true;
 }
 
-void MMExcessTrustModel::computeNetworkStatistics(int i, int j, int value,
-                                                  PendingTies& negFollowers,
-                                                  PendingTies& posFollowers) {
-    excessTrustDegrees[j] += static_cast<double>(value);
-    const uint32_t from = static_cast<uint32_t>(i);
-    const uint32_t to = static_cast<uint32_t>(j);
-    if (value == -1) {
-        negDensity += 1;
-        // A pending tie j -> i of the same sign makes this pair mutual.
-        if (negFollowers.erase(to, from))
-            negReciprocity += 1;
-        else
-            negFollowers.insert(from, to);
-    } else if (value == 1) {
-        if (posFollowers.erase(to, from))
-            posReciprocity += 1;
-        else
-            posFollowers.insert(from, to);
-    }
+}  // namespace
+
+bool readSignedNetwork(std::ifstream& file, const std::string& fileName, int fileFormat,
+                       const char* delim, NetworkTieSink& sink) {
+    return NetworkFileReading(file, fileName, fileFormat, delim, sink).read();
 }
 
 }  // namespace korvane

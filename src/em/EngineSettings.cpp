@@ -1,0 +1,85 @@
+#include "em/EngineSettings.h"
+
+#include <climits>
+#include <iostream>
+#include <limits>
+
+#include "util/Console.h"
+#include "util/UnusableInput.h"
+
+namespace korvane {
+
+namespace {
+
+// Floors below 1/K: K rows of tau or proportions at the floor must still
+// leave room for a row that sums to 1. A floor of 0 or below lets every tau
+// row collapse onto one class.
+RealRange floorRange(int numOfClasses) {
+    RealRange range{0, false, 1, false, ""};
+    if (numOfClasses >= 1) {
+        range.highest = 1.0 / numOfClasses;
+        range.note = "(1/K, for K = " + std::to_string(numOfClasses) + " classes)";
+    }
+    return range;
+}
+
+}  // namespace
+
+void EngineSettings::read(ConfigurationFile& file, int classesSetBefore) {
+    const EngineSettings defaults;
+    modelType = file.integer("Model_Type", defaults.modelType, INT_MIN, INT_MAX);
+    if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
+    if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
+        console() << "Need to specify the model type. I am quitting now!" << std::endl;
+        throw UnusableInput(EXIT_BAD_INPUT);
+    }
+    // Every value is checked before the network is loaded, which may take
+    // long; a class count set before (the command line's) wins over the
+    // file's, which is checked all the same.
+    configuredClasses = file.integer("Num_Of_Clusters", defaults.configuredClasses, 1, INT_MAX);
+    const int classes = classesSetBefore == -1 ? configuredClasses : classesSetBefore;
+    seed1 = file.integer("SEED_1", defaults.seed1, INT_MIN, INT_MAX);
+    seed2 = file.integer("SEED_2", defaults.seed2, INT_MIN, INT_MAX);
+    numOfEMRuns = file.integer("Num_Of_EM_Runs", defaults.numOfEMRuns, 0, INT_MAX);
+    maxNumOfEMIterations =
+        file.integer("Max_Num_Of_EM_Iterations", defaults.maxNumOfEMIterations, 0, INT_MAX);
+    maxNumOfESteps = file.integer("Max_Num_Of_E_Steps", defaults.maxNumOfESteps, 0, INT_MAX);
+    minTau = file.real("Min_Tau", defaults.minTau, floorRange(classes));
+    minAlpha = file.real("Min_Alpha", defaults.minAlpha, floorRange(classes));
+    const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
+    tauPrecision = file.real("Tau_Precision", defaults.tauPrecision, precision);
+    paramPrecision = file.real("ParamPrecision", defaults.paramPrecision, precision);
+    networkFormat = file.integer("Data_Format", defaults.networkFormat, INT_MIN, INT_MAX);
+    networkDelimCode = file.integer("Delim", defaults.networkDelimCode, INT_MIN, INT_MAX);
+    networkFile = file.text("Data_File");
+    if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
+}
+
+void EngineSettings::requireNetwork(const ConfigurationFile& file) const {
+    if (!file.has("Data_File") || !file.has("Data_Format")) {
+        console() << "No data available. I am quitting now!" << std::endl;
+        throw UnusableInput(EXIT_BAD_INPUT);
+    }
+    // Any other layout code loads the line of N and no tie: the estimate of
+    // a network without ties would pass for a result.
+    if (networkFormat != SPARSE_FORMAT && networkFormat != MATRIX_FORMAT) {
+        console() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
+                  << MATRIX_FORMAT << " (adjacency matrix rows), but is "
+                  << file.text("Data_Format") << ". I am quitting now!" << std::endl;
+        throw UnusableInput(EXIT_BAD_INPUT);
+    }
+}
+
+void EngineSettings::requireFloorsBelowOneOver(int numOfClasses) const {
+    const RealRange floor = floorRange(numOfClasses);
+    const double floors[] = {minTau, minAlpha};
+    const char* names[] = {"Min_Tau", "Min_Alpha"};
+    for (int f = 0; f < 2; ++f)
+        if (!(floors[f] < floor.highest)) {
+            std::cerr << names[f] << " must be less than " << floor.highest << " " << floor.note
+                      << ", but is " << floors[f] << std::endl;
+            throw UnusableInput(EXIT_BAD_INPUT);
+        }
+}
+
+}  // namespace korvane

@@ -1,0 +1,58 @@
+#include "var/SamplerSettings.h"
+
+#include <climits>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include "model/DataTypes.h"
+#include "util/Console.h"
+#include "util/UnusableInput.h"
+
+namespace korvane {
+
+void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
+    const SamplerSettings defaults;
+    modelType = file.integer("Model_Type", defaults.modelType, INT_MIN, INT_MAX);
+    if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
+    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
+        console() << "Model type must be specified!!!" << std::endl;
+        throw UnusableInput(EXIT_BAD_INPUT);
+    }
+
+    // Checked before any sample is drawn; the floors below 1/K of the fitted
+    // model, when it has been read.
+    maxNumOfESteps = file.integer("Max_Num_Of_E_Steps", defaults.maxNumOfESteps, 0, INT_MAX);
+    maxNumOfEMIterations =
+        file.integer("Max_Num_Of_EM_Iterations", defaults.maxNumOfEMIterations, 0, INT_MAX);
+    RealRange floor{0, false, 1, false, ""};
+    if (numOfClasses > 0) {
+        floor.highest = 1.0 / numOfClasses;
+        floor.note = "(1/K, for the K = " + std::to_string(numOfClasses) +
+                     " classes of the fitted model)";
+    }
+    minTau = file.real("Min_Tau", defaults.minTau, floor);
+    minAlpha = file.real("Min_Alpha", defaults.minAlpha, floor);
+    const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
+    tauPrecision = file.real("Tau_Precision", defaults.tauPrecision, precision);
+    paramPrecision = file.real("ParamPrecision", defaults.paramPrecision, precision);
+    randomizedInit = file.integer("Randomized_Init", defaults.randomizedInit, INT_MIN, INT_MAX);
+    numOfEMRuns = defaults.numOfEMRuns;
+    minPi = defaults.minPi;
+    if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
+}
+
+void SamplerSettings::requireKnownStart(const ConfigurationFile& file,
+                                        const char* fileName) const {
+    // Any other start would leave the refit model unstarted and its parameters
+    // would be written as if they were estimates: refuse before drawing.
+    if (randomizedInit < 0 || randomizedInit > 2) {
+        console() << "Randomized_Init in the configuration file " << fileName
+                  << " must be 0 (start from the true classes), 1 (partly from the true"
+                     " classes) or 2 (random classes), but is "
+                  << file.text("Randomized_Init") << std::endl;
+        throw UnusableInput(EXIT_BAD_INPUT);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#ifndef KORVANE_VAR_SAMPLERSETTINGS_H
+#define KORVANE_VAR_SAMPLERSETTINGS_H
+
+#include "util/ConfigurationFile.h"
+
+namespace korvane {
+
+// The settings of a bootstrap (mode 2), each with its key in the
+// configuration file, its default and its meaning. A value present in the
+// file must lie in the range given; the README's configuration table shows
+// the same defaults (a test compares them).
+struct SamplerSettings {
+    // Model_Type (any integer): must be 2, the bootstrap of the signed
+    // excess-trust model.
+    int modelType = 0;
+    // Max_Num_Of_EM_Iterations (0 to INT_MAX): EM iterations of every refit
+    // (all of them: a refit does not stop early).
+    int maxNumOfEMIterations = 1000;
+    // Max_Num_Of_E_Steps (0 to INT_MAX): fixed-point steps of one E-step.
+    int maxNumOfESteps = 1;
+    // Min_Tau, Min_Alpha (greater than 0, less than 1/K of the fitted
+    // model): the floors of the refits' memberships and class proportions.
+    double minTau = 1e-10;
+    double minAlpha = 1e-6;
+    // Tau_Precision, ParamPrecision (finite, at least 0): stored, unused.
+    double tauPrecision = 1e-6;
+    double paramPrecision = 1e-6;
+    // Randomized_Init (0, 1 or 2): the refits start from the true classes
+    // (0), from half of them (1) or from random classes (2).
+    int randomizedInit = 0;
+    // Not read: one run per refit, and the floor of theta, which the model
+    // stores without using (a defined value keeps the refit free of
+    // uninitialised reads).
+    int numOfEMRuns = 1;
+    double minPi = 1e-10;
+
+    // Takes every setting of the file read, checked against its range, or
+    // its default when the file has none; the floors below 1/K of the fitted
+    // model's numOfClasses when it is not 0. Throws UnusableInput, with the
+    // problems printed, when the model type is not 2 or a value lies outside
+    // its range.
+    void read(ConfigurationFile& file, unsigned numOfClasses);
+    // Throws UnusableInput, with the reason printed, when Randomized_Init
+    // names no start.
+    void requireKnownStart(const ConfigurationFile& file, const char* fileName) const;
+};
+
+}  // namespace korvane
+
+#endif
