@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "model/DegreeModel.h"
+#include "em/FitLoop.h"
+#include "model/signed/NRMMExcessTrustModel.h"
 
 namespace korvane {
 
@@ -16,7 +17,7 @@ namespace korvane {
 // is merged into result files shared by many invocations.
 class EMEngine {
 protected:
-    DegreeModel* model;  // owned; none until configure
+    NRMMExcessTrustModel* model;  // owned; none until configure
     int modelType;
     int numOfEMRuns;
     int maxNumOfEMIterations;
@@ -67,20 +68,23 @@ public:
     bool hasLostResults() const { return lostResults; }
 
 private:
-    void runEMOn(DegreeModel* fitModel);
-    void runDetailedEMOn(DegreeModel* fitModel);
+    void runEMOn(NRMMExcessTrustModel& fitModel);
+    void runDetailedEMOn(NRMMExcessTrustModel& fitModel);
+    // The iterations of a run with this engine's limits.
+    FitLoop fitLoop(const FitStopRule& stop, FitTrace trace) const;
     // Fits the runs on several threads, each with a model of its own, and
     // hands every run to record in run order; the runs share budget threads
     // for their inner work.
     // Takes a finished run: its number, bound and fitted model, and the
     // model's owner when the recorder may keep the model (null otherwise).
-    typedef std::function<void(int, double, DegreeModel*, std::unique_ptr<DegreeModel>*)>
+    typedef std::function<void(int, double, NRMMExcessTrustModel*,
+                               std::unique_ptr<NRMMExcessTrustModel>*)>
         RunRecorder;
     void runInParallel(bool detailed, int threads, int budget, const RunRecorder& record);
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,
                        int outputPrecision, int fromRun);
-    void mergeBest(DegreeModel* bestModel, double bestLLH, const std::string& bestModelFilename,
+    void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH, const std::string& bestModelFilename,
                    const std::string& bestLLHFilename, int outputPrecision);
     bool readTauFile(const char* tauFile);
     bool readBetaFile(const char* betaFile);

@@ -9,6 +9,7 @@
 
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
+#include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "var/LostSampleFiles.h"
 
 namespace korvane {
@@ -27,7 +28,7 @@ protected:
     uint32_t numOfClasses;
     DoubleVector alpha;
     DoublePointerMatrix dyadProbs;  // [k][l] -> nine state probabilities, owned by subclasses
-    DegreeModel* model;             // refit model, owned
+    BootstrapNRMMExcessTrustModel* model;  // refit model, owned; none until configure
     int modelType;
     double minTau;
     double minAlpha;
@@ -114,10 +115,10 @@ private:
         double cpuSeconds = 0;
         double bestCLL = 0;
         double bestICL = 0;
-        std::unique_ptr<DegreeModel> estimate;  // its parameters, when made
+        std::unique_ptr<BootstrapNRMMExcessTrustModel> estimate;  // its parameters, when made
     };
     // Loads and refits one sample on the given refit model.
-    SampleRefit refitSample(DegreeModel* refit, unsigned sampleIndex,
+    SampleRefit refitSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
                             const std::string& inputDirectory, bool isIterationFixed);
     // Writes the sample's parameter file and its job-time line, and records
     // a loss.
@@ -134,15 +135,15 @@ private:
     int threadBudget = 0;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
-    void fitSample(DegreeModel* refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
+    void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
                    double& bestCLL, double& bestICL, bool isIterationFixed);
-    void runRefit(DegreeModel* refit, const UnsignedIntVector& Z, bool stopOnConvergence);
+    void runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, bool stopOnConvergence);
     // Starts the refit model as randomizedInit says; false when no start
     // matches it.
-    bool startRefit(DegreeModel* refit, const UnsignedIntVector& Z);
+    bool startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z);
     // The EM iterations of a refit, with its trace; with the convergence test
     // it stops once the bound's relative change is small.
-    void runRefitIterations(DegreeModel* refit, bool stopOnConvergence);
+    void runRefitIterations(BootstrapNRMMExcessTrustModel& refit, bool stopOnConvergence);
 };
 
 }  // namespace korvane
