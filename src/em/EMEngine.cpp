@@ -311,6 +311,23 @@ void EMEngine::runDetailedOneModel(std::string modelLLHFilename, std::string bes
                   fromRun);
 }
 
+// One multi-start estimation: where its runs are recorded and the best run
+// so far. That is the model it was fitted on while that model is not needed
+// again, else bestModel, which then holds its parameters; they move there
+// only when the model is about to fit another run.
+struct EMEngine::MultiStart {
+    MultiStart(const std::string& llhFilename, int precision, int firstRun)
+        : modelLLHFilename(llhFilename), outputPrecision(precision), fromRun(firstRun) {}
+
+    const std::string& modelLLHFilename;
+    const int outputPrecision;
+    const int fromRun;
+    NRMMExcessTrustModel* best = nullptr;
+    std::unique_ptr<NRMMExcessTrustModel> bestModel;
+    double bestLLH = std::numeric_limits<double>::lowest();
+    bool haveBest = false;
+};
+
 void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                              const std::string& bestModelFilename,
                              const std::string& bestLLHFilename, int outputPrecision,
@@ -322,70 +339,83 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     }
     console() << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
               << std::endl;
-    // The best run so far: the model it was fitted on while that model is
-    // not needed again, else bestModel, which then holds its parameters;
-    // they move there only when the model is about to fit another run.
-    NRMMExcessTrustModel* best = nullptr;
-    std::unique_ptr<NRMMExcessTrustModel> bestModel;
     if (detailed) {
         console() << "Done copying model" << std::endl;
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
-    double bestLLH = std::numeric_limits<double>::lowest();
-    bool haveBest = false;
-    // Runs are recorded in run order, whatever order they finish in: the
-    // console line, the per-run line, and the best by the strict rule, so
-    // that among equal bounds the earliest run stays the best.
-    // A fitted model given with its owner (finished runs of other threads) is
-    // kept as it is when it becomes the best.
-    auto record = [&](int run, double llh, NRMMExcessTrustModel* fitted,
-                      std::unique_ptr<NRMMExcessTrustModel>* owner) {
-        console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
-        std::ostringstream line;
-        line << std::fixed << std::setprecision(outputPrecision)
-             << static_cast<unsigned>(fromRun) + static_cast<unsigned>(run) << "\t" << llh
-             << "\n";
-        if (!appendRunLine(modelLLHFilename, line.str())) lostResults = true;
-        if (llh > bestLLH) {
-            bestLLH = llh;
-            if (owner != nullptr) {
-                bestModel = std::move(*owner);
-                best = bestModel.get();
-            } else {
-                best = fitted;
-            }
-            haveBest = true;
-        }
-    };
-    const NRMMExcessTrustModel& loaded = *model;
+    MultiStart start(modelLLHFilename, outputPrecision, fromRun);
+    int budget = 1;
+    const int threads = chooseRunThreads(budget);
+    if (threads <= 1) {
+        runOneAfterTheOther(detailed, start);
+    } else {
+        runInParallel(detailed, threads, budget,
+                      [&](int run, double llh, NRMMExcessTrustModel* fitted,
+                          std::unique_ptr<NRMMExcessTrustModel>* owner) {
+                          recordRun(start, run, llh, fitted, owner);
+                      });
+    }
+    finishMultiStart(start, bestModelFilename, bestLLHFilename);
+}
+
+int EMEngine::chooseRunThreads(int& budget) {
     const size_t bytesPerRun =
-        NRMMExcessTrustModel::workingSetBytes(loaded.numOfVertices, loaded.numOfClasses);
+        NRMMExcessTrustModel::workingSetBytes(model->numOfVertices, model->numOfClasses);
     // Threads go to runs first; the ones left over speed up each run's step
     // search.
-    const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
+    budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
     const int threads = numOfEMRuns > 1 ? std::min(budget, numOfEMRuns) : 1;
     spareThreadsPerRun = std::max(1, budget / threads);
     model->setSpareThreads(spareThreadsPerRun);
-    if (threads <= 1) {
-        for (int run = 0; run < numOfEMRuns; ++run) {
-            if (best == model) {
-                // This run starts over on the model that holds the best.
-                NRMMExcessTrustModel* kept = new NRMMExcessTrustModel;
-                bestModel.reset(kept);
-                kept->takeParameters(*model);
-                best = kept;
-            }
-            if (detailed)
-                runDetailedEMOn(*model);
-            else
-                runEMOn(*model);
-            record(run, model->getLLHLowerBound(), model, nullptr);
+    return threads;
+}
+
+void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
+    for (int run = 0; run < numOfEMRuns; ++run) {
+        if (start.best == model) {
+            // This run starts over on the model that holds the best.
+            NRMMExcessTrustModel* kept = new NRMMExcessTrustModel;
+            start.bestModel.reset(kept);
+            kept->takeParameters(*model);
+            start.best = kept;
         }
-    } else {
-        runInParallel(detailed, threads, budget, record);
+        if (detailed)
+            runDetailedEMOn(*model);
+        else
+            runEMOn(*model);
+        recordRun(start, run, model->getLLHLowerBound(), model, nullptr);
     }
-    if (haveBest) {
-        mergeBest(best, bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
+}
+
+// Runs are recorded in run order, whatever order they finish in: the console
+// line, the per-run line, and the best by the strict rule, so that among equal
+// bounds the earliest run stays the best. A fitted model given with its owner
+// (finished runs of other threads) is kept as it is when it becomes the best.
+void EMEngine::recordRun(MultiStart& start, int run, double llh, NRMMExcessTrustModel* fitted,
+                         std::unique_ptr<NRMMExcessTrustModel>* owner) {
+    console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(start.outputPrecision)
+         << static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run) << "\t" << llh
+         << "\n";
+    if (!appendRunLine(start.modelLLHFilename, line.str())) lostResults = true;
+    if (llh > start.bestLLH) {
+        start.bestLLH = llh;
+        if (owner != nullptr) {
+            start.bestModel = std::move(*owner);
+            start.best = start.bestModel.get();
+        } else {
+            start.best = fitted;
+        }
+        start.haveBest = true;
+    }
+}
+
+void EMEngine::finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
+                                const std::string& bestLLHFilename) {
+    if (start.haveBest) {
+        mergeBest(start.best, start.bestLLH, bestModelFilename, bestLLHFilename,
+                  start.outputPrecision);
     } else if (numOfEMRuns <= 0) {
         console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;

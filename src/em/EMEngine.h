@@ -84,6 +84,17 @@ private:
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,
                        int outputPrecision, int fromRun);
+    // One multi-start estimation's record of its runs and its best run.
+    struct MultiStart;
+    // Sets the threads of the runs' step searches; returns the threads for
+    // runs side by side and sets budget to the threads of the batch.
+    int chooseRunThreads(int& budget);
+    void runOneAfterTheOther(bool detailed, MultiStart& start);
+    void recordRun(MultiStart& start, int run, double llh, NRMMExcessTrustModel* fitted,
+                   std::unique_ptr<NRMMExcessTrustModel>* owner);
+    // Merges the best run into the best files, or says why there is none.
+    void finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
+                          const std::string& bestLLHFilename);
     void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH, const std::string& bestModelFilename,
                    const std::string& bestLLHFilename, int outputPrecision);
     bool readTauFile(const char* tauFile);

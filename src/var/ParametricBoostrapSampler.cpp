@@ -223,28 +223,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         return;
     }
     const std::string directory(outputDirectory);
-
-    const std::string alphaPath = directory + "/alpha.txt";
-    std::ofstream alphaFile(alphaPath);
-    if (alphaFile.is_open()) {
-        alphaFile.precision(outputPrecision);
-        for (uint32_t k = 0; k < numOfClasses; ++k) alphaFile << alpha[k] << "\t";
-        if (!closeWritten(alphaFile, alphaPath)) lostOutput = true;
-    } else {
-        console() << "Can not open the file " << alphaPath << std::endl;
-        lostOutput = true;
-    }
-
-    const std::string thetaPath = directory + "/Theta.txt";
-    std::ofstream thetaFile(thetaPath);
-    if (thetaFile.is_open()) {
-        thetaFile.precision(outputPrecision);
-        printModel2File(thetaFile);
-        if (!closeWritten(thetaFile, thetaPath)) lostOutput = true;
-    } else {
-        console() << "Can not open the file " << thetaPath << std::endl;
-        lostOutput = true;
-    }
+    writeFittedParameters(directory, outputPrecision);
 
     // With three threads (the drawing, its tie-set filler and this one), a
     // sample's files are written while the next sample is drawn. Standard
@@ -296,6 +275,31 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     for (EdgeList& Y : samplesY) Y.clear();
     releaseSampleStorage();
     mergeFreedMemory();
+}
+
+void ParametricBoostrapSampler::writeFittedParameters(const std::string& directory,
+                                                      unsigned outputPrecision) {
+    const std::string alphaPath = directory + "/alpha.txt";
+    std::ofstream alphaFile(alphaPath);
+    if (alphaFile.is_open()) {
+        alphaFile.precision(outputPrecision);
+        for (uint32_t k = 0; k < numOfClasses; ++k) alphaFile << alpha[k] << "\t";
+        if (!closeWritten(alphaFile, alphaPath)) lostOutput = true;
+    } else {
+        console() << "Can not open the file " << alphaPath << std::endl;
+        lostOutput = true;
+    }
+
+    const std::string thetaPath = directory + "/Theta.txt";
+    std::ofstream thetaFile(thetaPath);
+    if (thetaFile.is_open()) {
+        thetaFile.precision(outputPrecision);
+        printModel2File(thetaFile);
+        if (!closeWritten(thetaFile, thetaPath)) lostOutput = true;
+    } else {
+        console() << "Can not open the file " << thetaPath << std::endl;
+        lostOutput = true;
+    }
 }
 
 namespace {
@@ -568,25 +572,7 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     bool isIterationFixed) {
     SampleRefit result;
     const double startSeconds = threadCpuSeconds();
-
-    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refit == nullptr) {
-        console() << "The MODEL TYPE need to be specified!!!" << std::endl;
-        result.lost = true;
-        return result;
-    }
-    if (numOfClasses == 0) {
-        console() << "No fitted model has been read: the sample " << sampleIndex
-                  << " is not estimated" << std::endl;
-        result.lost = true;
-        return result;
-    }
-
-    // A sample cut short by the disk would be refitted as another network.
-    result.unwrittenFile = lostSamples.lostFile(sampleIndex);
-    if (!result.unwrittenFile.empty()) {
-        result.lost = true;
-        return result;
-    }
+    if (!canRefit(refit, sampleIndex, result)) return result;
 
     std::unique_ptr<BootstrapNRMMExcessTrustModel> bestModel(new BootstrapNRMMExcessTrustModel());
 
@@ -606,45 +592,10 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
 
     // One class per vertex of the loaded network, which is what the starts
     // index.
-    const uint32_t networkN = refit->numOfVertices;
-    UnsignedIntVector Z(networkN, 0);
-    const std::string zPath = inputDirectory + "/Z_" + s + ".txt";
-    console() << "Z file is " << zPath << std::endl;
-    std::ifstream zFile(zPath);
-    if (zFile.is_open()) {
-        std::string line;
-        uint64_t declaredN = 0;
-        if (!std::getline(zFile, line) ||
-            parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
-            console() << "The membership file " << zPath << " should declare " << networkN
-                      << " vertices on its first line, as the network file " << yPath
-                      << " does, but its first line is \"" << line << "\": the sample "
-                      << sampleIndex << " is not estimated" << std::endl;
-            result.lost = true;
-            return result;
-        }
-        uint32_t numRead = 0;
-        while (numRead < networkN && std::getline(zFile, line)) {
-            uint64_t value = 0;
-            MembershipParse parsed = parseMembership(line, value);
-            // A class of K or more would index past the model's classes.
-            if (parsed == MembershipParse::Unusable ||
-                (parsed == MembershipParse::Number && value >= numOfClasses)) {
-                console() << "The membership file " << zPath << " holds \"" << line
-                          << "\" on line " << static_cast<uint64_t>(numRead) + 2
-                          << ", but a class must be a number from 0 to " << numOfClasses - 1
-                          << ": the sample " << sampleIndex << " is not estimated" << std::endl;
-                result.lost = true;
-                return result;
-            }
-            if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
-            ++numRead;
-        }
-        if (numRead < networkN)
-            console() << "There are some missing membership values!!!" << std::endl;
-        zFile.close();
-    } else {
-        console() << "Can not open the file " << zPath << std::endl;
+    UnsignedIntVector Z(refit->numOfVertices, 0);
+    if (!readMemberships(inputDirectory + "/Z_" + s + ".txt", yPath, sampleIndex, Z)) {
+        result.lost = true;
+        return result;
     }
 
     result.started = true;
@@ -656,6 +607,68 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     result.logTime = true;
     result.cpuSeconds = threadCpuSeconds() - startSeconds;
     return result;
+}
+
+bool ParametricBoostrapSampler::canRefit(const BootstrapNRMMExcessTrustModel* refit,
+                                         unsigned sampleIndex, SampleRefit& result) const {
+    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refit == nullptr) {
+        console() << "The MODEL TYPE need to be specified!!!" << std::endl;
+        result.lost = true;
+        return false;
+    }
+    if (numOfClasses == 0) {
+        console() << "No fitted model has been read: the sample " << sampleIndex
+                  << " is not estimated" << std::endl;
+        result.lost = true;
+        return false;
+    }
+    // A sample cut short by the disk would be refitted as another network.
+    result.unwrittenFile = lostSamples.lostFile(sampleIndex);
+    if (!result.unwrittenFile.empty()) {
+        result.lost = true;
+        return false;
+    }
+    return true;
+}
+
+bool ParametricBoostrapSampler::readMemberships(const std::string& zPath,
+                                                const std::string& yPath, unsigned sampleIndex,
+                                                UnsignedIntVector& Z) const {
+    const uint32_t networkN = static_cast<uint32_t>(Z.size());
+    console() << "Z file is " << zPath << std::endl;
+    std::ifstream zFile(zPath);
+    if (!zFile.is_open()) {
+        console() << "Can not open the file " << zPath << std::endl;
+        return true;
+    }
+    std::string line;
+    uint64_t declaredN = 0;
+    if (!std::getline(zFile, line) ||
+        parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
+        console() << "The membership file " << zPath << " should declare " << networkN
+                  << " vertices on its first line, as the network file " << yPath
+                  << " does, but its first line is \"" << line << "\": the sample "
+                  << sampleIndex << " is not estimated" << std::endl;
+        return false;
+    }
+    uint32_t numRead = 0;
+    while (numRead < networkN && std::getline(zFile, line)) {
+        uint64_t value = 0;
+        MembershipParse parsed = parseMembership(line, value);
+        // A class of K or more would index past the model's classes.
+        if (parsed == MembershipParse::Unusable ||
+            (parsed == MembershipParse::Number && value >= numOfClasses)) {
+            console() << "The membership file " << zPath << " holds \"" << line << "\" on line "
+                      << static_cast<uint64_t>(numRead) + 2
+                      << ", but a class must be a number from 0 to " << numOfClasses - 1
+                      << ": the sample " << sampleIndex << " is not estimated" << std::endl;
+            return false;
+        }
+        if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
+        ++numRead;
+    }
+    if (numRead < networkN) console() << "There are some missing membership values!!!" << std::endl;
+    return true;
 }
 
 void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleRefit& result,

@@ -99,6 +99,9 @@ private:
     // Draws and writes numOfSamples samples numbered from firstSampleIndex.
     void generateSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
                              const char* outputDirectory, unsigned outputPrecision);
+    // Writes the fitted parameters the samples are drawn from: alpha.txt and
+    // Theta.txt.
+    void writeFittedParameters(const std::string& directory, unsigned outputPrecision);
     // Writes the Z and Y files of one sample; false when one was lost, which
     // is then recorded in lostSamples.
     bool writeSample(const std::string& directory, uint64_t sampleIndex, const EdgeList& Y,
@@ -120,6 +123,17 @@ private:
     // Loads and refits one sample on the given refit model.
     SampleRefit refitSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
                             const std::string& inputDirectory, bool isIterationFixed);
+    // Whether the sample can be refitted at all: a refit model, a fitted
+    // model read and both of the sample's files written; else result says why
+    // not.
+    bool canRefit(const BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
+                  SampleRefit& result) const;
+    // Reads the true classes of the sample's N vertices (N = Z.size()) from
+    // its Z file into Z; false when the file does not match the network file
+    // or holds a class that is no class of the model. A file that cannot be
+    // opened, or lines missing, leave their classes at 0.
+    bool readMemberships(const std::string& zPath, const std::string& yPath,
+                         unsigned sampleIndex, UnsignedIntVector& Z) const;
     // Writes the sample's parameter file and its job-time line, and records
     // a loss.
     void finishSample(unsigned sampleIndex, const SampleRefit& result,
