@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "em/FitLoop.h"
 #include "format/AtomicWrite.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
@@ -43,10 +44,6 @@ bool appendRunLine(const std::string& path, const std::string& line) {
     return false;
 }
 
-MMExcessTrustModel& excessTrust(DegreeModel* model) {
-    return *static_cast<MMExcessTrustModel*>(model);
-}
-
 }  // namespace
 
 EMEngine::EMEngine()
@@ -67,7 +64,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     model->setData(networkFile.c_str(), networkFormat, networkDelimiter());
     // Without a vertex there is nothing to estimate: every later step would
     // divide by N.
-    if (!excessTrust(model).hasNetwork()) {
+    if (!model->hasNetwork()) {
         console() << "The network in " << networkFile
                   << " cannot be estimated: the file could not be read, holds no vertex or no "
                      "readable tie. "
@@ -101,7 +98,7 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
     // Once the network is loaded, a count that it cannot hold is refused
     // before its K-by-K tables are made: a fit cannot have more classes than
     // vertices, and the floors must stay below 1/K.
-    if (excessTrust(model).hasNetwork()) {
+    if (model->hasNetwork()) {
         const uint32_t N = model->numOfVertices;
         if (numOfClusters < 1 || static_cast<uint32_t>(numOfClusters) > N) {
             std::cerr << "The number of classes K must be from 1 to " << N
@@ -114,51 +111,31 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
     model->setNumOfClasses(numOfClusters);
 }
 
-void EMEngine::runEM() { runEMOn(model); }
+void EMEngine::runEM() { runEMOn(*model); }
 
-void EMEngine::runDetailedEM() { runDetailedEMOn(model); }
+void EMEngine::runDetailedEM() { runDetailedEMOn(*model); }
 
-void EMEngine::runEMOn(DegreeModel* fitModel) {
+void EMEngine::runEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runEM" << std::endl;
     useTraceNumberFormat();
-    fitModel->resetParameters();
-    console() << "Starting a EM run" << std::endl;
-    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
-        console() << "EM Iteration " << emIteration << std::endl;
-        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
-            console() << "E Step " << eStep << std::endl;
-            fitModel->runFixedPointEstimationEStep(emIteration, eStep);
-            if (!fitModel->isTauSignificantlyChanged(tauPrecision)) break;
-        }
-        fitModel->runModelEstimationMStep(emIteration);
-        if (!fitModel->areAlphaPiSignificantlyChanged(paramPrecision)) {
-            console() << "alpha and pi are not significantly changed!" << std::endl;
-            return;
-        }
-    }
+    fitModel.resetParameters();
+    fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::Steps).run(fitModel);
 }
 
-void EMEngine::runDetailedEMOn(DegreeModel* fitModel) {
+void EMEngine::runDetailedEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runDetailedEM" << std::endl;
     useTraceNumberFormat();
-    MMExcessTrustModel& fitted = excessTrust(fitModel);
-    fitModel->resetParameters();
-    console() << "Starting a EM run" << std::endl;
-    double previousLLH = 0.0;
-    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
-        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
-            fitModel->runFixedPointEstimationEStep(emIteration, eStep);
-        fitModel->runModelEstimationMStep(emIteration);
-        const double newLLH = fitModel->getLLHLowerBound();
-        const double largestTauChange = fitModel->getLargestTauChange();
-        console() << emIteration << "\t" << newLLH << "\t" << largestTauChange;
-        for (uint32_t k = 0; k < fitted.numOfClasses; ++k)
-            console() << "\t" << fitted.excessTrustTheta[k];
-        console() << "\t" << fitted.negDenTheta << "\t" << fitted.negRecTheta << "\t"
-                  << fitted.posRecTheta << std::endl;
-        if (emIteration > 0 && std::fabs((newLLH - previousLLH) / newLLH) < REL_LLH) return;
-        previousLLH = newLLH;
-    }
+    fitModel.resetParameters();
+    fitLoop(FitStopRule::boundSettled(REL_LLH), FitTrace::Table).run(fitModel);
+}
+
+FitLoop EMEngine::fitLoop(const FitStopRule& stop, FitTrace trace) const {
+    FitLoop loop;
+    loop.maxIterations = maxNumOfEMIterations;
+    loop.maxESteps = maxNumOfESteps;
+    loop.stop = stop;
+    loop.trace = trace;
+    return loop;
 }
 
 bool EMEngine::readTauFile(const char* tauFile) {
@@ -167,7 +144,7 @@ bool EMEngine::readTauFile(const char* tauFile) {
         console() << "Unable to open tau file " << tauFile << std::endl;
         return true;
     }
-    MMExcessTrustModel& fitted = excessTrust(model);
+    NRMMExcessTrustModel& fitted = *model;
     std::string line;
     for (uint32_t i = 0; i < fitted.numOfVertices; ++i) {
         if (!std::getline(file, line)) {
@@ -194,7 +171,7 @@ bool EMEngine::readBetaFile(const char* betaFile) {
         console() << "Unable to open beta file " << betaFile << std::endl;
         return true;
     }
-    MMExcessTrustModel& fitted = excessTrust(model);
+    NRMMExcessTrustModel& fitted = *model;
     const int K = static_cast<int>(fitted.numOfClasses);
     DoubleVector* vectors[] = {&fitted.alpha, &fitted.excessTrustTheta};
     double* scalars[] = {&fitted.negDenTheta, &fitted.negRecTheta, &fitted.posRecTheta};
@@ -233,29 +210,8 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
         console() << "The EM run is not made" << std::endl;
         return;
     }
-    MMExcessTrustModel& fitted = excessTrust(model);
-    console() << "Starting a EM run" << std::endl;
-    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
-        console() << "EM Iteration " << emIteration << std::endl;
-        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep) {
-            console() << "E Step " << eStep << std::endl;
-            model->runFixedPointEstimationEStep(emIteration, eStep);
-            if (!model->isTauSignificantlyChanged(tauPrecision)) {
-                console() << "tau is not significantly changed!" << std::endl;
-                break;
-            }
-        }
-        model->runModelEstimationMStep(emIteration);
-        if (!model->areAlphaPiSignificantlyChanged(paramPrecision)) {
-            console() << "alpha and pi are not significantly changed!" << std::endl;
-            break;
-        }
-        console() << "Current Lower Bound = " << model->getLLHLowerBound() << std::endl;
-        printDoubleVector("excessTrustTheta: ", fitted.excessTrustTheta);
-        console() << "negDenTheta: " << fitted.negDenTheta << std::endl;
-        console() << "negRecTheta: " << fitted.negRecTheta << std::endl;
-        console() << "posRecTheta: " << fitted.posRecTheta << std::endl;
-    }
+    fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::StepsAndBound)
+        .run(*model);
     // Parameters so large that the dyad weights overflow leave the M-step
     // nothing to solve: the parameters then stay put, which the loop takes
     // for convergence. Say that this run is not a fit.
@@ -284,6 +240,23 @@ void EMEngine::runDetailedOneModel(std::string modelLLHFilename, std::string bes
                   fromRun);
 }
 
+// One multi-start estimation: where its runs are recorded and the best run
+// so far. That is the model it was fitted on while that model is not needed
+// again, else bestModel, which then holds its parameters; they move there
+// only when the model is about to fit another run.
+struct EMEngine::MultiStart {
+    MultiStart(const std::string& llhFilename, int precision, int firstRun)
+        : modelLLHFilename(llhFilename), outputPrecision(precision), fromRun(firstRun) {}
+
+    const std::string& modelLLHFilename;
+    const int outputPrecision;
+    const int fromRun;
+    NRMMExcessTrustModel* best = nullptr;
+    std::unique_ptr<NRMMExcessTrustModel> bestModel;
+    double bestLLH = std::numeric_limits<double>::lowest();
+    bool haveBest = false;
+};
+
 void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                              const std::string& bestModelFilename,
                              const std::string& bestLLHFilename, int outputPrecision,
@@ -295,70 +268,83 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     }
     console() << (detailed ? "Creating copying model" : "Creating a copy model in runOneModel")
               << std::endl;
-    // The best run so far: the model it was fitted on while that model is
-    // not needed again, else bestModel, which then holds its parameters;
-    // they move there only when the model is about to fit another run.
-    DegreeModel* best = nullptr;
-    std::unique_ptr<DegreeModel> bestModel;
     if (detailed) {
         console() << "Done copying model" << std::endl;
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
-    double bestLLH = std::numeric_limits<double>::lowest();
-    bool haveBest = false;
-    // Runs are recorded in run order, whatever order they finish in: the
-    // console line, the per-run line, and the best by the strict rule, so
-    // that among equal bounds the earliest run stays the best.
-    // A fitted model given with its owner (finished runs of other threads) is
-    // kept as it is when it becomes the best.
-    auto record = [&](int run, double llh, DegreeModel* fitted,
-                      std::unique_ptr<DegreeModel>* owner) {
-        console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
-        std::ostringstream line;
-        line << std::fixed << std::setprecision(outputPrecision)
-             << static_cast<unsigned>(fromRun) + static_cast<unsigned>(run) << "\t" << llh
-             << "\n";
-        if (!appendRunLine(modelLLHFilename, line.str())) lostResults = true;
-        if (llh > bestLLH) {
-            bestLLH = llh;
-            if (owner != nullptr) {
-                bestModel = std::move(*owner);
-                best = bestModel.get();
-            } else {
-                best = fitted;
-            }
-            haveBest = true;
-        }
-    };
-    MMExcessTrustModel& loaded = excessTrust(model);
+    MultiStart start(modelLLHFilename, outputPrecision, fromRun);
+    int budget = 1;
+    const int threads = chooseRunThreads(budget);
+    if (threads <= 1) {
+        runOneAfterTheOther(detailed, start);
+    } else {
+        runInParallel(detailed, threads, budget,
+                      [&](int run, double llh, NRMMExcessTrustModel* fitted,
+                          std::unique_ptr<NRMMExcessTrustModel>* owner) {
+                          recordRun(start, run, llh, fitted, owner);
+                      });
+    }
+    finishMultiStart(start, bestModelFilename, bestLLHFilename);
+}
+
+int EMEngine::chooseRunThreads(int& budget) {
     const size_t bytesPerRun =
-        NRMMExcessTrustModel::workingSetBytes(loaded.numOfVertices, loaded.numOfClasses);
+        NRMMExcessTrustModel::workingSetBytes(model->numOfVertices, model->numOfClasses);
     // Threads go to runs first; the ones left over speed up each run's step
     // search.
-    const int budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
+    budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
     const int threads = numOfEMRuns > 1 ? std::min(budget, numOfEMRuns) : 1;
     spareThreadsPerRun = std::max(1, budget / threads);
-    static_cast<NRMMExcessTrustModel*>(model)->setSpareThreads(spareThreadsPerRun);
-    if (threads <= 1) {
-        for (int run = 0; run < numOfEMRuns; ++run) {
-            if (best == model) {
-                // This run starts over on the model that holds the best.
-                NRMMExcessTrustModel* kept = new NRMMExcessTrustModel;
-                bestModel.reset(kept);
-                kept->takeParameters(excessTrust(model));
-                best = kept;
-            }
-            if (detailed)
-                runDetailedEMOn(model);
-            else
-                runEMOn(model);
-            record(run, model->getLLHLowerBound(), model, nullptr);
+    model->setSpareThreads(spareThreadsPerRun);
+    return threads;
+}
+
+void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
+    for (int run = 0; run < numOfEMRuns; ++run) {
+        if (start.best == model) {
+            // This run starts over on the model that holds the best.
+            NRMMExcessTrustModel* kept = new NRMMExcessTrustModel;
+            start.bestModel.reset(kept);
+            kept->takeParameters(*model);
+            start.best = kept;
         }
-    } else {
-        runInParallel(detailed, threads, budget, record);
+        if (detailed)
+            runDetailedEMOn(*model);
+        else
+            runEMOn(*model);
+        recordRun(start, run, model->getLLHLowerBound(), model, nullptr);
     }
-    if (haveBest) {
-        mergeBest(best, bestLLH, bestModelFilename, bestLLHFilename, outputPrecision);
+}
+
+// Runs are recorded in run order, whatever order they finish in: the console
+// line, the per-run line, and the best by the strict rule, so that among equal
+// bounds the earliest run stays the best. A fitted model given with its owner
+// (finished runs of other threads) is kept as it is when it becomes the best.
+void EMEngine::recordRun(MultiStart& start, int run, double llh, NRMMExcessTrustModel* fitted,
+                         std::unique_ptr<NRMMExcessTrustModel>* owner) {
+    console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(start.outputPrecision)
+         << static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run) << "\t" << llh
+         << "\n";
+    if (!appendRunLine(start.modelLLHFilename, line.str())) lostResults = true;
+    if (llh > start.bestLLH) {
+        start.bestLLH = llh;
+        if (owner != nullptr) {
+            start.bestModel = std::move(*owner);
+            start.best = start.bestModel.get();
+        } else {
+            start.best = fitted;
+        }
+        start.haveBest = true;
+    }
+}
+
+void EMEngine::finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
+                                const std::string& bestLLHFilename) {
+    if (start.haveBest) {
+        mergeBest(start.best, start.bestLLH, bestModelFilename, bestLLHFilename,
+                  start.outputPrecision);
     } else if (numOfEMRuns <= 0) {
         console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;
@@ -376,30 +362,30 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     // Each further thread sets up its model itself, at its first run: the
     // rows of tau of a large network take long to allocate, and made one
     // model after the other they would hold back the start of every run.
-    std::vector<std::unique_ptr<DegreeModel>> extraModels(static_cast<size_t>(threads));
-    std::vector<DegreeModel*> fitModels(static_cast<size_t>(threads), nullptr);
+    std::vector<std::unique_ptr<NRMMExcessTrustModel>> extraModels(static_cast<size_t>(threads));
+    std::vector<NRMMExcessTrustModel*> fitModels(static_cast<size_t>(threads), nullptr);
     fitModels[0] = model;
     // The runs still going when the last ones have started take over the
     // cores that the finished ones leave.
     ThreadShare share(budget);
-    excessTrust(model).setThreadShare(&share);
+    model->setThreadShare(&share);
     struct ShareReleased {
-        std::vector<DegreeModel*>& models;
+        std::vector<NRMMExcessTrustModel*>& models;
         ~ShareReleased() {
-            for (DegreeModel* fitModel : models)
-                if (fitModel != nullptr) excessTrust(fitModel).setThreadShare(nullptr);
+            for (NRMMExcessTrustModel* fitModel : models)
+                if (fitModel != nullptr) fitModel->setThreadShare(nullptr);
         }
     } released{fitModels};
     auto modelOfThread = [&](int thread) {
-        DegreeModel*& fitModel = fitModels[static_cast<size_t>(thread)];
+        NRMMExcessTrustModel*& fitModel = fitModels[static_cast<size_t>(thread)];
         if (fitModel == nullptr) {
             reserveThreadHeap(NRMMExcessTrustModel::workingSetBytes(
-                excessTrust(model).numOfVertices, model->numOfClasses));
+                model->numOfVertices, model->numOfClasses));
             std::ostringstream discarded;
             ConsoleCapture quiet(discarded);
             NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
             extraModels[static_cast<size_t>(thread)].reset(copy);
-            copy->copyNetworkFrom(excessTrust(model));
+            copy->copyNetworkFrom(*model);
             copy->setSpareThreads(spareThreadsPerRun);
             copy->setNumOfClasses(static_cast<int>(model->numOfClasses));
             copy->setModel();
@@ -410,22 +396,22 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     };
     struct FittedRun {
         double llh = 0;
-        std::unique_ptr<DegreeModel> fitted;
+        std::unique_ptr<NRMMExcessTrustModel> fitted;
     };
     const std::function<FittedRun(int, long)> fit = [&](int thread, long) {
-        DegreeModel* fitModel = modelOfThread(thread);
+        NRMMExcessTrustModel* fitModel = modelOfThread(thread);
         ThreadShare::Running running(share);
         if (detailed)
-            runDetailedEMOn(fitModel);
+            runDetailedEMOn(*fitModel);
         else
-            runEMOn(fitModel);
+            runEMOn(*fitModel);
         FittedRun run;
         run.llh = fitModel->getLLHLowerBound();
         // The run's tau moves to the result; another run on this thread sets
         // up its own again.
         NRMMExcessTrustModel* fitted = new NRMMExcessTrustModel;
         run.fitted.reset(fitted);
-        fitted->takeParameters(excessTrust(fitModel));
+        fitted->takeParameters(*fitModel);
         return run;
     };
     const std::function<void(long, FittedRun&, const std::string&)> deliver =
@@ -447,7 +433,7 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     });
 }
 
-void EMEngine::mergeBest(DegreeModel* bestModel, double bestLLH,
+void EMEngine::mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH,
                          const std::string& bestModelFilename,
                          const std::string& bestLLHFilename, int outputPrecision) {
     const BestMergeOutcome outcome =

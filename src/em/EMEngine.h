@@ -8,7 +8,8 @@
 #include <string>
 
 #include "em/EngineSettings.h"
-#include "model/DegreeModel.h"
+#include "em/FitLoop.h"
+#include "model/signed/NRMMExcessTrustModel.h"
 
 namespace korvane {
 
@@ -19,8 +20,8 @@ namespace korvane {
 // configure reads them.
 class EMEngine : protected EngineSettings {
 protected:
-    DegreeModel* model;  // owned; none until configure
-    int numOfClasses;    // -1 until set
+    NRMMExcessTrustModel* model;  // owned; none until configure
+    int numOfClasses;             // -1 until set
 
 public:
     EMEngine();
@@ -60,20 +61,34 @@ public:
     bool hasLostResults() const { return lostResults; }
 
 private:
-    void runEMOn(DegreeModel* fitModel);
-    void runDetailedEMOn(DegreeModel* fitModel);
+    void runEMOn(NRMMExcessTrustModel& fitModel);
+    void runDetailedEMOn(NRMMExcessTrustModel& fitModel);
+    // The iterations of a run with this engine's limits.
+    FitLoop fitLoop(const FitStopRule& stop, FitTrace trace) const;
     // Fits the runs on several threads, each with a model of its own, and
     // hands every run to record in run order; the runs share budget threads
     // for their inner work.
     // Takes a finished run: its number, bound and fitted model, and the
     // model's owner when the recorder may keep the model (null otherwise).
-    typedef std::function<void(int, double, DegreeModel*, std::unique_ptr<DegreeModel>*)>
+    typedef std::function<void(int, double, NRMMExcessTrustModel*,
+                               std::unique_ptr<NRMMExcessTrustModel>*)>
         RunRecorder;
     void runInParallel(bool detailed, int threads, int budget, const RunRecorder& record);
     void runMultiStart(bool detailed, const std::string& modelLLHFilename,
                        const std::string& bestModelFilename, const std::string& bestLLHFilename,
                        int outputPrecision, int fromRun);
-    void mergeBest(DegreeModel* bestModel, double bestLLH, const std::string& bestModelFilename,
+    // One multi-start estimation's record of its runs and its best run.
+    struct MultiStart;
+    // Sets the threads of the runs' step searches; returns the threads for
+    // runs side by side and sets budget to the threads of the batch.
+    int chooseRunThreads(int& budget);
+    void runOneAfterTheOther(bool detailed, MultiStart& start);
+    void recordRun(MultiStart& start, int run, double llh, NRMMExcessTrustModel* fitted,
+                   std::unique_ptr<NRMMExcessTrustModel>* owner);
+    // Merges the best run into the best files, or says why there is none.
+    void finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
+                          const std::string& bestLLHFilename);
+    void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH, const std::string& bestModelFilename,
                    const std::string& bestLLHFilename, int outputPrecision);
     bool readTauFile(const char* tauFile);
     bool readBetaFile(const char* betaFile);

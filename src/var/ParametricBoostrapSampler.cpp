@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "em/FitLoop.h"
 #include "format/ResultFileNames.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
@@ -172,28 +173,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         return;
     }
     const std::string directory(outputDirectory);
-
-    const std::string alphaPath = directory + "/alpha.txt";
-    std::ofstream alphaFile(alphaPath);
-    if (alphaFile.is_open()) {
-        alphaFile.precision(outputPrecision);
-        for (uint32_t k = 0; k < numOfClasses; ++k) alphaFile << alpha[k] << "\t";
-        if (!closeWritten(alphaFile, alphaPath)) lostOutput = true;
-    } else {
-        console() << "Can not open the file " << alphaPath << std::endl;
-        lostOutput = true;
-    }
-
-    const std::string thetaPath = directory + "/Theta.txt";
-    std::ofstream thetaFile(thetaPath);
-    if (thetaFile.is_open()) {
-        thetaFile.precision(outputPrecision);
-        printModel2File(thetaFile);
-        if (!closeWritten(thetaFile, thetaPath)) lostOutput = true;
-    } else {
-        console() << "Can not open the file " << thetaPath << std::endl;
-        lostOutput = true;
-    }
+    writeFittedParameters(directory, outputPrecision);
 
     // With three threads (the drawing, its tie-set filler and this one), a
     // sample's files are written while the next sample is drawn. Standard
@@ -245,6 +225,31 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     for (EdgeList& Y : samplesY) Y.clear();
     releaseSampleStorage();
     mergeFreedMemory();
+}
+
+void ParametricBoostrapSampler::writeFittedParameters(const std::string& directory,
+                                                      unsigned outputPrecision) {
+    const std::string alphaPath = directory + "/alpha.txt";
+    std::ofstream alphaFile(alphaPath);
+    if (alphaFile.is_open()) {
+        alphaFile.precision(outputPrecision);
+        for (uint32_t k = 0; k < numOfClasses; ++k) alphaFile << alpha[k] << "\t";
+        if (!closeWritten(alphaFile, alphaPath)) lostOutput = true;
+    } else {
+        console() << "Can not open the file " << alphaPath << std::endl;
+        lostOutput = true;
+    }
+
+    const std::string thetaPath = directory + "/Theta.txt";
+    std::ofstream thetaFile(thetaPath);
+    if (thetaFile.is_open()) {
+        thetaFile.precision(outputPrecision);
+        printModel2File(thetaFile);
+        if (!closeWritten(thetaFile, thetaPath)) lostOutput = true;
+    } else {
+        console() << "Can not open the file " << thetaPath << std::endl;
+        lostOutput = true;
+    }
 }
 
 namespace {
@@ -340,9 +345,8 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
     const int budget = refitThreads();
     const int threads = count > 1 ? static_cast<int>(std::min<long>(budget, count)) : 1;
     const int spare = std::max(1, budget / threads);
-    if (NRMMExcessTrustModel* refit = dynamic_cast<NRMMExcessTrustModel*>(model))
-        refit->setSpareThreads(spare);
-    if (threads <= 1 || dynamic_cast<MMExcessTrustModel*>(model) == nullptr) {
+    if (model != nullptr) model->setSpareThreads(spare);
+    if (threads <= 1 || model == nullptr) {
         for (long i = 0; i < count; ++i)
             estimateSample(static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
                            outputDirectory, outputPrecision, isIterationFixed);
@@ -370,7 +374,7 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     // nothing itself: starts that draw take their numbers after all samples'.
     const bool early = count > 1 && threads > 1 && besideDrawing >= 1 && randomizedInit == 0 &&
                        modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
-                       dynamic_cast<MMExcessTrustModel*>(model) != nullptr;
+                       model != nullptr;
     auto oneAfterTheOther = [&] {
         generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
         if (!beforeEstimates()) return false;
@@ -381,8 +385,7 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     if (!early) return oneAfterTheOther();
 
     const int spare = std::max(1, budget / threads);
-    if (NRMMExcessTrustModel* refit = dynamic_cast<NRMMExcessTrustModel*>(model))
-        refit->setSpareThreads(spare);
+    model->setSpareThreads(spare);
     ThreadShare share(budget);
     RefitPipeline refits(besideDrawing);
     pipeline = &refits;
@@ -442,8 +445,8 @@ bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long c
     // Every thread refits its samples on a model of its own; the refit
     // starts that draw do so in sample order, and the console output, the
     // job-time lines and the failure flag are taken in sample order.
-    std::vector<std::unique_ptr<DegreeModel>> extraModels;
-    std::vector<DegreeModel*> refitModels(1, model);
+    std::vector<std::unique_ptr<BootstrapNRMMExcessTrustModel>> extraModels;
+    std::vector<BootstrapNRMMExcessTrustModel*> refitModels(1, model);
     for (int t = 1; t < threads; ++t) {
         BootstrapNRMMExcessTrustModel* copy = new BootstrapNRMMExcessTrustModel();
         copy->setMinTau(minTau);
@@ -454,15 +457,13 @@ bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long c
     }
     // The refits still going when the last ones have started take over the
     // cores that the finished ones leave.
-    for (DegreeModel* refitModel : refitModels)
-        if (MMExcessTrustModel* fit = dynamic_cast<MMExcessTrustModel*>(refitModel))
-            fit->setThreadShare(&share);
+    for (BootstrapNRMMExcessTrustModel* refitModel : refitModels)
+        refitModel->setThreadShare(&share);
     struct ShareReleased {
-        std::vector<DegreeModel*>& models;
+        std::vector<BootstrapNRMMExcessTrustModel*>& models;
         ~ShareReleased() {
-            for (DegreeModel* refitModel : models)
-                if (MMExcessTrustModel* fit = dynamic_cast<MMExcessTrustModel*>(refitModel))
-                    fit->setThreadShare(nullptr);
+            for (BootstrapNRMMExcessTrustModel* refitModel : models)
+                refitModel->setThreadShare(nullptr);
         }
     } released{refitModels};
     const std::function<SampleRefit(int, long)> refit = [&](int thread, long i) {
@@ -517,39 +518,20 @@ double threadCpuSeconds() {
 }  // namespace
 
 ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
-    DegreeModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
+    BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
     bool isIterationFixed) {
     SampleRefit result;
     const double startSeconds = threadCpuSeconds();
+    if (!canRefit(refit, sampleIndex, result)) return result;
 
-    MMExcessTrustModel* refitModel = dynamic_cast<MMExcessTrustModel*>(refit);
-    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refitModel == nullptr) {
-        console() << "The MODEL TYPE need to be specified!!!" << std::endl;
-        result.lost = true;
-        return result;
-    }
-    if (numOfClasses == 0) {
-        console() << "No fitted model has been read: the sample " << sampleIndex
-                  << " is not estimated" << std::endl;
-        result.lost = true;
-        return result;
-    }
-
-    // A sample cut short by the disk would be refitted as another network.
-    result.unwrittenFile = lostSamples.lostFile(sampleIndex);
-    if (!result.unwrittenFile.empty()) {
-        result.lost = true;
-        return result;
-    }
-
-    std::unique_ptr<DegreeModel> bestModel(new BootstrapNRMMExcessTrustModel());
+    std::unique_ptr<BootstrapNRMMExcessTrustModel> bestModel(new BootstrapNRMMExcessTrustModel());
 
     const std::string s = std::to_string(sampleIndex);
     const std::string yPath = inputDirectory + "/Y_" + s + ".txt";
     refit->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
     // Without its network the model still holds the previous sample's data;
     // refitting that under this index would pass it off as this sample.
-    if (!refitModel->hasNetwork()) {
+    if (!refit->hasNetwork()) {
         console() << "The sample network file " << yPath
                   << " could not be read or has no vertex: the sample " << sampleIndex
                   << " is not estimated" << std::endl;
@@ -560,57 +542,83 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
 
     // One class per vertex of the loaded network, which is what the starts
     // index.
-    const uint32_t networkN = refit->numOfVertices;
-    UnsignedIntVector Z(networkN, 0);
-    const std::string zPath = inputDirectory + "/Z_" + s + ".txt";
-    console() << "Z file is " << zPath << std::endl;
-    std::ifstream zFile(zPath);
-    if (zFile.is_open()) {
-        std::string line;
-        uint64_t declaredN = 0;
-        if (!std::getline(zFile, line) ||
-            parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
-            console() << "The membership file " << zPath << " should declare " << networkN
-                      << " vertices on its first line, as the network file " << yPath
-                      << " does, but its first line is \"" << line << "\": the sample "
-                      << sampleIndex << " is not estimated" << std::endl;
-            result.lost = true;
-            return result;
-        }
-        uint32_t numRead = 0;
-        while (numRead < networkN && std::getline(zFile, line)) {
-            uint64_t value = 0;
-            MembershipParse parsed = parseMembership(line, value);
-            // A class of K or more would index past the model's classes.
-            if (parsed == MembershipParse::Unusable ||
-                (parsed == MembershipParse::Number && value >= numOfClasses)) {
-                console() << "The membership file " << zPath << " holds \"" << line
-                          << "\" on line " << static_cast<uint64_t>(numRead) + 2
-                          << ", but a class must be a number from 0 to " << numOfClasses - 1
-                          << ": the sample " << sampleIndex << " is not estimated" << std::endl;
-                result.lost = true;
-                return result;
-            }
-            if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
-            ++numRead;
-        }
-        if (numRead < networkN)
-            console() << "There are some missing membership values!!!" << std::endl;
-        zFile.close();
-    } else {
-        console() << "Can not open the file " << zPath << std::endl;
+    UnsignedIntVector Z(refit->numOfVertices, 0);
+    if (!readMemberships(inputDirectory + "/Z_" + s + ".txt", yPath, sampleIndex, Z)) {
+        result.lost = true;
+        return result;
     }
 
     result.started = true;
-    fitSample(refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed);
+    fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed);
     // The parameter file needs no memberships: a held estimate keeps only
     // its parameters.
-    if (MMExcessTrustModel* estimate = dynamic_cast<MMExcessTrustModel*>(bestModel.get()))
-        DoubleMatrix().swap(estimate->tau);
+    DoubleMatrix().swap(bestModel->tau);
     result.estimate = std::move(bestModel);
     result.logTime = true;
     result.cpuSeconds = threadCpuSeconds() - startSeconds;
     return result;
+}
+
+bool ParametricBoostrapSampler::canRefit(const BootstrapNRMMExcessTrustModel* refit,
+                                         unsigned sampleIndex, SampleRefit& result) const {
+    if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH || refit == nullptr) {
+        console() << "The MODEL TYPE need to be specified!!!" << std::endl;
+        result.lost = true;
+        return false;
+    }
+    if (numOfClasses == 0) {
+        console() << "No fitted model has been read: the sample " << sampleIndex
+                  << " is not estimated" << std::endl;
+        result.lost = true;
+        return false;
+    }
+    // A sample cut short by the disk would be refitted as another network.
+    result.unwrittenFile = lostSamples.lostFile(sampleIndex);
+    if (!result.unwrittenFile.empty()) {
+        result.lost = true;
+        return false;
+    }
+    return true;
+}
+
+bool ParametricBoostrapSampler::readMemberships(const std::string& zPath,
+                                                const std::string& yPath, unsigned sampleIndex,
+                                                UnsignedIntVector& Z) const {
+    const uint32_t networkN = static_cast<uint32_t>(Z.size());
+    console() << "Z file is " << zPath << std::endl;
+    std::ifstream zFile(zPath);
+    if (!zFile.is_open()) {
+        console() << "Can not open the file " << zPath << std::endl;
+        return true;
+    }
+    std::string line;
+    uint64_t declaredN = 0;
+    if (!std::getline(zFile, line) ||
+        parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
+        console() << "The membership file " << zPath << " should declare " << networkN
+                  << " vertices on its first line, as the network file " << yPath
+                  << " does, but its first line is \"" << line << "\": the sample "
+                  << sampleIndex << " is not estimated" << std::endl;
+        return false;
+    }
+    uint32_t numRead = 0;
+    while (numRead < networkN && std::getline(zFile, line)) {
+        uint64_t value = 0;
+        MembershipParse parsed = parseMembership(line, value);
+        // A class of K or more would index past the model's classes.
+        if (parsed == MembershipParse::Unusable ||
+            (parsed == MembershipParse::Number && value >= numOfClasses)) {
+            console() << "The membership file " << zPath << " holds \"" << line << "\" on line "
+                      << static_cast<uint64_t>(numRead) + 2
+                      << ", but a class must be a number from 0 to " << numOfClasses - 1
+                      << ": the sample " << sampleIndex << " is not estimated" << std::endl;
+            return false;
+        }
+        if (parsed == MembershipParse::Number) Z[numRead] = static_cast<uint32_t>(value);
+        ++numRead;
+    }
+    if (numRead < networkN) console() << "There are some missing membership values!!!" << std::endl;
+    return true;
 }
 
 void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleRefit& result,
@@ -654,35 +662,35 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
 
 void ParametricBoostrapSampler::getBestEMRun(const UnsignedIntVector& Z, DegreeModel* bestModel,
                                              double& bestCLL, double& bestICL) {
-    fitSample(model, Z, bestModel, bestCLL, bestICL, false);
+    fitSample(*model, Z, bestModel, bestCLL, bestICL, false);
 }
 
 void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIntVector& Z,
                                                                 DegreeModel* bestModel,
                                                                 double& bestCLL,
                                                                 double& bestICL) {
-    fitSample(model, Z, bestModel, bestCLL, bestICL, true);
+    fitSample(*model, Z, bestModel, bestCLL, bestICL, true);
 }
 
-void ParametricBoostrapSampler::fitSample(DegreeModel* refit, const UnsignedIntVector& Z,
+void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
                                           DegreeModel* bestModel, double& bestCLL,
                                           double& bestICL, bool isIterationFixed) {
     console() << (isIterationFixed ? "ParametricBoostrapSampler::getBestEMRunWithFixedIterations"
                                    : "ParametricBoostrapSampler::getBestEMRun")
               << std::endl;
     runRefit(refit, Z, !isIterationFixed);
-    bestCLL = refit->getLLHLowerBound();
-    bestICL = refit->getICL();
-    bestModel->copyParameters(refit);
+    bestCLL = refit.getLLHLowerBound();
+    bestICL = refit.getICL();
+    bestModel->copyParameters(&refit);
 }
 
-void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(model, Z, true); }
+void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(*model, Z, true); }
 
 void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector& Z) {
-    runRefit(model, Z, false);
+    runRefit(*model, Z, false);
 }
 
-void ParametricBoostrapSampler::runRefit(DegreeModel* refit, const UnsignedIntVector& Z,
+void ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
                                          bool stopOnConvergence) {
     console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
                                     : "ParametricBoostrapSampler::runEMWithFixedIterations")
@@ -690,19 +698,19 @@ void ParametricBoostrapSampler::runRefit(DegreeModel* refit, const UnsignedIntVe
     if (startRefit(refit, Z)) runRefitIterations(refit, stopOnConvergence);
 }
 
-bool ParametricBoostrapSampler::startRefit(DegreeModel* refit, const UnsignedIntVector& Z) {
+bool ParametricBoostrapSampler::startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z) {
     // Stays in force for the rest of the process: the traces of all later
     // runs and the models' own messages are printed this way.
     console() << std::fixed << std::setprecision(20);
     switch (randomizedInit) {
         case 0:
-            refit->resetParameters(Z);
+            refit.resetParameters(Z);
             return true;
         case 1:
-            refit->resetParametersPartially(Z, HARD_PERCENTAGE);
+            refit.resetParametersPartially(Z, HARD_PERCENTAGE);
             return true;
         case 2:
-            refit->resetParameters();
+            refit.resetParameters();
             return true;
         default:
             console() << "Wrong INIT CODE for BOOTSTRAP" << std::endl;
@@ -710,38 +718,19 @@ bool ParametricBoostrapSampler::startRefit(DegreeModel* refit, const UnsignedInt
     }
 }
 
-void ParametricBoostrapSampler::runRefitIterations(DegreeModel* refit, bool stopOnConvergence) {
-    MMExcessTrustModel* traced = dynamic_cast<MMExcessTrustModel*>(refit);
-
-    double last = refit->getLLHLowerBound();
-    console() << "Initial Lower Bound = " << last << std::endl;
-    console() << "Starting a EM run" << std::endl;
-    for (int emIteration = 0; emIteration < maxNumOfEMIterations; ++emIteration) {
-        // Refits begun beside the drawing stop when their estimates will not
-        // be written.
-        if (pipeline != nullptr && pipeline->abandoned()) return;
-        for (int eStep = 0; eStep < maxNumOfESteps; ++eStep)
-            refit->runFixedPointEstimationEStep(emIteration, eStep);
-        refit->runModelEstimationMStep(emIteration);
-        const double current = refit->getLLHLowerBound();
-        const double change = refit->getLargestTauChange();
-
-        console() << emIteration << "\t" << current << "\t" << change << "\t";
-        if (traced != nullptr) {
-            for (uint32_t k = 0; k < traced->numOfClasses; ++k)
-                console() << traced->excessTrustTheta[k] << "\t";
-            console() << traced->negDenTheta << "\t" << traced->negRecTheta << "\t"
-                      << traced->posRecTheta;
-        }
-        console() << std::endl;
-
-        if (stopOnConvergence && emIteration > 0 &&
-            std::fabs((current - last) / current) < REFIT_REL_LLH) {
-            console() << "Break" << std::endl;
-            return;
-        }
-        last = current;
-    }
+void ParametricBoostrapSampler::runRefitIterations(BootstrapNRMMExcessTrustModel& refit,
+                                                   bool stopOnConvergence) {
+    console() << "Initial Lower Bound = " << refit.getLLHLowerBound() << std::endl;
+    FitLoop loop;
+    loop.maxIterations = maxNumOfEMIterations;
+    loop.maxESteps = maxNumOfESteps;
+    loop.stop = stopOnConvergence ? FitStopRule::boundSettled(REFIT_REL_LLH)
+                                  : FitStopRule::fixedIterations();
+    loop.trace = FitTrace::RefitTable;
+    // Refits begun beside the drawing stop when their estimates will not be
+    // written.
+    loop.abandoned = [this] { return pipeline != nullptr && pipeline->abandoned(); };
+    loop.run(refit);
 }
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
+#include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "var/LostSampleFiles.h"
 #include "var/SamplerSettings.h"
 
@@ -29,7 +30,7 @@ protected:
     uint32_t numOfClasses;
     DoubleVector alpha;
     DoublePointerMatrix dyadProbs;  // [k][l] -> nine state probabilities, owned by subclasses
-    DegreeModel* model;             // refit model, owned
+    BootstrapNRMMExcessTrustModel* model;  // refit model, owned; none until configure
 
 public:
     ParametricBoostrapSampler();
@@ -90,6 +91,9 @@ private:
     // Draws and writes numOfSamples samples numbered from firstSampleIndex.
     void generateSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
                              const char* outputDirectory, unsigned outputPrecision);
+    // Writes the fitted parameters the samples are drawn from: alpha.txt and
+    // Theta.txt.
+    void writeFittedParameters(const std::string& directory, unsigned outputPrecision);
     // Writes the Z and Y files of one sample; false when one was lost, which
     // is then recorded in lostSamples.
     bool writeSample(const std::string& directory, uint64_t sampleIndex, const EdgeList& Y,
@@ -106,11 +110,22 @@ private:
         double cpuSeconds = 0;
         double bestCLL = 0;
         double bestICL = 0;
-        std::unique_ptr<DegreeModel> estimate;  // its parameters, when made
+        std::unique_ptr<BootstrapNRMMExcessTrustModel> estimate;  // its parameters, when made
     };
     // Loads and refits one sample on the given refit model.
-    SampleRefit refitSample(DegreeModel* refit, unsigned sampleIndex,
+    SampleRefit refitSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
                             const std::string& inputDirectory, bool isIterationFixed);
+    // Whether the sample can be refitted at all: a refit model, a fitted
+    // model read and both of the sample's files written; else result says why
+    // not.
+    bool canRefit(const BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
+                  SampleRefit& result) const;
+    // Reads the true classes of the sample's N vertices (N = Z.size()) from
+    // its Z file into Z; false when the file does not match the network file
+    // or holds a class that is no class of the model. A file that cannot be
+    // opened, or lines missing, leave their classes at 0.
+    bool readMemberships(const std::string& zPath, const std::string& yPath,
+                         unsigned sampleIndex, UnsignedIntVector& Z) const;
     // Writes the sample's parameter file and its job-time line, and records
     // a loss.
     void finishSample(unsigned sampleIndex, const SampleRefit& result,
@@ -126,15 +141,15 @@ private:
     int threadBudget = 0;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
-    void fitSample(DegreeModel* refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
+    void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
                    double& bestCLL, double& bestICL, bool isIterationFixed);
-    void runRefit(DegreeModel* refit, const UnsignedIntVector& Z, bool stopOnConvergence);
+    void runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, bool stopOnConvergence);
     // Starts the refit model as randomizedInit says; false when no start
     // matches it.
-    bool startRefit(DegreeModel* refit, const UnsignedIntVector& Z);
+    bool startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z);
     // The EM iterations of a refit, with its trace; with the convergence test
     // it stops once the bound's relative change is small.
-    void runRefitIterations(DegreeModel* refit, bool stopOnConvergence);
+    void runRefitIterations(BootstrapNRMMExcessTrustModel& refit, bool stopOnConvergence);
 };
 
 }  // namespace korvane

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "math/ludcmp.h"
+#include "model/signed/NewtonObjectiveBatch.h"
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
-#include "util/HelperThreads.h"
 
 namespace korvane {
 
@@ -25,24 +25,7 @@ const int kDyadStatistics[5][9] = {
     {0, 0, 0, 0, 0, 0, 0, 1, 0},
 };
 
-// Past about 1075 halvings a finite step is exactly zero; more halvings can
-// only mean that no trial point gives a comparable objective (a direction or
-// a start objective that is not a number).
-const int kMaxStepHalvings = 1100;
-
-// Below this many tau entries an objective costs less than starting threads.
-const size_t kSpeculationSize = 1 << 16;
-
 DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
-
-// The convergence measure of a score: its largest magnitude, the first of
-// equal ones replaced by a later one.
-double largestMagnitude(const Vec& score) {
-    double largest = std::fabs(score[0]);
-    for (int h = 1; h < score.length(); ++h)
-        if (std::fabs(score[h]) >= largest) largest = std::fabs(score[h]);
-    return largest;
-}
 
 // Where the pass over tau of cacheTauSums puts its results: the
 // contiguous copy (N * K), the K weighted-degree sums and the K * K expected
@@ -83,19 +66,6 @@ void tauSumsPass(const DoubleMatrix& tau, const DoubleVector& degrees, uint32_t 
     }
     for (uint32_t c = 0; c < K; ++c) out.weighted[c] = weighted[c];
     for (uint32_t c = 0; c < K * K; ++c) out.counts[c] = counts[c];
-}
-
-// Whether a trial objective may be taken: a number, not below the current one.
-bool acceptableStep(double currentLogLLH, double value) {
-    return !(std::isnan(value) || currentLogLLH > value);
-}
-
-// The trial point params + stepLength * dir, formed as dir * stepLength + params.
-void trialPoint(const DoubleVector& params, const Vec& dir, double stepLength,
-                DoubleVector& point) {
-    const size_t n = params.size();
-    point.resize(n);
-    for (size_t h = 0; h < n; ++h) point[h] = dir[static_cast<int>(h)] * stepLength + params[h];
 }
 
 }  // namespace
@@ -187,217 +157,66 @@ void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params,
 bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
                                             double relLLHTolerance, double scoreTolerance) {
     cacheTauSums();
-    // The objective at the start is formed by the first step search, in the
-    // same pass as its first trial steps.
-    double currentLogLLH = 0;
-    bool startKnown = false;
+    Matrix lookAheadCurvature(numParams, numParams);
+    std::vector<int> lookAheadOrder(static_cast<size_t>(numParams));
+    NewtonObjectiveBatch::Objective objective;
+    objective.evaluate = [this](const DoubleVector* points, int count, double* values,
+                                PairSumLaneScratch& scratch) {
+        evaluateLogLLHs(points, count, values, scratch);
+    };
+    objective.lookAhead = [&](const DoubleVector& point, Vec& score, Vec& direction) {
+        getScoreNegHessian(point, score, lookAheadCurvature);
+        if (ludcmp(lookAheadCurvature, lookAheadOrder.data(), false) == 0) return false;
+        solvlu(lookAheadCurvature, score, direction, lookAheadOrder.data());
+        return true;
+    };
+    // The objective at the start is formed by the first step, in the same
+    // pass as its first trial steps.
+    NewtonObjectiveBatch batch(objective, pairSumLanes(numOfVertices, numOfClasses),
+                               static_cast<size_t>(numOfVertices) * numOfClasses, threadShare,
+                               spareThreads, laneScratch);
     Vec u(numParams);
     Vec dir(numParams);
     Matrix I(numParams, numParams);
-    int* ipvt = ivector(numParams);
+    std::vector<int> ipvt(static_cast<size_t>(numParams));
     DoubleVector newParams(params.size());
     bool decomposed = true;
-    auto acceptable = [&](double value) { return acceptableStep(currentLogLLH, value); };
-    // While iterations take their full Newton step, the full steps of the
-    // next few iterations are evaluated in the same pass (prepareFullSteps);
-    // they serve as long as every step before them is taken in full.
-    const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
-    std::vector<PreparedStep> prepared;
-    size_t nextPrepared = 0;
-    bool fullStepTaken = true;
     for (int k = 0; k < maxSteps; ++k) {
-        double newLogLLH = 0;
-        int halvings = 0;
-        if (nextPrepared < prepared.size()) {
-            const PreparedStep& step = prepared[nextPrepared++];
-            u = step.score;
-            dir = step.direction;
-            if (acceptable(step.fullStepLogLLH)) {
-                newParams = step.fullStep;
-                newLogLLH = step.fullStepLogLLH;
-            } else {
-                halvings = searchStep(params, dir, currentLogLLH, true, 1, newParams, newLogLLH);
-            }
-        } else {
+        if (!batch.takeLookAhead(u, dir)) {
             getScoreNegHessian(params, u, I);
-            if (ludcmp(I, ipvt) == 0) {
+            if (ludcmp(I, ipvt.data()) == 0) {
                 // No Newton direction exists here; one degenerate start must
                 // not end a process that holds other results, so the
                 // iteration stops at the last accepted point.
                 decomposed = false;
                 break;
             }
-            solvlu(I, u, dir, ipvt);
-            if (lanes > 1 && fullStepTaken && !(scoreTolerance > largestMagnitude(u))) {
-                prepared.clear();
-                nextPrepared = 0;
-                const int slots = startKnown ? lanes : lanes - 1;
-                newLogLLH = prepareFullSteps(params, u, dir, slots, maxSteps - k - 1,
-                                             scoreTolerance, currentLogLLH, startKnown,
-                                             newParams, prepared);
-                startKnown = true;
-                if (!acceptable(newLogLLH))
-                    halvings =
-                        searchStep(params, dir, currentLogLLH, true, 1, newParams, newLogLLH);
-            } else {
-                halvings =
-                    searchStep(params, dir, currentLogLLH, startKnown, 0, newParams, newLogLLH);
-            }
+            solvlu(I, u, dir, ipvt.data());
         }
-        startKnown = true;
-        if (halvings > kMaxStepHalvings) {
+        double newLogLLH = 0;
+        if (!batch.step(params, u, dir, maxSteps - k - 1, scoreTolerance, newParams, newLogLLH)) {
             console() << "NRMMExcessTrustModel::runNewtonRaphson: no step along the Newton "
                          "direction gives a comparable objective; keeping the last accepted "
                          "point"
                       << std::endl;
             break;
         }
-        fullStepTaken = halvings == 0;
-        if (!fullStepTaken) {
-            // The prepared steps started from the full step, not taken.
-            prepared.clear();
-            nextPrepared = 0;
-        }
         params = newParams;
 
         const double maxError = largestMagnitude(u);
+        const double currentLogLLH = batch.current();
         const double relLogLLHImprovement =
             std::fabs((currentLogLLH - newLogLLH) / currentLogLLH);
-        currentLogLLH = newLogLLH;
+        batch.setCurrent(newLogLLH);
         if (scoreTolerance > maxError) break;
         if (relLLHTolerance > relLogLLHImprovement) break;
     }
-    delete[] ipvt;
     tauSumsCached = false;
     // The helper threads' storage is given back: between M-steps a fit keeps
     // only its own, so that fits side by side stay within their share of
     // the memory.
     if (laneScratch.size() > 1) laneScratch.resize(1);
     return decomposed;
-}
-
-int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
-                                     double& currentLogLLH, bool startKnown, int firstHalving,
-                                     DoubleVector& newParams, double& newLogLLH) {
-    auto acceptable = [&](double value) { return acceptableStep(currentLogLLH, value); };
-
-    const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
-    const bool large = static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
-    const ThreadShare::Grant grant = innerThreads(large ? 8 : 1);
-    const int threads = grant.threads();
-    if (lanes == 1 && threads == 1) {
-        if (!startKnown) currentLogLLH = getLogLLH(params);
-        double stepLength = 1;
-        for (int h = 0; h < firstHalving; ++h) stepLength = stepLength / 2.0;
-        trialPoint(params, dir, stepLength, newParams);
-        newLogLLH = getLogLLH(newParams);
-        int halvings = firstHalving;
-        while (!acceptable(newLogLLH)) {
-            if (++halvings > kMaxStepHalvings) break;
-            stepLength = stepLength / 2.0;
-            trialPoint(params, dir, stepLength, newParams);
-            newLogLLH = getLogLLH(newParams);
-        }
-        return halvings;
-    }
-
-    // The steps 1, 1/2, 1/4, ... are tried in that order and the first
-    // acceptable one is taken. Their objectives do not depend on each other,
-    // so a round evaluates several at once: a few in the lanes of one pass,
-    // and, with spare threads, one such pass per thread; the first round also
-    // evaluates the start when its objective is not known yet. The step
-    // taken, and every value, are those of trying the steps one after the
-    // other.
-    const int perRound = lanes * threads;
-    if (laneScratch.size() < static_cast<size_t>(threads))
-        laneScratch.resize(static_cast<size_t>(threads));
-    std::vector<DoubleVector> points(static_cast<size_t>(perRound));
-    std::vector<double> values(static_cast<size_t>(perRound));
-    // stepLength is that of the step before the next one to try, which is
-    // halved first unless it is the full step.
-    double stepLength = 1;
-    for (int h = 1; h < firstHalving; ++h) stepLength = stepLength / 2.0;
-    int nextStep = firstHalving;  // halvings of the next step to try
-    bool needStart = !startKnown;
-    while (nextStep <= kMaxStepHalvings) {
-        const int firstStep = nextStep;
-        int count = 0;
-        if (needStart) points[static_cast<size_t>(count++)] = params;
-        const int stepsFrom = count;
-        for (; count < perRound && nextStep <= kMaxStepHalvings; ++count, ++nextStep) {
-            if (nextStep > 0) stepLength = stepLength / 2.0;
-            trialPoint(params, dir, stepLength, points[static_cast<size_t>(count)]);
-        }
-        auto evaluateShare = [&](int thread) {
-            const int begin = thread * lanes;
-            const int share = std::min(lanes, count - begin);
-            if (share > 0)
-                evaluateLogLLHs(&points[static_cast<size_t>(begin)], share,
-                                &values[static_cast<size_t>(begin)],
-                                laneScratch[static_cast<size_t>(thread)]);
-        };
-        runPieces(std::min(threads, (count + lanes - 1) / lanes), evaluateShare);
-        if (needStart) {
-            currentLogLLH = values[0];
-            needStart = false;
-        }
-        for (int c = stepsFrom; c < count; ++c) {
-            if (acceptable(values[static_cast<size_t>(c)])) {
-                newParams = points[static_cast<size_t>(c)];
-                newLogLLH = values[static_cast<size_t>(c)];
-                return firstStep + (c - stepsFrom);
-            }
-        }
-        newParams = points[static_cast<size_t>(count - 1)];
-        newLogLLH = values[static_cast<size_t>(count - 1)];
-    }
-    return kMaxStepHalvings + 1;
-}
-
-double NRMMExcessTrustModel::prepareFullSteps(const DoubleVector& params, const Vec& score,
-                                              const Vec& direction, int slots, int stepsLeft,
-                                              double scoreTolerance, double& currentLogLLH,
-                                              bool startKnown, DoubleVector& fullStep,
-                                              std::vector<PreparedStep>& prepared) {
-    // The points of one pass: the start (unless known), this iteration's
-    // full step, then the full step of each next iteration from the full
-    // step before it. Each next iteration's score and direction are those
-    // that iteration computes when every step before it is taken in full;
-    // the chain ends where that iteration would not come (the score test
-    // stops after the one before, or no iteration is left) or could not go
-    // on (its curvature matrix cannot be decomposed, which the iteration
-    // itself then reports).
-    std::vector<DoubleVector> points;
-    if (!startKnown) points.push_back(params);
-    const size_t firstStep = points.size();
-    points.emplace_back();
-    trialPoint(params, direction, 1, points.back());
-    const Vec* previousScore = &score;
-    Matrix curvature(numParams, numParams);
-    std::vector<int> order(static_cast<size_t>(numParams));
-    for (int ahead = 1; ahead < slots && ahead <= stepsLeft; ++ahead) {
-        if (scoreTolerance > largestMagnitude(*previousScore)) break;
-        PreparedStep step;
-        step.score.create(numParams);
-        step.direction.create(numParams);
-        getScoreNegHessian(points.back(), step.score, curvature);
-        if (ludcmp(curvature, order.data(), false) == 0) break;
-        solvlu(curvature, step.score, step.direction, order.data());
-        points.emplace_back();
-        trialPoint(points[points.size() - 2], step.direction, 1, points.back());
-        prepared.push_back(std::move(step));
-        previousScore = &prepared.back().score;
-    }
-    if (laneScratch.empty()) laneScratch.resize(1);
-    std::vector<double> values(points.size());
-    evaluateLogLLHs(points.data(), static_cast<int>(points.size()), values.data(), laneScratch[0]);
-    if (!startKnown) currentLogLLH = values[0];
-    for (size_t ahead = 0; ahead < prepared.size(); ++ahead) {
-        prepared[ahead].fullStep = points[firstStep + 1 + ahead];
-        prepared[ahead].fullStepLogLLH = values[firstStep + 1 + ahead];
-    }
-    fullStep = points[firstStep];
-    return values[firstStep];
 }
 
 void NRMMExcessTrustModel::cacheTauSums() {

@@ -64,34 +64,6 @@ protected:
 
 private:
     void releaseDyadProbs();
-    // The step halving of one Newton iteration, from the step with
-    // firstHalving halvings on (those before it were not acceptable):
-    // returns the number of halvings made (more than the limit when no step
-    // was acceptable), the point taken in newParams and its objective in
-    // newLogLLH. Unless startKnown, it first sets currentLogLLH to the
-    // objective at params.
-    int searchStep(const DoubleVector& params, const Vec& dir, double& currentLogLLH,
-                   bool startKnown, int firstHalving, DoubleVector& newParams,
-                   double& newLogLLH);
-
-    // A later Newton iteration prepared ahead: the score and direction at
-    // the point where it starts, its full step and that step's objective.
-    struct PreparedStep {
-        Vec score;
-        Vec direction;
-        DoubleVector fullStep;
-        double fullStepLogLLH = 0;
-    };
-    // Evaluates in one pass the full step of the iteration at params (score,
-    // direction) and, in the other slots (at most stepsLeft), the full steps
-    // of the iterations that follow if each full step is taken; these go to
-    // prepared, in order. Unless startKnown, the pass also forms
-    // currentLogLLH. Returns the objective of this iteration's full step,
-    // which goes to fullStep.
-    double prepareFullSteps(const DoubleVector& params, const Vec& score, const Vec& direction,
-                            int slots, int stepsLeft, double scoreTolerance,
-                            double& currentLogLLH, bool startKnown, DoubleVector& fullStep,
-                            std::vector<PreparedStep>& prepared);
     // getLogLLH of count points into values, with the scratch storage of the
     // calling thread; points share one pass over tau where lanes allow.
     void evaluateLogLLHs(const DoubleVector* points, int count, double* values,

@@ -236,7 +236,7 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
 }
 
 void ExcessTrustParametricBoostrapSampler::initializeModelParameters() {
-    MMExcessTrustModel* target = dynamic_cast<MMExcessTrustModel*>(model);
+    BootstrapNRMMExcessTrustModel* target = model;
     if (target == nullptr || target->excessTrustTheta.size() < numOfClasses) {
         console() << "ExcessTrustParametricBoostrapSampler::initializeModelParameters: the model "
                      "is not configured for "

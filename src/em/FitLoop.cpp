@@ -1,0 +1,92 @@
+#include "em/FitLoop.h"
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+
+#include "model/signed/MMExcessTrustModel.h"
+#include "util/Console.h"
+
+namespace korvane {
+
+FitStopRule FitStopRule::settled(double tauPrecision, double paramPrecision) {
+    FitStopRule rule;
+    rule.kind = Kind::Settled;
+    rule.tauPrecision = tauPrecision;
+    rule.paramPrecision = paramPrecision;
+    return rule;
+}
+
+FitStopRule FitStopRule::boundSettled(double relativeChange) {
+    FitStopRule rule;
+    rule.kind = Kind::BoundSettled;
+    rule.boundChange = relativeChange;
+    return rule;
+}
+
+namespace {
+
+// The line of one iteration in the Table and RefitTable traces.
+void printIterationLine(MMExcessTrustModel& model, int emIteration, double bound,
+                        double tauChange, bool tabAfterEach) {
+    const char* tabAfter = tabAfterEach ? "\t" : "";
+    const char* tabBefore = tabAfterEach ? "" : "\t";
+    console() << emIteration << "\t" << bound << "\t" << tauChange << tabAfter;
+    for (uint32_t k = 0; k < model.numOfClasses; ++k)
+        console() << tabBefore << model.excessTrustTheta[k] << tabAfter;
+    console() << tabBefore << model.negDenTheta << "\t" << model.negRecTheta << "\t"
+              << model.posRecTheta << std::endl;
+}
+
+}  // namespace
+
+void FitLoop::run(MMExcessTrustModel& model) const {
+    const bool stepsSaid = trace == FitTrace::Steps || trace == FitTrace::StepsAndBound;
+    const bool table = trace == FitTrace::Table || trace == FitTrace::RefitTable;
+    console() << "Starting a EM run" << std::endl;
+    double previousBound = 0.0;
+    for (int emIteration = 0; emIteration < maxIterations; ++emIteration) {
+        if (abandoned && abandoned()) return;
+        if (stepsSaid) console() << "EM Iteration " << emIteration << std::endl;
+        for (int eStep = 0; eStep < maxESteps; ++eStep) {
+            if (stepsSaid) console() << "E Step " << eStep << std::endl;
+            model.runFixedPointEstimationEStep(emIteration, eStep);
+            if (stop.kind == FitStopRule::Kind::Settled &&
+                !model.isTauSignificantlyChanged(stop.tauPrecision)) {
+                if (trace == FitTrace::StepsAndBound)
+                    console() << "tau is not significantly changed!" << std::endl;
+                break;
+            }
+        }
+        model.runModelEstimationMStep(emIteration);
+        if (stop.kind == FitStopRule::Kind::Settled &&
+            !model.areAlphaPiSignificantlyChanged(stop.paramPrecision)) {
+            console() << "alpha and pi are not significantly changed!" << std::endl;
+            return;
+        }
+
+        // The bound is formed only where it is printed or tested, as often
+        // as each use always formed it.
+        double bound = 0.0;
+        if (table) {
+            bound = model.getLLHLowerBound();
+            printIterationLine(model, emIteration, bound, model.getLargestTauChange(),
+                               trace == FitTrace::RefitTable);
+        } else if (trace == FitTrace::StepsAndBound) {
+            console() << "Current Lower Bound = " << model.getLLHLowerBound() << std::endl;
+            printDoubleVector("excessTrustTheta: ", model.excessTrustTheta);
+            console() << "negDenTheta: " << model.negDenTheta << std::endl;
+            console() << "negRecTheta: " << model.negRecTheta << std::endl;
+            console() << "posRecTheta: " << model.posRecTheta << std::endl;
+        }
+        if (stop.kind != FitStopRule::Kind::BoundSettled) continue;
+        if (!table) bound = model.getLLHLowerBound();
+        if (emIteration > 0 && std::fabs((bound - previousBound) / bound) < stop.boundChange) {
+            if (trace == FitTrace::RefitTable) console() << "Break" << std::endl;
+            return;
+        }
+        previousBound = bound;
+    }
+}
+
+}  // namespace korvane
