@@ -26,7 +26,6 @@ protected:
     uint32_t numOfVertices;
     uint32_t numOfClasses;
     DoubleVector alpha;
-    DoublePointerMatrix dyadProbs;  // [k][l] -> nine state probabilities, owned by subclasses
     DegreeModel* model;             // refit model, owned
     int modelType;
     double minTau;

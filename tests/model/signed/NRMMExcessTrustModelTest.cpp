@@ -83,11 +83,7 @@ protected:
 
     // Fills the model's dyadProbs for the given parameters.
     static void computeProbs(TestableNRModel& model, const Parameters& p) {
-        const size_t K = p.theta.size();
-        std::vector<DoubleMatrix> tables(7, DoubleMatrix(K, DoubleVector(K, 0.0)));
-        model.computeCachingParameters(p.theta, p.nd, p.nr, p.pr, tables[0], tables[1], tables[2],
-                                       tables[3], tables[4], tables[5], tables[6]);
-        model.computeDyadProbs(tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]);
+        model.computeDyadProbs(p.theta, {p.nd, p.nr, p.pr});
     }
 
     static int countOnes(const Matrix& m) {
@@ -119,10 +115,7 @@ TEST_F(NRModelTest, ClassCountSizesTheTablesAndCanChangeAfterLoading) {
         EXPECT_EQ(5, model.numStats);
         EXPECT_EQ(9, model.numDyads);
         ASSERT_EQ(static_cast<size_t>(K), model.dyadProbs.size());
-        for (const auto& row : model.dyadProbs) {
-            ASSERT_EQ(static_cast<size_t>(K), row.size());
-            for (const double* probs : row) EXPECT_NE(nullptr, probs);
-        }
+        for (const auto& row : model.dyadProbs) EXPECT_EQ(static_cast<size_t>(K), row.size());
         expectBaseMapping(model);
     }
     // The last count must be usable for a whole M-step.

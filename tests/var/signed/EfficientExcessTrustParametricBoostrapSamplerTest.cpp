@@ -25,7 +25,7 @@ using sampler_test::SamplerTest;
 
 class ProbeBlockSampler : public korvane::EfficientExcessTrustParametricBoostrapSampler {
 public:
-    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
+    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
     size_t numOfGraphSets() const { return currentNonzeroGraph.size(); }
 };
 
@@ -75,7 +75,7 @@ private:
 
 class ProbeDyadSampler : public korvane::ExcessTrustParametricBoostrapSampler {
 public:
-    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
+    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
 };
 
 const int FIRST_TO_SECOND[9] = {-1, 0, 1, 0, -1, 1, -1, 1, 0};

@@ -25,7 +25,7 @@ using sampler_test::SamplerTest;
 // Opens the protected state that the tests check.
 class ProbeSampler : public korvane::ExcessTrustParametricBoostrapSampler {
 public:
-    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
+    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
     uint32_t vertices() const { return numOfVertices; }
     uint32_t classes() const { return numOfClasses; }
     const korvane::DoubleVector& proportions() const { return alpha; }
