@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -106,13 +107,37 @@ inline double dyadStateWeight(double thetaA, double thetaB, const DyadParameters
 
 namespace dyad_states_detail {
 
+// The sum of the nine weights, in its fixed order.
+inline double sumWeights(const double* weights) {
+    double sum = weights[0] + weights[kEmptyDyadState];
+    for (int s = 1; s < kEmptyDyadState; ++s) sum += weights[s];
+    return sum;
+}
+
 template <std::size_t... S>
 inline double formWeights(double thetaA, double thetaB, const DyadParameters& p,
                           double* weights, std::index_sequence<S...>) {
     ((weights[S] = dyadStateWeight<static_cast<int>(S)>(thetaA, thetaB, p)), ...);
-    double sum = weights[0] + weights[kEmptyDyadState];
-    for (int s = 1; s < kEmptyDyadState; ++s) sum += weights[s];
-    return sum;
+    return sumWeights(weights);
+}
+
+// Whether the mirrored state, with the roles of the vertices exchanged, adds
+// the same terms in the same order: it does unless both ties have the same
+// sign, where the two thetas enter in the other order.
+constexpr bool mirrorHasTheSamePotential(int state) {
+    return !(kDyadStates[state].tieAToB != 0 &&
+             kDyadStates[state].tieAToB == kDyadStates[state].tieBToA);
+}
+
+template <std::size_t... S>
+inline void formWeightPair(double thetaA, double thetaB, const DyadParameters& p,
+                           double* weightsAB, double* weightsBA, std::index_sequence<S...>) {
+    ((weightsAB[S] = dyadStateWeight<static_cast<int>(S)>(thetaA, thetaB, p)), ...);
+    ((weightsBA[mirroredDyadState(static_cast<int>(S))] =
+          mirrorHasTheSamePotential(static_cast<int>(S))
+              ? weightsAB[S]
+              : dyadStateWeight<mirroredDyadState(static_cast<int>(S))>(thetaB, thetaA, p)),
+     ...);
 }
 
 }  // namespace dyad_states_detail
@@ -124,6 +149,29 @@ inline double formDyadWeights(double thetaA, double thetaB, const DyadParameters
                               double* weights) {
     return dyad_states_detail::formWeights(thetaA, thetaB, p, weights,
                                            std::make_index_sequence<kNumDyadStates>());
+}
+
+// Calls visit(k, l, weights, sum) for every ordered pair of the K classes
+// (in no promised order), with the weights and the sum of
+// formDyadWeights(theta[k], theta[l]) to the bit. The two orders of a pair
+// share the exponentials that are equal bit for bit: five per ordered pair
+// instead of eight.
+template <typename Visit>
+inline void forEachClassPairWeights(const double* theta, std::uint32_t K, const DyadParameters& p,
+                                    Visit&& visit) {
+    double weightsKL[kNumDyadStates], weightsLK[kNumDyadStates];
+    for (std::uint32_t k = 0; k < K; ++k) {
+        const double sum = formDyadWeights(theta[k], theta[k], p, weightsKL);
+        visit(k, k, static_cast<const double*>(weightsKL), sum);
+        for (std::uint32_t l = 0; l < k; ++l) {
+            dyad_states_detail::formWeightPair(theta[k], theta[l], p, weightsKL, weightsLK,
+                                               std::make_index_sequence<kNumDyadStates>());
+            visit(k, l, static_cast<const double*>(weightsKL),
+                  dyad_states_detail::sumWeights(weightsKL));
+            visit(l, k, static_cast<const double*>(weightsLK),
+                  dyad_states_detail::sumWeights(weightsLK));
+        }
+    }
 }
 
 // The probabilities of the nine states of one ordered class pair, and the

@@ -349,13 +349,11 @@ void MMExcessTrustModel::writeParameters2File(std::ofstream& modelFile) {
 
 void MMExcessTrustModel::updateKappa() {
     const DyadParameters network{negDenTheta, negRecTheta, posRecTheta};
-    double weights[kNumDyadStates];
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l) {
-            gamma[k][l] =
-                formDyadWeights(excessTrustTheta[k], excessTrustTheta[l], network, weights);
-            kappa[k][l] = std::log(gamma[k][l]);
-        }
+    forEachClassPairWeights(excessTrustTheta.data(), numOfClasses, network,
+                            [&](uint32_t k, uint32_t l, const double*, double sum) {
+                                gamma[k][l] = sum;
+                                kappa[k][l] = std::log(sum);
+                            });
 }
 
 }  // namespace korvane

@@ -406,17 +406,20 @@ void NRMMExcessTrustModel::cacheTauSums() {
 
 void NRMMExcessTrustModel::computeKappa(const DoubleVector& theta, const DyadParameters& network,
                                         DoubleMatrix& kappaTable) const {
-    double weights[kNumDyadStates];
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            kappaTable[k][l] = std::log(formDyadWeights(theta[k], theta[l], network, weights));
+    forEachClassPairWeights(theta.data(), numOfClasses, network,
+                            [&](uint32_t k, uint32_t l, const double*, double sum) {
+                                kappaTable[k][l] = std::log(sum);
+                            });
 }
 
 void NRMMExcessTrustModel::computeDyadProbs(const DoubleVector& theta,
                                             const DyadParameters& network) {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            formDyadProbabilities(theta[k], theta[l], network, dyadProbs[k][l]);
+    forEachClassPairWeights(theta.data(), numOfClasses, network,
+                            [&](uint32_t k, uint32_t l, const double* weights, double sum) {
+                                DyadStateProbabilities& probs = dyadProbs[k][l];
+                                for (int s = 0; s < kNumDyadStates; ++s)
+                                    probs[s] = weights[s] / sum;
+                            });
 }
 
 void NRMMExcessTrustModel::computeStatMean(Vec& statMean, unsigned k, unsigned l) {

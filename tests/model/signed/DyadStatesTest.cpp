@@ -5,6 +5,7 @@
 #include "model/signed/DyadStates.h"
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,32 @@ TEST(DyadStatesTest, WeightsAreTheExponentialsOfThePotentialsAndSwapWithTheVerti
             total += probs[s];
         }
         EXPECT_NEAR(1.0, total, 1e-15);
+    }
+}
+
+// The walk over all class pairs shares exponentials between the two orders
+// of a pair: every pair must still get exactly the weights of its own.
+TEST(DyadStatesTest, EveryClassPairGetsItsOwnWeightsToTheBit) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> uniform(-3, 3);
+    const uint32_t K = 6;
+    for (int trial = 0; trial < 20; ++trial) {
+        double theta[K];
+        for (double& t : theta) t = uniform(rng);
+        const DyadParameters p{uniform(rng), uniform(rng), uniform(rng)};
+        int visits[K][K] = {};
+        korvane::forEachClassPairWeights(
+            theta, K, p, [&](uint32_t k, uint32_t l, const double* weights, double sum) {
+                ++visits[k][l];
+                double own[kNumDyadStates];
+                EXPECT_EQ(korvane::formDyadWeights(theta[k], theta[l], p, own), sum)
+                    << "pair " << k << "," << l;
+                for (int s = 0; s < kNumDyadStates; ++s)
+                    EXPECT_EQ(own[s], weights[s])
+                        << "pair " << k << "," << l << ", " << kStateCases[s].name;
+            });
+        for (uint32_t k = 0; k < K; ++k)
+            for (uint32_t l = 0; l < K; ++l) EXPECT_EQ(1, visits[k][l]) << k << "," << l;
     }
 }
 
