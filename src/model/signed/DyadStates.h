@@ -79,13 +79,13 @@ struct DyadParameters {
 
 // The weight of a state is exp(potential), the potential being the dot
 // product of its statistics with (thetaA, thetaB, negDen, negRec, posRec).
-// The results are reproducible to the bit, and a different order of
-// additions changes the last bits of every sum, and with them every later
-// iteration and every drawn sample. So each potential is formed in one fixed
-// order: negDen once per negative tie, negRec, posRec, plus the theta of
+// The order of additions is fixed because the results are reproducible to
+// the bit: a different order changes the last bits of every sum, and with
+// them every later iteration and every drawn sample. Each potential adds
+// negDen once per negative tie, then negRec, then posRec, plus the theta of
 // each vertex that receives a positive tie (a, then b), minus the theta of
 // each vertex that receives a negative tie (a, then b). The sum of the nine
-// weights adds the first state, the empty state, then the others in order.
+// weights adds the first state and the empty state, then states 1 to 7.
 template <int S>
 inline double dyadStateWeight(double thetaA, double thetaB, const DyadParameters& p) {
     constexpr DyadState d = kDyadStates[S];
