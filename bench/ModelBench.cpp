@@ -45,11 +45,10 @@ struct Snapshot {
     double negDen = 0;
     double negRec = 0;
     double posRec = 0;
-    DoubleMatrix tables[7];
+    DoubleMatrix tables[2];
 
-    static std::array<DoubleMatrix*, 7> tablesOf(MMExcessTrustModel& model) {
-        return {&model.kappa,  &model.gamma,  &model.gamma1,     &model.gamma2,
-                &model.gamma3, &model.gamma4Minus, &model.gamma4Plus};
+    static std::array<DoubleMatrix*, 2> tablesOf(MMExcessTrustModel& model) {
+        return {&model.kappa, &model.gamma};
     }
     void take(MMExcessTrustModel& model) {
         tau = model.tau;

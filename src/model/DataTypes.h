@@ -13,7 +13,6 @@ typedef std::vector<uint32_t> UnsignedIntVector;  // class memberships Z, one pe
 typedef std::vector<double> DoubleVector;
 typedef std::vector<DoubleVector> DoubleMatrix;  // rows of DoubleVector, [row][column]
 typedef std::vector<std::set<uint32_t> > VectorOfNodeSet;
-typedef std::vector<std::vector<double*> > DoublePointerMatrix;
 typedef std::vector<std::set<uint32_t> > EdgeSet;
 
 // One signed tie of a generated network; vertices are 0-based.

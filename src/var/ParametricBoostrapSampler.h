@@ -29,7 +29,6 @@ protected:
     uint32_t numOfVertices;
     uint32_t numOfClasses;
     DoubleVector alpha;
-    DoublePointerMatrix dyadProbs;  // [k][l] -> nine state probabilities, owned by subclasses
     BootstrapNRMMExcessTrustModel* model;  // refit model, owned; none until configure
 
 public:

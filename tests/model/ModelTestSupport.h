@@ -181,8 +181,8 @@ inline double expectedDyadLogLikelihood(const RandomNetwork& network,
 struct TestableNRModel : korvane::NRMMExcessTrustModel {
     using NRMMExcessTrustModel::A_t;
     using NRMMExcessTrustModel::computeAlphaProduct;
-    using NRMMExcessTrustModel::computeCachingParameters;
     using NRMMExcessTrustModel::computeDyadProbs;
+    using NRMMExcessTrustModel::computeKappa;
     using NRMMExcessTrustModel::computeStatCov;
     using NRMMExcessTrustModel::computeStatMean;
     using NRMMExcessTrustModel::copyParams2Thetas;

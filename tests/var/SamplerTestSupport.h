@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "model/signed/DyadStates.h"
 
 namespace sampler_test {
 
@@ -27,6 +28,16 @@ inline std::string makeScratchDirectory() { return test_files::makeScratchDirect
 using test_files::readFile;
 using test_files::removeTree;
 using test_files::writeFile;
+
+// The dyad state of the ties first->second and second->first (-1 if none):
+// the index into the sampler's probabilities.
+inline int stateOf(int firstToSecond, int secondToFirst) {
+    for (int s = 0; s < korvane::kNumDyadStates; ++s)
+        if (korvane::kDyadStates[s].tieAToB == firstToSecond &&
+            korvane::kDyadStates[s].tieBToA == secondToFirst)
+            return s;
+    return -1;
+}
 
 inline bool fileExists(const std::string& path) {
     struct stat info;

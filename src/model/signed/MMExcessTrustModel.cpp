@@ -13,6 +13,7 @@
 
 #include "format/Icl.h"
 #include "format/ModelFileLabels.h"
+#include "model/signed/DyadStates.h"
 #include "model/signed/PairSums.h"
 #include "model/signed/SignedNetworkReader.h"
 #include "util/Console.h"
@@ -165,9 +166,8 @@ void MMExcessTrustModel::setModel() {
     prevAlpha.assign(numOfClasses, 0.0);
     excessTrustTheta.assign(numOfClasses, 0.0);
     prev_excessTrustTheta.assign(numOfClasses, 0.0);
-    for (DoubleMatrix* table : {&kappa, &gamma, &gamma1, &gamma2, &gamma3, &gamma4Minus,
-                                &gamma4Plus})
-        *table = zeroSquare;
+    kappa = zeroSquare;
+    gamma = zeroSquare;
 }
 
 void MMExcessTrustModel::setModel(int _numOfClasses, double _minTau, double _minAlpha,
@@ -446,65 +446,12 @@ void MMExcessTrustModel::writeParameters2File(std::ofstream& modelFile) {
 }
 
 void MMExcessTrustModel::updateKappa() {
-    updateGamma();
-    updateIndependentKappa();
-}
-
-void MMExcessTrustModel::updateGamma() {
-    updateGamma1();
-    updateGamma2();
-    updateGamma3();
-    updateGamma4Minus();
-    updateGamma4Plus();
-    updateIndependentGamma();
-}
-
-void MMExcessTrustModel::updateGamma1() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            gamma1[k][l] = std::exp(negDenTheta - excessTrustTheta[l]);
-}
-
-void MMExcessTrustModel::updateGamma2() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l) gamma2[k][l] = std::exp(excessTrustTheta[l]);
-}
-
-void MMExcessTrustModel::updateGamma3() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            gamma3[k][l] = std::exp((negDenTheta + excessTrustTheta[k]) - excessTrustTheta[l]);
-}
-
-void MMExcessTrustModel::updateGamma4Minus() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            gamma4Minus[k][l] = std::exp((((negDenTheta + negDenTheta) + negRecTheta) -
-                                          excessTrustTheta[k]) -
-                                         excessTrustTheta[l]);
-}
-
-void MMExcessTrustModel::updateGamma4Plus() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            gamma4Plus[k][l] =
-                std::exp((posRecTheta + excessTrustTheta[k]) + excessTrustTheta[l]);
-}
-
-void MMExcessTrustModel::updateIndependentGamma() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l)
-            gamma[k][l] = ((((((((gamma1[k][l] + 1) + gamma1[l][k]) + gamma2[k][l]) +
-                                gamma2[l][k]) +
-                               gamma3[k][l]) +
-                              gamma3[l][k]) +
-                             gamma4Minus[k][l]) +
-                            gamma4Plus[k][l]);
-}
-
-void MMExcessTrustModel::updateIndependentKappa() {
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        for (uint32_t l = 0; l < numOfClasses; ++l) kappa[k][l] = std::log(gamma[k][l]);
+    const DyadParameters network{negDenTheta, negRecTheta, posRecTheta};
+    forEachClassPairWeights(excessTrustTheta.data(), numOfClasses, network,
+                            [&](uint32_t k, uint32_t l, const double*, double sum) {
+                                gamma[k][l] = sum;
+                                kappa[k][l] = std::log(sum);
+                            });
 }
 
 }  // namespace korvane

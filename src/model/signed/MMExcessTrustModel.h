@@ -37,13 +37,8 @@ public:
     double negDenTheta;
     double negRecTheta;
     double posRecTheta;
-    DoubleMatrix kappa;
-    DoubleMatrix gamma;
-    DoubleMatrix gamma1;
-    DoubleMatrix gamma2;
-    DoubleMatrix gamma3;
-    DoubleMatrix gamma4Minus;
-    DoubleMatrix gamma4Plus;
+    DoubleMatrix kappa;  // [k][l]: log of gamma[k][l]
+    DoubleMatrix gamma;  // [k][l]: sum of the nine state weights, a in class k, b in class l
     DoubleVector excessTrustDegrees;
     double negDensity;
     double negReciprocity;
@@ -109,15 +104,8 @@ protected:
                                   PendingTies& posFollowers);
     // Sets up the rows of tau again after they were taken by another model.
     void ensureTauRows();
+    // Sets gamma and kappa from the parameters.
     void updateKappa();
-    void updateIndependentKappa();
-    void updateGamma();
-    void updateIndependentGamma();
-    void updateGamma1();
-    void updateGamma2();
-    void updateGamma3();
-    void updateGamma4Minus();
-    void updateGamma4Plus();
 
 private:
     // The closing steps shared by every start: normalise tau, clear the

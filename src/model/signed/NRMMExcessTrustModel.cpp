@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/ludcmp.h"
+#include "model/signed/DyadStates.h"
 #include "model/signed/NewtonObjectiveBatch.h"
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
@@ -15,15 +16,6 @@ namespace korvane {
 
 namespace {
 
-// Statistics of the nine dyad states (a->b, b->a) in the order
-// (-,0) (0,-) (+,0) (0,+) (-,+) (+,-) (-,-) (+,+) (0,0): trust received by a,
-// trust received by b, number of negative ties, negative both ways, positive
-// both ways.
-const int kDyadStatistics[5][9] = {
-    {0, -1, 0, 1, 1, -1, -1, 1, 0},  {-1, 0, 1, 0, -1, 1, -1, 1, 0},
-    {1, 1, 0, 0, 1, 1, 2, 0, 0},     {0, 0, 0, 0, 0, 0, 1, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 1, 0},
-};
 
 DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
 
@@ -71,7 +63,7 @@ void tauSumsPass(const DoubleMatrix& tau, const DoubleVector& degrees, uint32_t 
 }  // namespace
 
 NRMMExcessTrustModel::NRMMExcessTrustModel()
-    : numStats(5), numDyads(9), numParams(3), tauSumsCached(false) {}
+    : numStats(kNumDyadStatistics), numDyads(kNumDyadStates), numParams(3), tauSumsCached(false) {}
 
 size_t NRMMExcessTrustModel::workingSetBytes(uint32_t vertices, uint32_t classes) {
     // Per vertex: tau and the previous tau, each a row of K doubles plus the
@@ -83,34 +75,23 @@ size_t NRMMExcessTrustModel::workingSetBytes(uint32_t vertices, uint32_t classes
            pairSumScratchBytes(vertices, classes, pairSumLanes(vertices, classes)) + (1 << 20);
 }
 
-NRMMExcessTrustModel::~NRMMExcessTrustModel() { releaseDyadProbs(); }
-
-void NRMMExcessTrustModel::releaseDyadProbs() {
-    for (auto& row : dyadProbs)
-        for (double*& probs : row) {
-            delete[] probs;
-            probs = nullptr;
-        }
-    dyadProbs.clear();
-}
+NRMMExcessTrustModel::~NRMMExcessTrustModel() {}
 
 void NRMMExcessTrustModel::setNumOfClasses(int _numOfClasses) {
     numOfClasses = static_cast<uint32_t>(_numOfClasses);
-    numDyads = 9;
-    numStats = 5;
     const int K = static_cast<int>(numOfClasses);
     numParams = K + 3;
-    releaseDyadProbs();
-    dyadProbs.assign(numOfClasses, std::vector<double*>(numOfClasses, nullptr));
-    for (auto& row : dyadProbs)
-        for (double*& probs : row) probs = new double[numDyads];
+    dyadProbs.assign(numOfClasses, std::vector<DyadStateProbabilities>(numOfClasses));
+    // The three network parameters act on the last three statistics; the
+    // rows of the two classes of a dyad are set per class pair.
     A_t.create(numParams, numStats);
     A_t.set(0);
-    for (int m = 0; m < 3; ++m) A_t[K + m][m + 2] = 1;
+    A_t[K][kNegativeTies] = 1;
+    A_t[K + 1][kNegativeBothWays] = 1;
+    A_t[K + 2][kPositiveBothWays] = 1;
     statDyadTest.create(numStats, numDyads);
-    statDyadTest.set(0);
     for (int s = 0; s < numStats; ++s)
-        for (int d = 0; d < numDyads; ++d) statDyadTest[s][d] = kDyadStatistics[s][d];
+        for (int d = 0; d < numDyads; ++d) statDyadTest[s][d] = dyadStatistic(s, d);
 }
 
 void NRMMExcessTrustModel::runModelEstimationMStep(int emIter) {
@@ -243,54 +224,26 @@ void NRMMExcessTrustModel::cacheTauSums() {
     tauSumsCached = true;
 }
 
-void NRMMExcessTrustModel::computeCachingParameters(
-    const DoubleVector& theta, const double& negDen, const double& negRec, const double& posRec,
-    DoubleMatrix& gammaMinus0, DoubleMatrix& gammaPlus0, DoubleMatrix& gammaMinusPlus,
-    DoubleMatrix& gammaRecMinus, DoubleMatrix& gammaRecPlus, DoubleMatrix& gammaTable,
-    DoubleMatrix& kappaTable) {
-    const uint32_t K = numOfClasses;
-    for (uint32_t k = 0; k < K; ++k)
-        for (uint32_t l = 0; l < K; ++l) {
-            gammaMinus0[k][l] = std::exp(negDen - theta[l]);
-            gammaPlus0[k][l] = std::exp(theta[l]);
-            gammaMinusPlus[k][l] = std::exp((negDen + theta[k]) - theta[l]);
-            gammaRecMinus[k][l] = std::exp((((negDen + negDen) + negRec) - theta[k]) - theta[l]);
-            gammaRecPlus[k][l] = std::exp((posRec + theta[k]) + theta[l]);
-        }
-    for (uint32_t k = 0; k < K; ++k)
-        for (uint32_t l = 0; l < K; ++l) {
-            gammaTable[k][l] = gammaMinus0[k][l] + 1 + gammaMinus0[l][k] + gammaPlus0[k][l] +
-                               gammaPlus0[l][k] + gammaMinusPlus[k][l] + gammaMinusPlus[l][k] +
-                               gammaRecMinus[k][l] + gammaRecPlus[k][l];
-            kappaTable[k][l] = std::log(gammaTable[k][l]);
-        }
+void NRMMExcessTrustModel::computeKappa(const DoubleVector& theta, const DyadParameters& network,
+                                        DoubleMatrix& kappaTable) const {
+    forEachClassPairWeights(theta.data(), numOfClasses, network,
+                            [&](uint32_t k, uint32_t l, const double*, double sum) {
+                                kappaTable[k][l] = std::log(sum);
+                            });
 }
 
-void NRMMExcessTrustModel::computeDyadProbs(const DoubleMatrix& gammaMinus0,
-                                            const DoubleMatrix& gammaPlus0,
-                                            const DoubleMatrix& gammaMinusPlus,
-                                            const DoubleMatrix& gammaRecMinus,
-                                            const DoubleMatrix& gammaRecPlus,
-                                            const DoubleMatrix& gammaTable) {
-    const uint32_t K = numOfClasses;
-    for (uint32_t k = 0; k < K; ++k)
-        for (uint32_t l = 0; l < K; ++l) {
-            double* p = dyadProbs[k][l];
-            const double g = gammaTable[k][l];
-            p[0] = gammaMinus0[k][l] / g;
-            p[1] = gammaMinus0[l][k] / g;
-            p[2] = gammaPlus0[k][l] / g;
-            p[3] = gammaPlus0[l][k] / g;
-            p[4] = gammaMinusPlus[k][l] / g;
-            p[5] = gammaMinusPlus[l][k] / g;
-            p[6] = gammaRecMinus[k][l] / g;
-            p[7] = gammaRecPlus[k][l] / g;
-            p[8] = 1 / g;
-        }
+void NRMMExcessTrustModel::computeDyadProbs(const DoubleVector& theta,
+                                            const DyadParameters& network) {
+    forEachClassPairWeights(theta.data(), numOfClasses, network,
+                            [&](uint32_t k, uint32_t l, const double* weights, double sum) {
+                                DyadStateProbabilities& probs = dyadProbs[k][l];
+                                for (int s = 0; s < kNumDyadStates; ++s)
+                                    probs[s] = weights[s] / sum;
+                            });
 }
 
 void NRMMExcessTrustModel::computeStatMean(Vec& statMean, unsigned k, unsigned l) {
-    const double* p = dyadProbs[k][l];
+    const DyadStateProbabilities& p = dyadProbs[k][l];
     for (int s = 0; s < numStats; ++s) {
         double sum = 0;
         for (int d = 0; d < numDyads; ++d) sum += statDyadTest[s][d] * p[d];
@@ -299,7 +252,7 @@ void NRMMExcessTrustModel::computeStatMean(Vec& statMean, unsigned k, unsigned l
 }
 
 void NRMMExcessTrustModel::computeStatCov(Matrix& statCov, unsigned k, unsigned l) {
-    const double* p = dyadProbs[k][l];
+    const DyadStateProbabilities& p = dyadProbs[k][l];
     for (int s = 0; s < numStats; ++s)
         for (int t = 0; t < numStats; ++t) {
             double sum = 0;
@@ -344,11 +297,9 @@ void NRMMExcessTrustModel::evaluateLogLLHs(const DoubleVector* points, int count
         candidate.theta.assign(K, 0.0);
         copyParams2Thetas(points[c], candidate.theta, candidate.negDen, candidate.negRec,
                           candidate.posRec);
-        DoubleMatrix gM0 = squareTable(K), gP0 = squareTable(K), gMP = squareTable(K),
-                     gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K);
         candidate.kappa = squareTable(K);
-        computeCachingParameters(candidate.theta, candidate.negDen, candidate.negRec,
-                                 candidate.posRec, gM0, gP0, gMP, gRM, gRP, g, candidate.kappa);
+        computeKappa(candidate.theta, {candidate.negDen, candidate.negRec, candidate.posRec},
+                     candidate.kappa);
         if (c < kMaxPairSumLanes) {
             deltas[c] = &candidate.kappa;
             thetas[c] = candidate.theta.data();
@@ -393,11 +344,7 @@ void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u
     DoubleVector theta(K, 0.0);
     double negDen = 0, negRec = 0, posRec = 0;
     copyParams2Thetas(params, theta, negDen, negRec, posRec);
-    DoubleMatrix gM0 = squareTable(K), gP0 = squareTable(K), gMP = squareTable(K),
-                 gRM = squareTable(K), gRP = squareTable(K), g = squareTable(K),
-                 kap = squareTable(K);
-    computeCachingParameters(theta, negDen, negRec, posRec, gM0, gP0, gMP, gRM, gRP, g, kap);
-    computeDyadProbs(gM0, gP0, gMP, gRM, gRP, g);
+    computeDyadProbs(theta, {negDen, negRec, posRec});
 
     u.set(0);
     I.set(0);
@@ -410,8 +357,8 @@ void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u
 
     for (uint32_t k = 0; k < K; ++k)
         for (uint32_t l = 0; l < K; ++l) {
-            A_t[k][0] = 1;
-            A_t[l][1] = 1;
+            A_t[k][kTrustReceivedByA] = 1;
+            A_t[l][kTrustReceivedByB] = 1;
             Vec statMean(numStats);
             Matrix statCov(numStats, numStats);
             computeStatMean(statMean, k, l);
@@ -420,8 +367,8 @@ void NRMMExcessTrustModel::getScoreNegHessian(const DoubleVector& params, Vec& u
                 tauSumsCached ? cachedAlphaProducts[k][l] : computeAlphaProduct(k, l);
             u = u - A_t * (statMean * alphaKL);
             I.addScaledMatrix(A_t * (statCov * A_t.transpose()), alphaKL);
-            A_t[k][0] = 0;
-            A_t[l][1] = 0;
+            A_t[k][kTrustReceivedByA] = 0;
+            A_t[l][kTrustReceivedByB] = 0;
         }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/matrix.h"
+#include "model/signed/DyadStates.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/PairSumLanes.h"
 
@@ -34,8 +35,8 @@ protected:
     int numStats;
     int numDyads;
     int numParams;
-    Matrix statDyadTest;
-    DoublePointerMatrix dyadProbs;  // [k][l] -> owned array of numDyads doubles
+    Matrix statDyadTest;  // [statistic][state], from the table of dyad states
+    DyadProbabilityTable dyadProbs;
     Matrix A_t;
 
     void copyThetas2Params(DoubleVector& params);
@@ -45,15 +46,12 @@ protected:
     bool runNewtonRaphson(DoubleVector& params, int maxSteps, double relLLHTolerance,
                           double scoreTolerance);
 
-    void computeCachingParameters(const DoubleVector& excessTrustTheta, const double& negDenTheta,
-                                  const double& negRecTheta, const double& posRecTheta,
-                                  DoubleMatrix& gammaMinus0, DoubleMatrix& gammaPlus0,
-                                  DoubleMatrix& gammaMinusPlus, DoubleMatrix& gammaRecMinus,
-                                  DoubleMatrix& gammaRecPlus, DoubleMatrix& gamma,
-                                  DoubleMatrix& kappa);
-    void computeDyadProbs(const DoubleMatrix& gammaMinus0, const DoubleMatrix& gammaPlus0,
-                          const DoubleMatrix& gammaMinusPlus, const DoubleMatrix& gammaRecMinus,
-                          const DoubleMatrix& gammaRecPlus, const DoubleMatrix& gamma);
+    // kappaTable[k][l] = log of the sum of the state weights (K x K, sized
+    // by the caller).
+    void computeKappa(const DoubleVector& theta, const DyadParameters& network,
+                      DoubleMatrix& kappaTable) const;
+    // Fills dyadProbs for the given parameters.
+    void computeDyadProbs(const DoubleVector& theta, const DyadParameters& network);
     void computeStatMean(Vec& statMean, unsigned k, unsigned l);
     void computeStatCov(Matrix& statCov, unsigned k, unsigned l);
     double computeAlphaProduct(unsigned k, unsigned l);
@@ -63,7 +61,6 @@ protected:
                            double& negDenTheta, double& negRecTheta, double& posRecTheta);
 
 private:
-    void releaseDyadProbs();
     // getLogLLH of count points into values, with the scratch storage of the
     // calling thread; points share one pass over tau where lanes allow.
     void evaluateLogLLHs(const DoubleVector* points, int count, double* values,

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 #include <Rmath.h>
 
-#include "util/Console.h"
 #include "util/Threads.h"
 
 namespace korvane {
 
 namespace {
-
-// Number of non-empty dyad states; the empty state is the last of the nine.
-const int NUM_NONEMPTY_STATES = 8;
 
 // A uniform on (0, 1) mapped to a vertex of a block of size n; the bound
 // guards against a product that rounds up to n in very large blocks.
@@ -60,13 +55,13 @@ void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() {
 void EfficientExcessTrustParametricBoostrapSampler::normalizeDyadProbs() {
     for (uint32_t k = 0; k < numOfClasses; ++k) {
         for (uint32_t l = 0; l < numOfClasses; ++l) {
-            double* probs = dyadProbs[k][l];
+            DyadStateProbabilities& probs = dyadProbs[k][l];
             double sum = 0;
-            for (int s = 0; s < NUM_NONEMPTY_STATES; ++s) sum += probs[s];
+            for (int s = 0; s < kNumNonEmptyDyadStates; ++s) sum += probs[s];
             // All non-empty weights underflowed: the dyad is always empty, the
             // binomial draw gives no dyad, and the states are never drawn.
             if (sum <= 0) continue;
-            for (int s = 0; s < NUM_NONEMPTY_STATES; ++s) probs[s] /= sum;
+            for (int s = 0; s < kNumNonEmptyDyadStates; ++s) probs[s] /= sum;
         }
     }
 }
@@ -115,8 +110,8 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSelfBlock(unsigned k
                                                                       unsigned kStartIndex,
                                                                       unsigned kN) {
     const uint64_t size = kN < 2 ? 0 : static_cast<uint64_t>(kN) * (kN - 1) / 2;
-    const uint64_t numNonEmpty =
-        static_cast<uint64_t>(rbinom(static_cast<double>(size), 1 - dyadProbs[k][k][8]));
+    const double nonEmpty = 1 - dyadProbs[k][k][kEmptyDyadState];
+    const uint64_t numNonEmpty = static_cast<uint64_t>(rbinom(static_cast<double>(size), nonEmpty));
     placeDyads(k, k, Y, kStartIndex, kN, kStartIndex, kN, numNonEmpty, true);
 }
 
@@ -124,8 +119,8 @@ void EfficientExcessTrustParametricBoostrapSampler::generateCrossBlock(
     unsigned k, unsigned l, EdgeList& Y, unsigned kStartIndex, unsigned kN, unsigned lStartIndex,
     unsigned lN) {
     const uint64_t size = static_cast<uint64_t>(kN) * lN;
-    const uint64_t numNonEmpty =
-        static_cast<uint64_t>(rbinom(static_cast<double>(size), 1 - dyadProbs[k][l][8]));
+    const double nonEmpty = 1 - dyadProbs[k][l][kEmptyDyadState];
+    const uint64_t numNonEmpty = static_cast<uint64_t>(rbinom(static_cast<double>(size), nonEmpty));
     placeDyads(k, l, Y, kStartIndex, kN, lStartIndex, lN, numNonEmpty, false);
 }
 
@@ -134,7 +129,7 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
                                                                unsigned kN, unsigned lStartIndex,
                                                                unsigned lN, uint64_t count,
                                                                bool sameBlock) {
-    std::vector<int> counts(NUM_NONEMPTY_STATES, 0);
+    std::vector<int> counts(kNumNonEmptyDyadStates, 0);
     int* dyad_ij = counts.data();
     blockTies.clear();
     // A candidate pair of this block can only be a dyad of this block, and
@@ -168,9 +163,9 @@ int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned 
 int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsigned l, int* dyad_ij,
                                                               EdgeList& Y, unsigned i, unsigned j,
                                                               bool intoSets) {
-    rmultinom(1, dyadProbs[k][l], NUM_NONEMPTY_STATES, dyad_ij);
-    int state = NUM_NONEMPTY_STATES;
-    for (int s = 0; s < NUM_NONEMPTY_STATES; ++s)
+    rmultinom(1, dyadProbs[k][l].data(), kNumNonEmptyDyadStates, dyad_ij);
+    int state = kEmptyDyadState;
+    for (int s = 0; s < kNumNonEmptyDyadStates; ++s)
         if (dyad_ij[s] != 0) {
             state = s;
             break;
@@ -185,39 +180,11 @@ int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsign
         else
             blockTies.push_back(static_cast<uint64_t>(from) << 32 | to);
     };
-    switch (state) {
-        case 0:
-            addTie(i, j, -1);
-            break;
-        case 1:
-            addTie(j, i, -1);
-            break;
-        case 2:
-            addTie(i, j, 1);
-            break;
-        case 3:
-            addTie(j, i, 1);
-            break;
-        case 4:
-            addTie(i, j, -1);
-            addTie(j, i, 1);
-            break;
-        case 5:
-            addTie(i, j, 1);
-            addTie(j, i, -1);
-            break;
-        case 6:
-            addTie(i, j, -1);
-            addTie(j, i, -1);
-            break;
-        case 7:
-            addTie(i, j, 1);
-            addTie(j, i, 1);
-            break;
-        default:
-            if (state > 8) console() << "ERROR!!! Undefined dyad value!" << std::endl;
-            break;
-    }
+    // With the eight non-empty states to draw from, none drawn leaves the
+    // empty state, which adds no tie.
+    const DyadState& drawn = kDyadStates[state];
+    if (drawn.tieAToB != 0) addTie(i, j, drawn.tieAToB);
+    if (drawn.tieBToA != 0) addTie(j, i, drawn.tieBToA);
     return state;
 }
 

@@ -21,28 +21,13 @@ namespace korvane {
 
 namespace {
 
-// Sign of the tie from the first vertex to the second, and back, for each of
-// the nine dyad states (0 = no tie).
-const int TIE_FIRST_TO_SECOND[9] = {-1, 0, 1, 0, -1, 1, -1, 1, 0};
-const int TIE_SECOND_TO_FIRST[9] = {0, -1, 0, 1, 1, -1, -1, 1, 0};
 
 }  // namespace
 
 ExcessTrustParametricBoostrapSampler::ExcessTrustParametricBoostrapSampler()
     : negDenTheta(0), negRecTheta(0), posRecTheta(0) {}
 
-ExcessTrustParametricBoostrapSampler::~ExcessTrustParametricBoostrapSampler() {
-    releaseDyadProbs();
-}
-
-void ExcessTrustParametricBoostrapSampler::releaseDyadProbs() {
-    for (auto& row : dyadProbs)
-        for (double*& probs : row) {
-            delete[] probs;
-            probs = nullptr;
-        }
-    dyadProbs.clear();
-}
+ExcessTrustParametricBoostrapSampler::~ExcessTrustParametricBoostrapSampler() {}
 
 void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilename,
                                                          const char* delim) {
@@ -82,64 +67,31 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
 
 void ExcessTrustParametricBoostrapSampler::computeDyadProbabilities(const char* modelFilename) {
     const uint32_t K = numOfClasses;
-    const double d = negDenTheta;
-    const double rMinus = negRecTheta;
-    const double rPlus = posRecTheta;
+    const DyadParameters network{negDenTheta, negRecTheta, posRecTheta};
     const DoubleVector& e = excessTrustTheta;
 
-    DoubleMatrix gammaMinus0(K, DoubleVector(K, 0.0));
-    DoubleMatrix gammaPlus0(K, DoubleVector(K, 0.0));
-    DoubleMatrix gammaMinusPlus(K, DoubleVector(K, 0.0));
-    DoubleMatrix gammaRecMinus(K, DoubleVector(K, 0.0));
-    DoubleMatrix gammaRecPlus(K, DoubleVector(K, 0.0));
-    DoubleMatrix gamma(K, DoubleVector(K, 0.0));
-
-    // The grouping of every sum below fixes the last bits of the
-    // probabilities and, through the draws, every sample.
-    for (uint32_t k = 0; k < K; ++k) {
+    // An overflowed weight leaves no defined probability to draw from: every
+    // pair is checked before the table is made.
+    for (uint32_t k = 0; k < K; ++k)
         for (uint32_t l = 0; l <= k; ++l) {
-            gammaMinus0[k][l] = std::exp(d - e[l]);
-            gammaMinus0[l][k] = std::exp(d - e[k]);
-            gammaPlus0[k][l] = std::exp(e[l]);
-            gammaPlus0[l][k] = std::exp(e[k]);
-            gammaMinusPlus[k][l] = std::exp((d + e[k]) - e[l]);
-            gammaMinusPlus[l][k] = std::exp((d + e[l]) - e[k]);
-            gammaRecMinus[k][l] = std::exp((((d + d) + rMinus) - e[k]) - e[l]);
-            gammaRecMinus[l][k] = gammaRecMinus[k][l];
-            gammaRecPlus[k][l] = std::exp(e[l] + (rPlus + e[k]));
-            gammaRecPlus[l][k] = gammaRecPlus[k][l];
-            gamma[k][l] = gammaMinus0[k][l] + 1 + gammaMinus0[l][k] + gammaPlus0[k][l] +
-                          gammaPlus0[l][k] + gammaMinusPlus[k][l] + gammaMinusPlus[l][k] +
-                          gammaRecMinus[k][l] + gammaRecPlus[k][l];
-            gamma[l][k] = gamma[k][l];
-            // An overflowed weight leaves no defined probability to draw from.
-            if (!std::isfinite(gamma[k][l]))
+            double weights[kNumDyadStates];
+            if (!std::isfinite(formDyadWeights(e[k], e[l], network, weights)))
                 rejectFittedModelFile(modelFilename,
                                 "the dyad-state weights of the classes " + std::to_string(l) +
                                     " and " + std::to_string(k) +
                                     " overflow: the parameters on lines 4 to 7 are too large "
                                     "in absolute value");
         }
-    }
 
-    releaseDyadProbs();
-    dyadProbs.assign(K, std::vector<double*>(K, nullptr));
-    for (uint32_t k = 0; k < K; ++k) {
-        for (uint32_t l = 0; l < K; ++l) {
-            const double g = gamma[k][l];
-            double* probs = new double[9];
-            probs[0] = gammaMinus0[k][l] / g;
-            probs[1] = gammaMinus0[l][k] / g;
-            probs[2] = gammaPlus0[k][l] / g;
-            probs[3] = gammaPlus0[l][k] / g;
-            probs[4] = gammaMinusPlus[k][l] / g;
-            probs[5] = gammaMinusPlus[l][k] / g;
-            probs[6] = gammaRecMinus[k][l] / g;
-            probs[7] = gammaRecPlus[k][l] / g;
-            probs[8] = 1 / g;
-            dyadProbs[k][l] = probs;
+    dyadProbs.assign(K, std::vector<DyadStateProbabilities>(K));
+    for (uint32_t k = 0; k < K; ++k)
+        for (uint32_t l = 0; l <= k; ++l) {
+            DyadStateProbabilities& probs = dyadProbs[k][l];
+            formDyadProbabilities(e[k], e[l], network, probs);
+            if (l == k) continue;
+            for (int s = 0; s < kNumDyadStates; ++s)
+                dyadProbs[l][k][s] = probs[mirroredDyadState(s)];
         }
-    }
 }
 
 double ExcessTrustParametricBoostrapSampler::computeExpectedTies() const {
@@ -147,11 +99,13 @@ double ExcessTrustParametricBoostrapSampler::computeExpectedTies() const {
     for (uint32_t k = 0; k < numOfClasses; ++k) {
         long double row = 0;
         for (uint32_t l = 0; l < numOfClasses; ++l) {
-            const double* p = dyadProbs[k][l];
-            const long double ties =
-                (static_cast<long double>(p[0]) + p[1] + p[2] + p[3]) +
-                2 * (static_cast<long double>(p[4]) + p[5] + p[6] + p[7]);
-            row += alpha[l] * ties;
+            const DyadStateProbabilities& p = dyadProbs[k][l];
+            long double oneTie = 0, twoTies = 0;
+            for (int s = 0; s < kNumDyadStates; ++s) {
+                if (dyadStateTies(s) == 1) oneTie += p[s];
+                if (dyadStateTies(s) == 2) twoTies += p[s];
+            }
+            row += alpha[l] * (oneTie + 2 * twoTies);
         }
         perDyad += alpha[k] * row;
     }
@@ -194,7 +148,7 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
     const int K = static_cast<int>(numOfClasses);
     std::vector<double> classProbs(alpha.begin(), alpha.end());
     std::vector<int> classCounts(numOfClasses, 0);
-    std::vector<int> stateCounts(9, 0);
+    std::vector<int> stateCounts(kNumDyadStates, 0);
 
     // The order of draws is part of the output: N class draws, then one state
     // draw per dyad in the order (1,0), (2,0), (2,1), (3,0), ...
@@ -215,22 +169,21 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
     Y.clear();
     for (uint32_t i = 0; i < N; ++i) {
         for (uint32_t j = 0; j < i; ++j) {
-            rmultinom(1, dyadProbs[Z[i]][Z[j]], 9, stateCounts.data());
-            int state = 9;
-            for (int s = 0; s < 9; ++s)
+            rmultinom(1, dyadProbs[Z[i]][Z[j]].data(), kNumDyadStates, stateCounts.data());
+            int state = kNumDyadStates;
+            for (int s = 0; s < kNumDyadStates; ++s)
                 if (stateCounts[s] != 0) {
                     state = s;
                     break;
                 }
-            if (state > 8) {
+            if (state >= kNumDyadStates) {
                 console() << "ERROR!!! Undefined dyad value!" << std::endl;
                 continue;
             }
             // The tie from i to j is appended before the tie from j to i.
-            if (TIE_FIRST_TO_SECOND[state] != 0)
-                Y.push_back(Edge{i, j, TIE_FIRST_TO_SECOND[state]});
-            if (TIE_SECOND_TO_FIRST[state] != 0)
-                Y.push_back(Edge{j, i, TIE_SECOND_TO_FIRST[state]});
+            const DyadState& drawn = kDyadStates[state];
+            if (drawn.tieAToB != 0) Y.push_back(Edge{i, j, drawn.tieAToB});
+            if (drawn.tieBToA != 0) Y.push_back(Edge{j, i, drawn.tieBToA});
         }
     }
 }

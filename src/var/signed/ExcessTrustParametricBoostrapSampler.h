@@ -1,6 +1,7 @@
 #ifndef KORVANE_VAR_SIGNED_EXCESSTRUSTPARAMETRICBOOSTRAPSAMPLER_H
 #define KORVANE_VAR_SIGNED_EXCESSTRUSTPARAMETRICBOOSTRAPSAMPLER_H
 
+#include "model/signed/DyadStates.h"
 #include "var/ParametricBoostrapSampler.h"
 
 namespace korvane {
@@ -14,6 +15,7 @@ protected:
     double negDenTheta;
     double negRecTheta;
     double posRecTheta;
+    DyadProbabilityTable dyadProbs;
 
 public:
     ExcessTrustParametricBoostrapSampler();
@@ -33,7 +35,8 @@ protected:
 
 private:
     // Fills dyadProbs from the parameters; throws UnusableInput, having
-    // named the file, when a weight overflows.
+    // named the file, when a weight overflows. The pair (l, k) takes the
+    // weights of (k, l), k >= l, with the two vertices' roles exchanged.
     void computeDyadProbabilities(const char* modelFilename);
     // From the dyad-state probabilities before any normalisation: per dyad
     // of the classes (k, l) one tie in states 0 to 3 and two in states 4 to
@@ -45,7 +48,6 @@ private:
     void refuseBeyondMemory(const char* modelFilename, double ties) const;
 
     double expectedTies = 0;
-    void releaseDyadProbs();
 };
 
 }  // namespace korvane

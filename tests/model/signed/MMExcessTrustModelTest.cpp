@@ -18,6 +18,7 @@
 
 #include "model/DataTypes.h"
 #include "model/ModelTestSupport.h"
+#include "model/signed/DyadStates.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
@@ -45,9 +46,6 @@ TEST_F(MMExcessTrustModelTest, AllZeroThetasGiveNineForEveryClassPair) {
         for (int l = 0; l < 3; ++l) {
             EXPECT_EQ(9.0, model.gamma[k][l]) << k << "," << l;
             EXPECT_EQ(std::log(9.0), model.kappa[k][l]) << k << "," << l;
-            for (const DoubleMatrix* table : {&model.gamma1, &model.gamma2, &model.gamma3,
-                                              &model.gamma4Minus, &model.gamma4Plus})
-                EXPECT_EQ(1.0, (*table)[k][l]);
         }
 }
 
@@ -74,12 +72,11 @@ TEST_F(MMExcessTrustModelTest, NormaliserIsTheSumOfTheNineStateWeights) {
             for (double w : weights) sum += w;
             EXPECT_NEAR(sum, model.gamma[k][l], 1e-12) << k << "," << l;
             EXPECT_NEAR(std::log(sum), model.kappa[k][l], 1e-12) << k << "," << l;
-            // Each table holds the weight of its state for the ordered pair.
-            EXPECT_NEAR(weights[0], model.gamma1[k][l], 1e-14);
-            EXPECT_NEAR(weights[2], model.gamma2[k][l], 1e-14);
-            EXPECT_NEAR(weights[4], model.gamma3[k][l], 1e-14);
-            EXPECT_NEAR(weights[6], model.gamma4Minus[k][l], 1e-14);
-            EXPECT_NEAR(weights[7], model.gamma4Plus[k][l], 1e-14);
+            // The shared weights, in the order of the table of states.
+            double formed[9];
+            EXPECT_EQ(model.gamma[k][l], korvane::formDyadWeights(tk, tl, {nd, nr, pr}, formed));
+            for (int s = 0; s < 9; ++s)
+                EXPECT_NEAR(weights[s], formed[s], 1e-14) << k << "," << l << " state " << s;
         }
     EXPECT_NEAR(6.62, model.gamma[0][1], 0.005);
     EXPECT_NEAR(model.gamma[0][1], model.gamma[1][0], 1e-14);
@@ -108,9 +105,8 @@ TEST_F(MMExcessTrustModelTest, SetModelCreatesZeroContainersAndKeepsScalarThetas
     EXPECT_EQ(DoubleVector(2, 0.0), model.prevAlpha);
     EXPECT_EQ(DoubleVector(2, 0.0), model.excessTrustTheta);
     EXPECT_EQ(DoubleVector(2, 0.0), model.prev_excessTrustTheta);
-    for (const DoubleMatrix* table : {&model.kappa, &model.gamma, &model.gamma1, &model.gamma2,
-                                      &model.gamma3, &model.gamma4Minus, &model.gamma4Plus})
-        EXPECT_EQ(zeroSquare, *table);
+    EXPECT_EQ(zeroSquare, model.kappa);
+    EXPECT_EQ(zeroSquare, model.gamma);
     EXPECT_EQ(-0.5, model.negDenTheta);
     EXPECT_EQ(0.25, model.negRecTheta);
     EXPECT_EQ(0.75, model.posRecTheta);

@@ -15,6 +15,7 @@
 #include "math/matrix.h"
 #include "model/DataTypes.h"
 #include "model/ModelTestSupport.h"
+#include "model/signed/DyadStates.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
 namespace {
@@ -25,11 +26,10 @@ using korvane::UnsignedIntVector;
 using model_test::captureStdout;
 using model_test::TestableNRModel;
 
-// The nine dyad states as (tie a->b, tie b->a), in the model's order.
-const int kStateTies[9][2] = {{-1, 0}, {0, -1}, {1, 0},  {0, 1}, {-1, 1},
-                              {1, -1}, {-1, -1}, {1, 1}, {0, 0}};
-// The state with the two vertices exchanged.
-const int kSwappedState[9] = {1, 0, 3, 2, 5, 4, 6, 7, 8};
+// The ties of each state, from the table of dyad states (whose order
+// DyadStatesTest pins).
+int tieAToB(int state) { return korvane::kDyadStates[state].tieAToB; }
+int tieBToA(int state) { return korvane::kDyadStates[state].tieBToA; }
 
 // The five dyad statistics of a state: trust received by a, trust received
 // by b, negative ties, mutual negative, mutual positive.
@@ -66,7 +66,7 @@ Parameters randomParameters(int K, std::mt19937& rng) {
 double stateProbability(int d, double tk, double tl, const Parameters& p) {
     const double logZ = model_test::dyadLogNormaliser(tk, tl, p.nd, p.nr, p.pr);
     return std::exp(
-        model_test::dyadPotential(kStateTies[d][0], kStateTies[d][1], tk, tl, p.nd, p.nr, p.pr) -
+        model_test::dyadPotential(tieAToB(d), tieBToA(d), tk, tl, p.nd, p.nr, p.pr) -
         logZ);
 }
 
@@ -83,11 +83,7 @@ protected:
 
     // Fills the model's dyadProbs for the given parameters.
     static void computeProbs(TestableNRModel& model, const Parameters& p) {
-        const size_t K = p.theta.size();
-        std::vector<DoubleMatrix> tables(7, DoubleMatrix(K, DoubleVector(K, 0.0)));
-        model.computeCachingParameters(p.theta, p.nd, p.nr, p.pr, tables[0], tables[1], tables[2],
-                                       tables[3], tables[4], tables[5], tables[6]);
-        model.computeDyadProbs(tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]);
+        model.computeDyadProbs(p.theta, {p.nd, p.nr, p.pr});
     }
 
     static int countOnes(const Matrix& m) {
@@ -119,10 +115,7 @@ TEST_F(NRModelTest, ClassCountSizesTheTablesAndCanChangeAfterLoading) {
         EXPECT_EQ(5, model.numStats);
         EXPECT_EQ(9, model.numDyads);
         ASSERT_EQ(static_cast<size_t>(K), model.dyadProbs.size());
-        for (const auto& row : model.dyadProbs) {
-            ASSERT_EQ(static_cast<size_t>(K), row.size());
-            for (const double* probs : row) EXPECT_NE(nullptr, probs);
-        }
+        for (const auto& row : model.dyadProbs) EXPECT_EQ(static_cast<size_t>(K), row.size());
         expectBaseMapping(model);
     }
     // The last count must be usable for a whole M-step.
@@ -184,7 +177,7 @@ TEST_F(NRModelTest, StateProbabilitiesAreTheNormalisedWeightsAndSwapWithTheVerti
                 sum += prob;
                 EXPECT_NEAR(stateProbability(d, p.theta[k], p.theta[l], p), prob, 1e-14)
                     << "pair " << k << "," << l << " state " << d;
-                EXPECT_NEAR(prob, model.dyadProbs[l][k][kSwappedState[d]], 1e-15)
+                EXPECT_NEAR(prob, model.dyadProbs[l][k][korvane::mirroredDyadState(d)], 1e-15)
                     << "pair " << k << "," << l << " state " << d;
             }
             EXPECT_NEAR(1.0, sum, 1e-14);
@@ -197,13 +190,13 @@ TEST_F(NRModelTest, StateProbabilitiesAreTheNormalisedWeightsAndSwapWithTheVerti
             for (int s = 0; s < 5; ++s) {
                 double expectedMean = 0;
                 for (int d = 0; d < 9; ++d)
-                    expectedMean += stateStatistics(kStateTies[d][0], kStateTies[d][1])[s] *
+                    expectedMean += stateStatistics(tieAToB(d), tieBToA(d))[s] *
                                     model.dyadProbs[k][l][d];
                 EXPECT_NEAR(expectedMean, mean[s], 1e-14);
                 for (int t = 0; t < 5; ++t) {
                     double expected = 0;
                     for (int d = 0; d < 9; ++d) {
-                        const auto stats = stateStatistics(kStateTies[d][0], kStateTies[d][1]);
+                        const auto stats = stateStatistics(tieAToB(d), tieBToA(d));
                         expected += stats[s] * stats[t] * model.dyadProbs[k][l][d];
                     }
                     EXPECT_NEAR(expected, moments[s][t], 1e-14) << s << "," << t;
@@ -291,7 +284,7 @@ TEST_F(NRModelTest, CurvatureExceedsTheNegativeHessianByTheOuterProductsOfTheMea
                     for (int j = 0; j < i; ++j) pairs += model.tau[i][k] * model.tau[j][l];
                 std::vector<double> mean(5, 0.0);
                 for (int d = 0; d < 9; ++d) {
-                    const auto stats = stateStatistics(kStateTies[d][0], kStateTies[d][1]);
+                    const auto stats = stateStatistics(tieAToB(d), tieBToA(d));
                     const double prob = stateProbability(d, p.theta[k], p.theta[l], p);
                     for (int s = 0; s < 5; ++s) mean[s] += stats[s] * prob;
                 }

@@ -25,7 +25,7 @@ using sampler_test::SamplerTest;
 
 class ProbeBlockSampler : public korvane::EfficientExcessTrustParametricBoostrapSampler {
 public:
-    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
+    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
     size_t numOfGraphSets() const { return currentNonzeroGraph.size(); }
 };
 
@@ -75,17 +75,10 @@ private:
 
 class ProbeDyadSampler : public korvane::ExcessTrustParametricBoostrapSampler {
 public:
-    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
+    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
 };
 
-const int FIRST_TO_SECOND[9] = {-1, 0, 1, 0, -1, 1, -1, 1, 0};
-const int SECOND_TO_FIRST[9] = {0, -1, 0, 1, 1, -1, -1, 1, 0};
-
-int stateOf(int firstToSecond, int secondToFirst) {
-    for (int s = 0; s < 9; ++s)
-        if (FIRST_TO_SECOND[s] == firstToSecond && SECOND_TO_FIRST[s] == secondToFirst) return s;
-    return -1;
-}
+using sampler_test::stateOf;
 
 // The ties of one sample by ordered vertex pair; fails on a tie drawn twice,
 // a self-tie, a vertex out of range or a value other than +1 and -1.
@@ -314,7 +307,7 @@ TEST_F(BlockSamplerTest, LargeSparseModelDrawsAboutTheExpectedNumberOfTies) {
         double tiesPerDyad = 0;
         double squaredTies = 0;
         for (int s = 0; s < 8; ++s) {
-            const int ties = (FIRST_TO_SECOND[s] != 0) + (SECOND_TO_FIRST[s] != 0);
+            const int ties = korvane::dyadStateTies(s);
             tiesPerDyad += (1 - p[8]) * p[s] * ties;
             squaredTies += (1 - p[8]) * p[s] * ties * ties;
         }

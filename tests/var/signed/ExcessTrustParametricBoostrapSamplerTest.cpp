@@ -26,7 +26,7 @@ using sampler_test::SamplerTest;
 // Opens the protected state that the tests check.
 class ProbeSampler : public korvane::ExcessTrustParametricBoostrapSampler {
 public:
-    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l]; }
+    const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
     uint32_t vertices() const { return numOfVertices; }
     uint32_t classes() const { return numOfClasses; }
     const korvane::DoubleVector& proportions() const { return alpha; }
@@ -39,16 +39,12 @@ public:
 // Three classes with distinct, asymmetric parameters.
 const char* const THREE_CLASS_MODEL = "30\n3\n0.2\t0.3\t0.5\n0.4\t-0.7\t1.1\n-1.3\n0.6\n0.9\n";
 
-// Sign of the tie first->second and second->first per state; 8 is the empty
-// state.
-const int FIRST_TO_SECOND[9] = {-1, 0, 1, 0, -1, 1, -1, 1, 0};
-const int SECOND_TO_FIRST[9] = {0, -1, 0, 1, 1, -1, -1, 1, 0};
+// Sign of the tie first->second and second->first per state, from the table
+// of dyad states (whose order DyadStatesTest pins); 8 is the empty state.
+int tieFirstToSecond(int state) { return korvane::kDyadStates[state].tieAToB; }
+int tieSecondToFirst(int state) { return korvane::kDyadStates[state].tieBToA; }
 
-int stateOf(int firstToSecond, int secondToFirst) {
-    for (int s = 0; s < 9; ++s)
-        if (FIRST_TO_SECOND[s] == firstToSecond && SECOND_TO_FIRST[s] == secondToFirst) return s;
-    return -1;
-}
+using sampler_test::stateOf;
 
 class ExcessTrustSamplerTest : public SamplerTest {
 protected:
@@ -314,18 +310,18 @@ TEST_F(ExcessTrustSamplerTest, DrawsClassesThenDyadsInTheirOrder) {
             rmultinom(1, const_cast<double*>(sampler.probs(Z[i], Z[j])), 9, counts);
             int s = 0;
             while (counts[s] == 0) ++s;
-            if (FIRST_TO_SECOND[s] != 0) {
+            if (tieFirstToSecond(s) != 0) {
                 ASSERT_NE(Y.end(), edge);
                 EXPECT_EQ(i, edge->sender);
                 EXPECT_EQ(j, edge->receiver);
-                EXPECT_EQ(FIRST_TO_SECOND[s], edge->value);
+                EXPECT_EQ(tieFirstToSecond(s), edge->value);
                 ++edge;
             }
-            if (SECOND_TO_FIRST[s] != 0) {
+            if (tieSecondToFirst(s) != 0) {
                 ASSERT_NE(Y.end(), edge);
                 EXPECT_EQ(j, edge->sender);
                 EXPECT_EQ(i, edge->receiver);
-                EXPECT_EQ(SECOND_TO_FIRST[s], edge->value);
+                EXPECT_EQ(tieSecondToFirst(s), edge->value);
                 ++edge;
             }
         }
