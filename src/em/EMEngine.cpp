@@ -21,7 +21,7 @@
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
-#include "util/ThreadHeap.h"
+#include "util/Heap.h"
 #include "util/Threads.h"
 
 namespace korvane {

@@ -15,6 +15,7 @@
 
 #include "util/Console.h"
 #include "util/DrawOrder.h"
+#include "util/Tuning.h"
 
 namespace korvane {
 
@@ -58,7 +59,7 @@ void runInTaskOrder(int threads, long count, const std::function<Result(int, lon
         }
         slotReady.notify_all();
     };
-    if (window <= 0) window = 2 * static_cast<long>(threads);
+    if (window <= 0) window = tuning::kBatchWindowPerThread * threads;
     const std::ios_base::fmtflags flags = std::cout.flags();
     const std::streamsize precision = std::cout.precision();
 

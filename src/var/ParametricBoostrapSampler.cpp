@@ -31,6 +31,7 @@
 #include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
 #include "util/Threads.h"
+#include "util/Tuning.h"
 #include "var/RefitPipeline.h"
 
 namespace korvane {
@@ -156,9 +157,6 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
 
 namespace {
 
-// Samples whose two files have fewer lines than this are written at once.
-const size_t kWriteAsideLines = 8192;
-
 // Writes one sample's files on a thread of its own while the caller goes on;
 // the messages of the writing are held and shown when it is finished.
 class SampleFilesWriter {
@@ -250,7 +248,8 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     // output keeps the order of one thread: the messages of the writing and
     // of the drawing are held back and shown in that order, each sample's
     // after its "Generating" line.
-    const bool writeAside = numOfSamples > 1 && chooseThreadCount(3, 0) >= 3;
+    const bool writeAside =
+        numOfSamples > 1 && chooseThreadCount(tuning::kDrawingThreads, 0) >= tuning::kDrawingThreads;
     EdgeList samplesY[2];
     UnsignedIntVector samplesZ[2] = {UnsignedIntVector(numOfVertices, 0),
                                      UnsignedIntVector(writeAside ? numOfVertices : 0, 0)};
@@ -282,7 +281,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         console() << "Generating the sample " << sampleIndex << std::endl;
         console() << drawMessages.str() << std::flush;
         // A small sample is written here: a thread would cost more.
-        if (static_cast<size_t>(numOfVertices) + Y.size() < kWriteAsideLines) {
+        if (static_cast<size_t>(numOfVertices) + Y.size() < tuning::kWriteAsideLines) {
             if (!writeFiles()) lostOutput = true;
         } else {
             writer.start(writeFiles);
@@ -368,7 +367,7 @@ size_t refitBytes(uint32_t N, uint32_t K) {
 
 // Threads that drawing the samples keeps busy: the drawing, its tie-set
 // filler and the sample-file writer, as many as are allowed.
-int drawingThreads() { return chooseThreadCount(3, 0); }
+int drawingThreads() { return chooseThreadCount(tuning::kDrawingThreads, 0); }
 
 }  // namespace
 
@@ -539,9 +538,10 @@ bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long c
                          outputPrecision);
         };
     // Refits done while the samples are still drawn wait for delivery; a
-    // wider window lets them go on meanwhile (a held result is its messages
-    // and a handful of parameters).
-    const long window = pipeline != nullptr ? 2L * threads + 4096 : 2L * threads;
+    // wider window lets them go on meanwhile.
+    const long batchWindow = tuning::kBatchWindowPerThread * threads;
+    const long window =
+        pipeline != nullptr ? batchWindow + tuning::kRefitsHeldWhileDrawing : batchWindow;
     runInTaskOrder<SampleRefit>(threads, count, refit, deliver, window);
     return delivering;
 }

@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,38 @@ TEST(ThreadShareTest, TwoFitsShareTheIdleThreads) {
     ThreadShare::Grant b(&share, 16, 1);
     EXPECT_EQ(8, a.threads());
     EXPECT_EQ(7, b.threads());
+}
+
+// The promise under concurrent calls: fits start and end and take grants on
+// sixteen threads at once; every grant was decided on one instant's use, at
+// which the fits and all threads lent fit in the batch, and when all is over
+// nothing stays counted. Guards the share that read its fits and its lent
+// threads separately, so that a fit starting in between went uncounted.
+TEST(ThreadShareTest, TheBatchIsNeverOverlentUnderConcurrentCalls) {
+    const int total = 6;
+    ThreadShare share(total);
+    std::atomic<long> violations(0), lentAtOnce(0), grantsWithMore(0);
+    std::vector<std::thread> fits;
+    for (int t = 0; t < 16; ++t) {
+        fits.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                ThreadShare::Running running(share);
+                ThreadShare::Grant grant(&share, 1 + (t + i) % 8, 1);
+                if (grant.threads() == 1) continue;
+                ++grantsWithMore;
+                const ThreadShare::Use decided = grant.decidedOn();
+                if (std::max(1, decided.fits) + decided.lent > total) ++violations;
+                const ThreadShare::Use now = share.use();
+                if (now.lent > total - 1) ++lentAtOnce;
+            }
+        });
+    }
+    for (std::thread& fit : fits) fit.join();
+    EXPECT_EQ(0, violations.load()) << "grants decided past the batch of " << total;
+    EXPECT_EQ(0, lentAtOnce.load()) << "moments with more lent than the batch leaves";
+    EXPECT_GT(grantsWithMore.load(), 0);
+    EXPECT_EQ(0, share.use().fits);
+    EXPECT_EQ(0, share.use().lent);
 }
 
 // Pieces of work run one after the other, on a thread or at once, and what

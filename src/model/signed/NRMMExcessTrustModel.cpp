@@ -10,6 +10,7 @@
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
 #include "util/HelperThreads.h"
+#include "util/Tuning.h"
 
 namespace korvane {
 
@@ -29,9 +30,6 @@ const int kDyadStatistics[5][9] = {
 // only mean that no trial point gives a comparable objective (a direction or
 // a start objective that is not a number).
 const int kMaxStepHalvings = 1100;
-
-// Below this many tau entries an objective costs less than starting threads.
-const size_t kSpeculationSize = 1 << 16;
 
 DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
 
@@ -282,8 +280,9 @@ int NRMMExcessTrustModel::searchStep(const DoubleVector& params, const Vec& dir,
     auto acceptable = [&](double value) { return acceptableStep(currentLogLLH, value); };
 
     const int lanes = tauSumsCached ? pairSumLanes(numOfVertices, numOfClasses) : 1;
-    const bool large = static_cast<size_t>(numOfVertices) * numOfClasses >= kSpeculationSize;
-    const ThreadShare::Grant grant = innerThreads(large ? 8 : 1);
+    const bool large =
+        static_cast<size_t>(numOfVertices) * numOfClasses >= tuning::kSpeculationSize;
+    const ThreadShare::Grant grant = innerThreads(large ? tuning::kStepSearchThreads : 1);
     const int threads = grant.threads();
     if (lanes == 1 && threads == 1) {
         if (!startKnown) currentLogLLH = getLogLLH(params);

@@ -9,6 +9,7 @@
 
 #include "util/Console.h"
 #include "util/Threads.h"
+#include "util/Tuning.h"
 
 namespace korvane {
 
@@ -95,7 +96,7 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
     // is emptied meanwhile.
     setFiller.finish();
     if (currentNonzeroGraph.size() != N) currentNonzeroGraph.assign(N, std::set<uint32_t>());
-    setFiller.allowHelper(chooseThreadCount(2, 0) > 1);
+    setFiller.allowHelper(chooseThreadCount(tuning::kFillerThreads, 0) > 1);
     setFiller.emptySets();
     Y.clear();
 
