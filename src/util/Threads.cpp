@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
-#include <utility>
 #include <thread>
 #include <sched.h>
 #include <unistd.h>
@@ -76,34 +74,6 @@ ThreadShare::Grant::Grant(ThreadShare* s, int wanted, int withoutShare)
 
 ThreadShare::Grant::~Grant() {
     if (share != nullptr && granted > 1) share->giveBack(granted - 1);
-}
-
-BackgroundWork::~BackgroundWork() {
-    if (thread.joinable()) thread.join();
-}
-
-void BackgroundWork::finish() {
-    if (thread.joinable()) thread.join();
-    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
-}
-
-void BackgroundWork::start(const std::function<void()>& work, bool onThread) {
-    finish();
-    if (onThread) {
-        try {
-            thread = std::thread([this, work] {
-                try {
-                    work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: the work is done here.
-        }
-    }
-    work();
 }
 
 }  // namespace korvane

@@ -5,9 +5,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <thread>
 
 namespace korvane {
 
@@ -45,7 +42,6 @@ public:
         int lent = 0;
     };
     Use use() const { return unpack(state.load()); }
-    int threads() const { return total; }
 
     // Counts a fit as running while it lives.
     class Running {
@@ -93,25 +89,6 @@ private:
 
     const int total;
     std::atomic<uint64_t> state;
-};
-
-// One piece of work at a time beside the caller: start runs it on a thread of
-// its own (or at once, when asked to or when no thread is to be had) after
-// the work started before; finish waits for it and rethrows what it threw.
-class BackgroundWork {
-public:
-    BackgroundWork() = default;
-    // Waits for the work; what it threw is dropped.
-    ~BackgroundWork();
-    BackgroundWork(const BackgroundWork&) = delete;
-    BackgroundWork& operator=(const BackgroundWork&) = delete;
-
-    void start(const std::function<void()>& work, bool onThread);
-    void finish();
-
-private:
-    std::thread thread;
-    std::exception_ptr failure;
 };
 
 }  // namespace korvane

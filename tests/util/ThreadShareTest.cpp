@@ -14,7 +14,6 @@
 
 namespace {
 
-using korvane::BackgroundWork;
 using korvane::chooseThreadCount;
 using korvane::ThreadShare;
 using korvane::usableCores;
@@ -130,27 +129,6 @@ TEST(ThreadShareTest, TheBatchIsNeverOverlentUnderConcurrentCalls) {
     EXPECT_GT(grantsWithMore.load(), 0);
     EXPECT_EQ(0, share.use().fits);
     EXPECT_EQ(0, share.use().lent);
-}
-
-// Pieces of work run one after the other, on a thread or at once, and what
-// one throws reaches the caller at finish, or at the next start.
-TEST(BackgroundWorkTest, RunsInOrderAndHandsOnFailures) {
-    BackgroundWork work;
-    std::string done;
-    work.start([&] { done += "a"; }, true);
-    work.start([&] { done += "b"; }, false);
-    EXPECT_EQ("ab", done);
-    work.start([&] { done += "c"; }, true);
-    work.finish();
-    EXPECT_EQ("abc", done);
-
-    work.start([] { throw std::runtime_error("out of room"); }, true);
-    EXPECT_THROW(work.finish(), std::runtime_error);
-    work.finish();  // the failure is handed on once
-    work.start([] { throw std::runtime_error("again"); }, true);
-    EXPECT_THROW(work.start([&] { done += "d"; }, true), std::runtime_error);
-    EXPECT_EQ("abc", done);
-    EXPECT_THROW(work.start([] { throw std::runtime_error("here"); }, false), std::runtime_error);
 }
 
 }  // namespace

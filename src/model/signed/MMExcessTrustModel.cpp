@@ -11,9 +11,9 @@
 
 #include "model/signed/PairSums.h"
 #include "util/Console.h"
-#include "util/HelperThreads.h"
 #include "util/DrawOrder.h"
 #include "util/Tuning.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 

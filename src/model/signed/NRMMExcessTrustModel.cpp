@@ -9,8 +9,8 @@
 #include "math/ludcmp.h"
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
-#include "util/HelperThreads.h"
 #include "util/Tuning.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/DataTypes.h"
-#include "util/Threads.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 
