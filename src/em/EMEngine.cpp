@@ -17,22 +17,22 @@
 #include "util/BestFiles.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
-#include "util/HelperThreads.h"
-#include "util/OrderedParallel.h"
+#include "util/FitBatch.h"
+#include "util/Heap.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
-#include "util/ThreadHeap.h"
 #include "util/Threads.h"
 #include "util/UnusableInput.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 
 namespace {
 
-// Every EM run switches standard output to this format for the rest of the
-// process, so later messages print their numbers the same way.
-void useTraceNumberFormat() { console() << std::fixed << std::setprecision(20); }
+// Every EM run switches standard output to the trace format for the rest of
+// the process, so later messages print their numbers the same way.
+void useTraceNumberFormat() { korvane::useTraceNumberFormat(console()); }
 
 // Appends a run's line to the per-run file; says so when it could not be.
 bool appendRunLine(const std::string& path, const std::string& line) {
@@ -290,13 +290,11 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
 int EMEngine::chooseRunThreads(int& budget) {
     const size_t bytesPerRun =
         NRMMExcessTrustModel::workingSetBytes(model->numOfVertices, model->numOfClasses);
-    // Threads go to runs first; the ones left over speed up each run's step
-    // search.
     budget = chooseThreadCount(std::numeric_limits<long>::max(), bytesPerRun);
-    const int threads = numOfEMRuns > 1 ? std::min(budget, numOfEMRuns) : 1;
-    spareThreadsPerRun = std::max(1, budget / threads);
+    const FitThreads split(budget, numOfEMRuns);
+    spareThreadsPerRun = split.spare;
     model->setSpareThreads(spareThreadsPerRun);
-    return threads;
+    return split.threads;
 }
 
 void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
@@ -357,49 +355,39 @@ void EMEngine::finishMultiStart(const MultiStart& start, const std::string& best
 
 void EMEngine::runInParallel(bool detailed, int threads, int budget,
                              const RunRecorder& record) {
-    // Every thread fits its runs on a model of its own that shares nothing
-    // but the loaded statistics; the first thread uses the engine's model.
-    // Each further thread sets up its model itself, at its first run: the
-    // rows of tau of a large network take long to allocate, and made one
+    // Every seat of the batch fits its runs on a model of its own that shares
+    // nothing but the loaded statistics; the first seat uses the engine's
+    // model. Each further seat sets up its model itself, at its first run:
+    // the rows of tau of a large network take long to allocate, and made one
     // model after the other they would hold back the start of every run.
     std::vector<std::unique_ptr<NRMMExcessTrustModel>> extraModels(static_cast<size_t>(threads));
-    std::vector<NRMMExcessTrustModel*> fitModels(static_cast<size_t>(threads), nullptr);
-    fitModels[0] = model;
     // The runs still going when the last ones have started take over the
     // cores that the finished ones leave.
     ThreadShare share(budget);
-    model->setThreadShare(&share);
-    struct ShareReleased {
-        std::vector<NRMMExcessTrustModel*>& models;
-        ~ShareReleased() {
-            for (NRMMExcessTrustModel* fitModel : models)
-                if (fitModel != nullptr) fitModel->setThreadShare(nullptr);
-        }
-    } released{fitModels};
-    auto modelOfThread = [&](int thread) {
-        NRMMExcessTrustModel*& fitModel = fitModels[static_cast<size_t>(thread)];
-        if (fitModel == nullptr) {
+    FitBatch<NRMMExcessTrustModel> batch(share, threads);
+    batch.setModel(0, model);
+    auto modelOfSeat = [&](int seat) -> NRMMExcessTrustModel* {
+        if (batch.model(seat) == nullptr) {
             reserveThreadHeap(NRMMExcessTrustModel::workingSetBytes(
                 model->numOfVertices, model->numOfClasses));
             std::ostringstream discarded;
             ConsoleCapture quiet(discarded);
             NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
-            extraModels[static_cast<size_t>(thread)].reset(copy);
+            extraModels[static_cast<size_t>(seat)].reset(copy);
             copy->copyNetworkFrom(*model);
             copy->setSpareThreads(spareThreadsPerRun);
             copy->setNumOfClasses(static_cast<int>(model->numOfClasses));
             copy->setModel();
-            copy->setThreadShare(&share);
-            fitModel = copy;
+            batch.setModel(seat, copy);
         }
-        return fitModel;
+        return batch.model(seat);
     };
     struct FittedRun {
         double llh = 0;
         std::unique_ptr<NRMMExcessTrustModel> fitted;
     };
-    const std::function<FittedRun(int, long)> fit = [&](int thread, long) {
-        NRMMExcessTrustModel* fitModel = modelOfThread(thread);
+    const std::function<FittedRun(int, long)> fit = [&](int seat, long) {
+        NRMMExcessTrustModel* fitModel = modelOfSeat(seat);
         ThreadShare::Running running(share);
         if (detailed)
             runDetailedEMOn(*fitModel);
@@ -407,7 +395,7 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
             runEMOn(*fitModel);
         FittedRun run;
         run.llh = fitModel->getLLHLowerBound();
-        // The run's tau moves to the result; another run on this thread sets
+        // The run's tau moves to the result; another run on this seat sets
         // up its own again.
         NRMMExcessTrustModel* fitted = new NRMMExcessTrustModel;
         run.fitted.reset(fitted);
@@ -416,20 +404,17 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     };
     const std::function<void(long, FittedRun&, const std::string&)> deliver =
         [&](long run, FittedRun& result, const std::string& output) {
-            std::cout << output << std::flush;
-            // The run switched its own stream to the trace format; standard
-            // output takes it too, as it would had the run written there.
-            useTraceNumberFormat();
+            FitBatch<NRMMExcessTrustModel>::show(output, true);
             record(static_cast<int>(run), result.llh, result.fitted.get(), &result.fitted);
             result.fitted.reset();
         };
-    runInTaskOrder<FittedRun>(threads, numOfEMRuns, fit, deliver);
-    // The models of the other threads are taken apart side by side: one
-    // after the other, freeing their rows of tau would add to the run's end.
-    runPieces(threads, [&](int thread) {
-        if (thread == 0) return;
-        fitModels[static_cast<size_t>(thread)] = nullptr;
-        extraModels[static_cast<size_t>(thread)].reset();
+    batch.run<FittedRun>(numOfEMRuns, fit, deliver);
+    // The models of the other seats are taken apart side by side: one after
+    // the other, freeing their rows of tau would add to the run's end.
+    runPieces(threads, [&](int seat) {
+        if (seat == 0) return;
+        batch.setModel(seat, nullptr);
+        extraModels[static_cast<size_t>(seat)].reset();
     });
 }
 

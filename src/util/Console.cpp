@@ -1,6 +1,9 @@
 #include "util/Console.h"
 
+#include <iomanip>
 #include <iostream>
+
+#include "util/ThreadRules.h"
 
 namespace korvane {
 
@@ -10,7 +13,12 @@ thread_local std::ostream* capturedStream = nullptr;
 
 }  // namespace
 
-std::ostream& console() { return capturedStream != nullptr ? *capturedStream : std::cout; }
+std::ostream& console() {
+    checkMayPrint();
+    return capturedStream != nullptr ? *capturedStream : std::cout;
+}
+
+void useTraceNumberFormat(std::ostream& out) { out << std::fixed << std::setprecision(20); }
 
 ConsoleCapture::ConsoleCapture(std::ostream& buffer) : previous(capturedStream) {
     capturedStream = &buffer;

@@ -11,6 +11,12 @@ namespace korvane {
 // so standard output is the same whatever the number of threads.
 std::ostream& console();
 
+// The number format of the EM trace (fixed, 20 digits). A fit switches its
+// stream to it for the rest of the process, so later messages print their
+// numbers the same way; a batch re-applies it to standard output after
+// delivering a fit's messages, as the fit would had it written there.
+void useTraceNumberFormat(std::ostream& out);
+
 // Sends this thread's messages into the given stream while it lives.
 class ConsoleCapture {
 public:

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "util/ThreadRules.h"
+
 namespace korvane {
 
 namespace {
@@ -49,6 +51,7 @@ DrawTicket::~DrawTicket() {
 }
 
 RandomDrawSection::RandomDrawSection() {
+    checkMayDraw(currentTicket >= 0);
     if (currentTicket < 0 || currentTicketDone) return;
     std::unique_lock<std::mutex> lock(turnMutex);
     turnChanged.wait(lock, [] { return nextTurn == currentTicket; });

@@ -7,8 +7,10 @@ namespace korvane {
 // generator. To give every run the numbers it gets when the runs follow one
 // another, each run holds a ticket (its position in the sequence) and makes
 // all of its draws in one section, which opens only when every earlier run
-// has made its draws or has ended without drawing. A thread without a ticket
-// (the single-threaded program) draws freely.
+// has made its draws or has ended without drawing. Only the process's first
+// thread draws without a ticket (the single-threaded program, the drawing of
+// bootstrap samples); a draw without one elsewhere could fall anywhere in the
+// sequence, and debug builds stop it (util/ThreadRules.h).
 
 // Starts a new sequence of tickets, the first of which is 0.
 void resetDrawOrder();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
-#include <utility>
 #include <thread>
 #include <sched.h>
 #include <unistd.h>
@@ -49,19 +47,20 @@ int chooseThreadCount(long tasks, size_t bytesPerTask) {
     return static_cast<int>(threads);
 }
 
-int ThreadShare::borrow(int wanted) {
-    const int fits = std::max(1, running.load());
-    // An equal part of the batch, rounded up: with 15 threads and 8 fits,
-    // any 7 of them may have a second thread at one time.
-    const int part = (total + fits - 1) / fits - 1;
-    int want = std::min(wanted, part);
-    if (want <= 0) return 0;
-    int held = lent.load();
+int ThreadShare::borrow(int wanted, Use& decision) {
+    uint64_t seen = state.load();
     for (;;) {
-        const int idle = total - fits - held;
-        const int take = std::min(want, idle);
+        const Use now = unpack(seen);
+        const int fits = std::max(1, now.fits);
+        // An equal part of the batch, rounded up: with 15 threads and 8 fits,
+        // any 7 of them may have a second thread at one time.
+        const int part = (total + fits - 1) / fits - 1;
+        const int take = std::min({wanted, part, total - fits - now.lent});
         if (take <= 0) return 0;
-        if (lent.compare_exchange_weak(held, held + take)) return take;
+        if (state.compare_exchange_weak(seen, seen + static_cast<uint64_t>(take))) {
+            decision = Use{now.fits, now.lent + take};
+            return take;
+        }
     }
 }
 
@@ -70,39 +69,11 @@ ThreadShare::Grant::Grant(ThreadShare* s, int wanted, int withoutShare)
     if (share == nullptr)
         granted = std::max(1, std::min(wanted, withoutShare));
     else if (wanted > 1)
-        granted = 1 + share->borrow(wanted - 1);
+        granted = 1 + share->borrow(wanted - 1, decision);
 }
 
 ThreadShare::Grant::~Grant() {
     if (share != nullptr && granted > 1) share->giveBack(granted - 1);
-}
-
-BackgroundWork::~BackgroundWork() {
-    if (thread.joinable()) thread.join();
-}
-
-void BackgroundWork::finish() {
-    if (thread.joinable()) thread.join();
-    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
-}
-
-void BackgroundWork::start(const std::function<void()>& work, bool onThread) {
-    finish();
-    if (onThread) {
-        try {
-            thread = std::thread([this, work] {
-                try {
-                    work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: the work is done here.
-        }
-    }
-    work();
 }
 
 }  // namespace korvane

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <exception>
-#include <functional>
-#include <thread>
+#include <cstdint>
 
 namespace korvane {
 
@@ -28,17 +26,28 @@ int chooseThreadCount(long tasks, size_t bytesPerTask);
 // its equal part of the batch. So the fits still running when others have
 // ended, or those in such a piece of work while others are not, use the
 // cores left idle, and all fits together never use more than the batch has.
+// Every lending decision is made on the running fits and the lent threads of
+// one instant (one word, changed by one compare-and-swap), so concurrent
+// grants and fits that start or end meanwhile cannot push the lent threads
+// past what the batch had idle at the decision.
 class ThreadShare {
 public:
-    explicit ThreadShare(int threads) : total(threads < 1 ? 1 : threads), running(0), lent(0) {}
+    explicit ThreadShare(int threads) : total(threads < 1 ? 1 : threads), state(0) {}
     ThreadShare(const ThreadShare&) = delete;
     ThreadShare& operator=(const ThreadShare&) = delete;
+
+    // The running fits and the threads lent beyond their own, at one instant.
+    struct Use {
+        int fits = 0;
+        int lent = 0;
+    };
+    Use use() const { return unpack(state.load()); }
 
     // Counts a fit as running while it lives.
     class Running {
     public:
-        explicit Running(ThreadShare& s) : share(s) { ++share.running; }
-        ~Running() { --share.running; }
+        explicit Running(ThreadShare& s) : share(s) { share.state += kOneFit; }
+        ~Running() { share.state -= kOneFit; }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
 
@@ -56,39 +65,30 @@ public:
         Grant(const Grant&) = delete;
         Grant& operator=(const Grant&) = delete;
         int threads() const { return granted; }
+        // The use of the share that the grant was decided on, the grant
+        // included (zero when nothing was borrowed).
+        Use decidedOn() const { return decision; }
 
     private:
         ThreadShare* share;
         int granted;
+        Use decision;
     };
 
 private:
-    // Threads beyond its own that a fit may take now; lent by the caller.
-    int borrow(int wanted);
-    void giveBack(int threads) { lent -= threads; }
+    // The running fits in the high half of the word, the lent threads in the
+    // low half.
+    static constexpr uint64_t kOneFit = uint64_t(1) << 32;
+    static Use unpack(uint64_t word) {
+        return Use{static_cast<int>(word >> 32), static_cast<int>(word & (kOneFit - 1))};
+    }
+    // Threads beyond its own that a fit may take now, lent by the caller; the
+    // use it was decided on goes to decision.
+    int borrow(int wanted, Use& decision);
+    void giveBack(int threads) { state -= static_cast<uint64_t>(threads); }
 
     const int total;
-    std::atomic<int> running;
-    std::atomic<int> lent;  // threads granted beyond the fits' own
-};
-
-// One piece of work at a time beside the caller: start runs it on a thread of
-// its own (or at once, when asked to or when no thread is to be had) after
-// the work started before; finish waits for it and rethrows what it threw.
-class BackgroundWork {
-public:
-    BackgroundWork() = default;
-    // Waits for the work; what it threw is dropped.
-    ~BackgroundWork();
-    BackgroundWork(const BackgroundWork&) = delete;
-    BackgroundWork& operator=(const BackgroundWork&) = delete;
-
-    void start(const std::function<void()>& work, bool onThread);
-    void finish();
-
-private:
-    std::thread thread;
-    std::exception_ptr failure;
+    std::atomic<uint64_t> state;
 };
 
 }  // namespace korvane

@@ -16,8 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,12 +26,15 @@
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
+#include "util/FitBatch.h"
 #include "util/Heap.h"
 #include "util/IntegerLines.h"
-#include "util/OrderedParallel.h"
 #include "util/ResultFiles.h"
+#include "util/ThreadRules.h"
 #include "util/Threads.h"
 #include "util/UnusableInput.h"
+#include "util/Tuning.h"
+#include "util/WorkerPool.h"
 #include "var/RefitPipeline.h"
 
 namespace korvane {
@@ -107,9 +108,6 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
 
 namespace {
 
-// Samples whose two files have fewer lines than this are written at once.
-const size_t kWriteAsideLines = 8192;
-
 // Writes one sample's files on a thread of its own while the caller goes on;
 // the messages of the writing are held and shown when it is finished.
 class SampleFilesWriter {
@@ -180,7 +178,8 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     // output keeps the order of one thread: the messages of the writing and
     // of the drawing are held back and shown in that order, each sample's
     // after its "Generating" line.
-    const bool writeAside = numOfSamples > 1 && chooseThreadCount(3, 0) >= 3;
+    const bool writeAside =
+        numOfSamples > 1 && chooseThreadCount(tuning::kDrawingThreads, 0) >= tuning::kDrawingThreads;
     EdgeList samplesY[2];
     UnsignedIntVector samplesZ[2] = {UnsignedIntVector(numOfVertices, 0),
                                      UnsignedIntVector(writeAside ? numOfVertices : 0, 0)};
@@ -212,7 +211,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
         console() << "Generating the sample " << sampleIndex << std::endl;
         console() << drawMessages.str() << std::flush;
         // A small sample is written here: a thread would cost more.
-        if (static_cast<size_t>(numOfVertices) + Y.size() < kWriteAsideLines) {
+        if (static_cast<size_t>(numOfVertices) + Y.size() < tuning::kWriteAsideLines) {
             if (!writeFiles()) lostOutput = true;
         } else {
             writer.start(writeFiles);
@@ -323,7 +322,7 @@ size_t refitBytes(uint32_t N, uint32_t K) {
 
 // Threads that drawing the samples keeps busy: the drawing, its tie-set
 // filler and the sample-file writer, as many as are allowed.
-int drawingThreads() { return chooseThreadCount(3, 0); }
+int drawingThreads() { return chooseThreadCount(tuning::kDrawingThreads, 0); }
 
 }  // namespace
 
@@ -340,11 +339,9 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
     if (fromSampleIndex > toSampleIndex) return;
     // Counted in 64 bits so that a range ending at the largest index ends.
     const long count = static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
-    // Threads go to refits first; the ones left over speed up each refit's
-    // step search.
     const int budget = refitThreads();
-    const int threads = count > 1 ? static_cast<int>(std::min<long>(budget, count)) : 1;
-    const int spare = std::max(1, budget / threads);
+    const FitThreads split(budget, count);
+    const int threads = split.threads, spare = split.spare;
     if (model != nullptr) model->setSpareThreads(spare);
     if (threads <= 1 || model == nullptr) {
         for (long i = 0; i < count; ++i)
@@ -368,10 +365,13 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
                            : static_cast<long>(static_cast<uint64_t>(toSampleIndex) -
                                                fromSampleIndex + 1);
     const int budget = refitThreads();
-    const int threads = static_cast<int>(std::min<long>(budget, count));
+    const FitThreads split(budget, count);
+    const int threads = split.threads;
     const int besideDrawing = budget - drawingThreads();
     // A refit may only begin before the last sample is drawn when it draws
     // nothing itself: starts that draw take their numbers after all samples'.
+    // Only Randomized_Init 0 (the true classes) draws nothing; debug builds
+    // stop an early refit that draws (refitInParallel).
     const bool early = count > 1 && threads > 1 && besideDrawing >= 1 && randomizedInit == 0 &&
                        modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
                        model != nullptr;
@@ -384,43 +384,45 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     };
     if (!early) return oneAfterTheOther();
 
-    const int spare = std::max(1, budget / threads);
+    const int spare = split.spare;
     model->setSpareThreads(spare);
     ThreadShare share(budget);
     RefitPipeline refits(besideDrawing);
     pipeline = &refits;
     std::ostream& callerConsole = console();
-    std::exception_ptr refitFailure;
-    std::thread refitting;
-    try {
-        refitting = std::thread([&] {
-            // Messages go where the caller's go; the refits' own are held
-            // and delivered in sample order once the estimates are open.
-            ConsoleCapture toCaller(callerConsole);
+    // Whatever happens here, the refits are let go and waited for.
+    struct RefitsJoined {
+        RefitPipeline& refits;
+        RefitPipeline*& pipeline;
+        BackgroundWork refitting;
+        ~RefitsJoined() {
+            refits.abandon();
             try {
-                refitInParallel(fromSampleIndex, count, sampleDirectory, estimateDirectory,
-                                outputPrecision, isIterationFixed, threads, spare, share);
+                refitting.finish();
             } catch (...) {
-                refitFailure = std::current_exception();
-                refits.abandon();
+                // A failure on the way out: the one that ends the job is
+                // already on its way.
             }
-        });
-    } catch (const std::system_error&) {
+            pipeline = nullptr;
+        }
+    } joined{refits, pipeline, {}};
+    const bool started = joined.refitting.startBeside([&] {
+        // Messages go where the caller's go; the refits' own are held and
+        // delivered in sample order once the estimates are open.
+        ConsoleCapture toCaller(callerConsole);
+        try {
+            refitInParallel(fromSampleIndex, count, sampleDirectory, estimateDirectory,
+                            outputPrecision, isIterationFixed, threads, spare, share);
+        } catch (...) {
+            refits.abandon();
+            throw;
+        }
+    });
+    if (!started) {
         // No thread for the refits: the two phases follow one another.
         pipeline = nullptr;
         return oneAfterTheOther();
     }
-    // Whatever happens here, the refits are let go and waited for.
-    struct RefitsJoined {
-        RefitPipeline& refits;
-        std::thread& refitting;
-        RefitPipeline*& pipeline;
-        ~RefitsJoined() {
-            refits.abandon();
-            if (refitting.joinable()) refitting.join();
-            pipeline = nullptr;
-        }
-    } joined{refits, refitting, pipeline};
     {
         // The drawing's threads are counted as busy, so that the refits'
         // step searches do not borrow them.
@@ -432,8 +434,7 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     refits.drawingOver();
     const bool usable = beforeEstimates();
     refits.openEstimates(usable);
-    refitting.join();
-    if (refitFailure) std::rethrow_exception(refitFailure);
+    joined.refitting.finish();
     return usable;
 }
 
@@ -442,58 +443,54 @@ bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long c
                                                 const std::string& outputDirectory,
                                                 unsigned outputPrecision, bool isIterationFixed,
                                                 int threads, int spare, ThreadShare& share) {
-    // Every thread refits its samples on a model of its own; the refit
-    // starts that draw do so in sample order, and the console output, the
-    // job-time lines and the failure flag are taken in sample order.
+    // Every seat refits its samples on a model of its own; the refit starts
+    // that draw do so in sample order, and the console output, the job-time
+    // lines and the failure flag are taken in sample order. The refits still
+    // going when the last ones have started take over the cores that the
+    // finished ones leave.
     std::vector<std::unique_ptr<BootstrapNRMMExcessTrustModel>> extraModels;
-    std::vector<BootstrapNRMMExcessTrustModel*> refitModels(1, model);
-    for (int t = 1; t < threads; ++t) {
+    FitBatch<BootstrapNRMMExcessTrustModel> batch(share, threads);
+    batch.setModel(0, model);
+    for (int seat = 1; seat < threads; ++seat) {
         BootstrapNRMMExcessTrustModel* copy = new BootstrapNRMMExcessTrustModel();
         copy->setMinTau(minTau);
         copy->setMinAlpha(minAlpha);
         copy->setSpareThreads(spare);
         extraModels.emplace_back(copy);
-        refitModels.push_back(copy);
+        batch.setModel(seat, copy);
     }
-    // The refits still going when the last ones have started take over the
-    // cores that the finished ones leave.
-    for (BootstrapNRMMExcessTrustModel* refitModel : refitModels)
-        refitModel->setThreadShare(&share);
-    struct ShareReleased {
-        std::vector<BootstrapNRMMExcessTrustModel*>& models;
-        ~ShareReleased() {
-            for (BootstrapNRMMExcessTrustModel* refitModel : models)
-                refitModel->setThreadShare(nullptr);
-        }
-    } released{refitModels};
-    const std::function<SampleRefit(int, long)> refit = [&](int thread, long i) {
+    const std::function<SampleRefit(int, long)> refit = [&](int seat, long i) {
         std::unique_ptr<RefitPipeline::Turn> turn;
+        std::unique_ptr<NoDrawsMark> drawsNothing;
         if (pipeline != nullptr) {
             turn.reset(new RefitPipeline::Turn(*pipeline, static_cast<uint64_t>(i)));
             if (!turn->go()) return SampleRefit();
+            // Refits that may begin beside the drawing draw nothing, or
+            // their draws would fall among the samples'.
+            drawsNothing.reset(new NoDrawsMark(
+                "a refit that may begin while samples are drawn; only the start from the true "
+                "classes (Randomized_Init 0) draws nothing"));
         }
+        // Counted as running once its turn has come, not while it waits.
         ThreadShare::Running running(share);
-        return refitSample(refitModels[static_cast<size_t>(thread)],
-                           static_cast<unsigned>(fromSampleIndex + i), inputDirectory,
-                           isIterationFixed);
+        return refitSample(batch.model(seat), static_cast<unsigned>(fromSampleIndex + i),
+                           inputDirectory, isIterationFixed);
     };
     bool delivering = true;
     const std::function<void(long, SampleRefit&, const std::string&)> deliver =
         [&](long i, SampleRefit& result, const std::string& output) {
             if (pipeline != nullptr && delivering) delivering = pipeline->awaitEstimates();
             if (!delivering) return;
-            std::cout << output << std::flush;
-            // The refit switched its own stream to the trace format; standard
-            // output takes it too, as it would had the refit written there.
-            if (result.started) std::cout << std::fixed << std::setprecision(20);
+            FitBatch<BootstrapNRMMExcessTrustModel>::show(output, result.started);
             finishSample(static_cast<unsigned>(fromSampleIndex + i), result, outputDirectory,
                          outputPrecision);
         };
     // Refits done while the samples are still drawn wait for delivery; a
-    // wider window lets them go on meanwhile (a held result is its messages
-    // and a handful of parameters).
-    const long window = pipeline != nullptr ? 2L * threads + 4096 : 2L * threads;
-    runInTaskOrder<SampleRefit>(threads, count, refit, deliver, window);
+    // wider window lets them go on meanwhile.
+    const long batchWindow = tuning::kBatchWindowPerThread * threads;
+    const long window =
+        pipeline != nullptr ? batchWindow + tuning::kRefitsHeldWhileDrawing : batchWindow;
+    batch.run<SampleRefit>(count, refit, deliver, window);
     return delivering;
 }
 

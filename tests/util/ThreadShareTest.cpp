@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using korvane::BackgroundWork;
 using korvane::chooseThreadCount;
 using korvane::ThreadShare;
 using korvane::usableCores;
@@ -99,25 +99,36 @@ TEST(ThreadShareTest, TwoFitsShareTheIdleThreads) {
     EXPECT_EQ(7, b.threads());
 }
 
-// Pieces of work run one after the other, on a thread or at once, and what
-// one throws reaches the caller at finish, or at the next start.
-TEST(BackgroundWorkTest, RunsInOrderAndHandsOnFailures) {
-    BackgroundWork work;
-    std::string done;
-    work.start([&] { done += "a"; }, true);
-    work.start([&] { done += "b"; }, false);
-    EXPECT_EQ("ab", done);
-    work.start([&] { done += "c"; }, true);
-    work.finish();
-    EXPECT_EQ("abc", done);
-
-    work.start([] { throw std::runtime_error("out of room"); }, true);
-    EXPECT_THROW(work.finish(), std::runtime_error);
-    work.finish();  // the failure is handed on once
-    work.start([] { throw std::runtime_error("again"); }, true);
-    EXPECT_THROW(work.start([&] { done += "d"; }, true), std::runtime_error);
-    EXPECT_EQ("abc", done);
-    EXPECT_THROW(work.start([] { throw std::runtime_error("here"); }, false), std::runtime_error);
+// The promise under concurrent calls: fits start and end and take grants on
+// sixteen threads at once; every grant was decided on one instant's use, at
+// which the fits and all threads lent fit in the batch, and when all is over
+// nothing stays counted. Guards the share that read its fits and its lent
+// threads separately, so that a fit starting in between went uncounted.
+TEST(ThreadShareTest, TheBatchIsNeverOverlentUnderConcurrentCalls) {
+    const int total = 6;
+    ThreadShare share(total);
+    std::atomic<long> violations(0), lentAtOnce(0), grantsWithMore(0);
+    std::vector<std::thread> fits;
+    for (int t = 0; t < 16; ++t) {
+        fits.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                ThreadShare::Running running(share);
+                ThreadShare::Grant grant(&share, 1 + (t + i) % 8, 1);
+                if (grant.threads() == 1) continue;
+                ++grantsWithMore;
+                const ThreadShare::Use decided = grant.decidedOn();
+                if (std::max(1, decided.fits) + decided.lent > total) ++violations;
+                const ThreadShare::Use now = share.use();
+                if (now.lent > total - 1) ++lentAtOnce;
+            }
+        });
+    }
+    for (std::thread& fit : fits) fit.join();
+    EXPECT_EQ(0, violations.load()) << "grants decided past the batch of " << total;
+    EXPECT_EQ(0, lentAtOnce.load()) << "moments with more lent than the batch leaves";
+    EXPECT_GT(grantsWithMore.load(), 0);
+    EXPECT_EQ(0, share.use().fits);
+    EXPECT_EQ(0, share.use().lent);
 }
 
 }  // namespace

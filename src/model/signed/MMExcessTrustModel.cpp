@@ -17,19 +17,13 @@
 #include "model/signed/PairSums.h"
 #include "model/signed/SignedNetworkReader.h"
 #include "util/Console.h"
-#include "util/HelperThreads.h"
 #include "util/DrawOrder.h"
 #include "util/TextDiagnostics.h"
 #include "util/UnusableInput.h"
+#include "util/Tuning.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
-
-namespace {
-
-// Below this many tau entries an E-step costs less than starting threads.
-const size_t kParallelEStepSize = 1 << 16;
-
-}  // namespace
 
 MMExcessTrustModel::MMExcessTrustModel()
     : prev_negDenTheta(0),
@@ -315,7 +309,9 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
     };
     const size_t size = static_cast<size_t>(N) * K;
     const ThreadShare::Grant grant =
-        innerThreads(size >= kParallelEStepSize ? static_cast<int>(std::min<uint32_t>(N, 256)) : 1);
+        innerThreads(size >= tuning::kParallelEStepSize
+                         ? static_cast<int>(std::min<uint32_t>(N, tuning::kMostEStepPieces))
+                         : 1);
     const uint32_t threads = static_cast<uint32_t>(grant.threads());
     // Range t of rows: the first N % threads ranges hold one row more.
     const uint32_t share = N / threads, rest = N % threads;

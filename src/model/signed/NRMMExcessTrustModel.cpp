@@ -11,6 +11,8 @@
 #include "model/signed/NewtonObjectiveBatch.h"
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"
+#include "util/Tuning.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 

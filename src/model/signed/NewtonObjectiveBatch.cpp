@@ -4,7 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "util/HelperThreads.h"
+#include "util/Tuning.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 
@@ -15,8 +16,6 @@ namespace {
 // a start objective that is not a number).
 const int kMaxStepHalvings = 1100;
 
-// Below this many tau entries an objective costs less than starting threads.
-const size_t kSpeculationSize = 1 << 16;
 
 // The trial point params + stepLength * dir, formed as dir * stepLength + params.
 void trialPoint(const DoubleVector& params, const Vec& dir, double stepLength,
@@ -41,7 +40,7 @@ NewtonObjectiveBatch::NewtonObjectiveBatch(Objective objectiveOfModel, int lanes
                                            std::vector<PairSumLaneScratch>& laneScratch)
     : objective(std::move(objectiveOfModel)),
       lanes(lanesPerPass),
-      large(tauEntries >= kSpeculationSize),
+      large(tauEntries >= tuning::kSpeculationSize),
       share(threadShare),
       spareThreads(threadsWithoutShare),
       scratch(laneScratch) {}
@@ -100,7 +99,7 @@ bool NewtonObjectiveBatch::step(const DoubleVector& params, const Vec& score,
 
 int NewtonObjectiveBatch::search(const DoubleVector& params, const Vec& direction,
                                  int firstHalving, DoubleVector& newParams, double& newValue) {
-    const ThreadShare::Grant grant(share, large ? 8 : 1, spareThreads);
+    const ThreadShare::Grant grant(share, large ? tuning::kStepSearchThreads : 1, spareThreads);
     const int threads = grant.threads();
     if (lanes == 1 && threads == 1)
         return searchOneByOne(params, direction, firstHalving, newParams, newValue);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "model/signed/PairSumKernel.h"
+#include "util/Tuning.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KORVANE_WIDE_LANES 1
@@ -11,9 +12,6 @@
 namespace korvane {
 
 namespace {
-
-// Below this many tau entries a pass costs less than preparing the lanes.
-constexpr size_t kLaneMinimumSize = 2048;
 
 // Vector types of two and four doubles. They are read from and written to
 // plain double storage, so they carry the alignment and aliasing of double.
@@ -57,7 +55,7 @@ bool haveWideLanes() { return false; }
 }  // namespace
 
 int pairSumLanes(uint32_t N, uint32_t K) {
-    if (N < 2 || K == 0 || static_cast<size_t>(N) * K < kLaneMinimumSize) return 1;
+    if (N < 2 || K == 0 || static_cast<size_t>(N) * K < tuning::kLaneMinimumSize) return 1;
     return haveWideLanes() ? kWideWidth : kNarrowWidth;
 }
 

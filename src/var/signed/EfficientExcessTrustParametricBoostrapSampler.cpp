@@ -7,6 +7,7 @@
 #include <Rmath.h>
 
 #include "util/Threads.h"
+#include "util/Tuning.h"
 
 namespace korvane {
 
@@ -90,7 +91,7 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
     // is emptied meanwhile.
     setFiller.finish();
     if (currentNonzeroGraph.size() != N) currentNonzeroGraph.assign(N, std::set<uint32_t>());
-    setFiller.allowHelper(chooseThreadCount(2, 0) > 1);
+    setFiller.allowHelper(chooseThreadCount(tuning::kFillerThreads, 0) > 1);
     setFiller.emptySets();
     Y.clear();
 

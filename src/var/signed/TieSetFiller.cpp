@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "util/Tuning.h"
+
 namespace korvane {
 
 void TieSetFiller::start(std::function<void()> work, size_t items) {
-    helper.start(work, helperAllowed && items >= kHelperItems);
+    helper.start(work, helperAllowed && items >= tuning::kFillerHelperItems);
 }
 
 void TieSetFiller::emptySets() {

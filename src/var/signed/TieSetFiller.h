@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/DataTypes.h"
-#include "util/Threads.h"
+#include "util/WorkerPool.h"
 
 namespace korvane {
 
@@ -31,9 +31,6 @@ public:
     void finish() { helper.finish(); }
 
 private:
-    // Work on fewer items than this is done at once: starting a thread would
-    // cost more than it saves.
-    static constexpr size_t kHelperItems = 8192;
     // Runs the work after the work given before, on a helper when one is
     // allowed and the work has enough items.
     void start(std::function<void()> work, size_t items);

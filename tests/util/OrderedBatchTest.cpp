@@ -13,7 +13,7 @@
 
 #include "util/Console.h"
 #include "util/DrawOrder.h"
-#include "util/OrderedParallel.h"
+#include "util/OrderedBatch.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ long drawNext(long& sequence) {
     return sequence++;
 }
 
-TEST(OrderedParallelTest, TasksAreDeliveredInOrderWithTheirOutputAndDraws) {
+TEST(OrderedBatchTest, TasksAreDeliveredInOrderWithTheirOutputAndDraws) {
     for (int threads : {1, 2, 5}) {
         for (long window : {0L, 1L, 64L}) {
             SCOPED_TRACE("threads " + std::to_string(threads) + " window " +
@@ -56,7 +56,30 @@ TEST(OrderedParallelTest, TasksAreDeliveredInOrderWithTheirOutputAndDraws) {
     }
 }
 
-TEST(OrderedParallelTest, AFailingTaskEndsTheBatchAndReachesTheCaller) {
+// A task's seat (the index of its per-seat model in a batch of fits) is below
+// the number of threads and held by no other running task.
+TEST(OrderedBatchTest, NoTwoRunningTasksShareASeat) {
+    const int threads = 4;
+    std::vector<std::atomic<int>> onSeat(threads);
+    std::atomic<int> clashes(0), outside(0);
+    runInTaskOrder<int>(
+        threads, 400,
+        [&](int seat, long) {
+            if (seat < 0 || seat >= threads) {
+                ++outside;
+                return 0;
+            }
+            if (++onSeat[static_cast<size_t>(seat)] != 1) ++clashes;
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            --onSeat[static_cast<size_t>(seat)];
+            return 0;
+        },
+        [](long, int&, const std::string&) {});
+    EXPECT_EQ(0, outside.load());
+    EXPECT_EQ(0, clashes.load());
+}
+
+TEST(OrderedBatchTest, AFailingTaskEndsTheBatchAndReachesTheCaller) {
     for (int threads : {1, 3, 8}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         long sequence = 0;
@@ -79,7 +102,7 @@ TEST(OrderedParallelTest, AFailingTaskEndsTheBatchAndReachesTheCaller) {
     }
 }
 
-TEST(OrderedParallelTest, AFailingDeliveryEndsTheBatchAndReachesTheCaller) {
+TEST(OrderedBatchTest, AFailingDeliveryEndsTheBatchAndReachesTheCaller) {
     std::vector<long> delivered;
     EXPECT_THROW(runInTaskOrder<long>(
                      4, 100, [](int, long task) { return task; },
