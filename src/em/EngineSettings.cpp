@@ -11,16 +11,8 @@ namespace korvane {
 
 namespace {
 
-// Floors below 1/K: K rows of tau or proportions at the floor must still
-// leave room for a row that sums to 1. A floor of 0 or below lets every tau
-// row collapse onto one class.
 RealRange floorRange(int numOfClasses) {
-    RealRange range{0, false, 1, false, ""};
-    if (numOfClasses >= 1) {
-        range.highest = 1.0 / numOfClasses;
-        range.note = "(1/K, for K = " + std::to_string(numOfClasses) + " classes)";
-    }
-    return range;
+    return classFloorRange(numOfClasses, "K = " + std::to_string(numOfClasses) + " classes");
 }
 
 }  // namespace

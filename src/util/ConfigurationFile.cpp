@@ -41,6 +41,15 @@ std::string describe(const RealRange& range) {
 
 }  // namespace
 
+RealRange classFloorRange(long numOfClasses, const std::string& classes) {
+    RealRange range{0, false, 1, false, ""};
+    if (numOfClasses >= 1) {
+        range.highest = 1.0 / static_cast<double>(numOfClasses);
+        range.note = "(1/K, for " + classes + ")";
+    }
+    return range;
+}
+
 void ConfigurationFile::read(const char* fileName, const char* delim) {
     name = fileName;
     std::cout << "The configuration file is " << fileName << std::endl;

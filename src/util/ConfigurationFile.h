@@ -17,6 +17,12 @@ struct RealRange {
     std::string note;
 };
 
+// The range of a floor of tau rows or class proportions: above 0 and below
+// 1/K, so that K values at the floor still leave room for a row that sums to
+// 1 (a floor of 0 or below lets every row collapse onto one class); below 1
+// while K is not known (0). classes names K in the message ("K = 3 classes").
+RealRange classFloorRange(long numOfClasses, const std::string& classes);
+
 // Key/value configuration file shared by the EM engine and the bootstrap
 // sampler: one entry per line, key and value as the first two tokens of the
 // line split at the delimiter (further tokens ignored, shorter lines skipped);

@@ -25,12 +25,8 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     maxNumOfESteps = file.integer("Max_Num_Of_E_Steps", defaults.maxNumOfESteps, 0, INT_MAX);
     maxNumOfEMIterations =
         file.integer("Max_Num_Of_EM_Iterations", defaults.maxNumOfEMIterations, 0, INT_MAX);
-    RealRange floor{0, false, 1, false, ""};
-    if (numOfClasses > 0) {
-        floor.highest = 1.0 / numOfClasses;
-        floor.note = "(1/K, for the K = " + std::to_string(numOfClasses) +
-                     " classes of the fitted model)";
-    }
+    const RealRange floor = classFloorRange(
+        numOfClasses, "the K = " + std::to_string(numOfClasses) + " classes of the fitted model");
     minTau = file.real("Min_Tau", defaults.minTau, floor);
     minAlpha = file.real("Min_Alpha", defaults.minAlpha, floor);
     const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
