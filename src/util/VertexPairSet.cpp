@@ -63,16 +63,17 @@ bool VertexPairSet::erase(uint32_t from, uint32_t to) {
     return true;
 }
 
-void VertexPairSet::insert(uint32_t from, uint32_t to) {
+bool VertexPairSet::insert(uint32_t from, uint32_t to) {
     if (2 * (count + 1) > slots.size()) rehash(2 * slots.size());
     const uint64_t key = keyOf(from, to);
     size_t slot = slotOf(key);
     for (;; slot = (slot + 1) & (slots.size() - 1)) {
-        if (slots[slot] == key) return;
+        if (slots[slot] == key) return false;
         if (slots[slot] == kEmpty) break;
     }
     slots[slot] = key;
     ++count;
+    return true;
 }
 
 void VertexPairSet::rehash(size_t capacity) {

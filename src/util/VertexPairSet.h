@@ -17,8 +17,9 @@ public:
 
     // Removes the pair when it is held; tells whether it was.
     bool erase(uint32_t from, uint32_t to);
-    // Adds the pair; adding a held pair again changes nothing.
-    void insert(uint32_t from, uint32_t to);
+    // Adds the pair; adding a held pair again changes nothing. Tells whether
+    // the pair was new, so that a caller can find repeats in one probe.
+    bool insert(uint32_t from, uint32_t to);
     bool contains(uint32_t from, uint32_t to) const;
     // Asks the processor to fetch the slot where the pair is looked up, ahead
     // of an erase or insert of it; changes nothing.

@@ -12,18 +12,27 @@
 #include "util/Console.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
+#include "util/VertexPairSet.h"
 
 namespace korvane {
 
 namespace {
 
-// Collects lines that were skipped because they address vertices outside
-// 0..N-1, so that a file with millions of such lines is reported in a few
-// lines: the total and the first line numbers.
+// Collects lines that were skipped (vertices outside 0..N-1, values that
+// are not signs, ...), so that a file with millions of such lines is
+// reported in a few lines: the total and the first line numbers. A line
+// added again (a matrix row with several such entries) counts again but is
+// shown once.
 class SkippedLines {
 public:
     void add(size_t lineNumber) {
-        if (firstLines.size() < kShown) firstLines.push_back(lineNumber);
+        if (total == 0 || lineNumber != lastLine) {
+            if (firstLines.size() < kShown)
+                firstLines.push_back(lineNumber);
+            else
+                moreLines = true;
+        }
+        lastLine = lineNumber;
         ++total;
     }
     size_t count() const { return total; }
@@ -31,21 +40,23 @@ public:
     void report(const char* verb, const std::string& what) const {
         report(console(), verb, what, "");
     }
-    // "<verb> <count> <what> (lines a, b, ...<after>)" on out.
+    // "<verb> <count> <what> (lines a, b, ...<after>)<hint>" on out.
     void report(std::ostream& out, const char* verb, const std::string& what,
-                const std::string& after) const {
+                const std::string& after, const std::string& hint = "") const {
         if (total == 0) return;
         out << verb << " " << total << " " << what << " (line";
         if (firstLines.size() > 1) out << "s";
         for (size_t i = 0; i < firstLines.size(); ++i)
             out << (i == 0 ? " " : ", ") << firstLines[i];
-        if (total > firstLines.size()) out << ", ...";
-        out << after << ")" << std::endl;
+        if (moreLines) out << ", ...";
+        out << after << ")" << hint << std::endl;
     }
 
 private:
     static constexpr size_t kShown = 5;
     std::vector<size_t> firstLines;
+    size_t lastLine = 0;
+    bool moreLines = false;
     size_t total = 0;
 };
 
@@ -88,32 +99,33 @@ size_t splitFields(const char* begin, const char* end, const std::string& delim,
     return fields.size();
 }
 
-// atoi of one field: the leading number of the field alone, read as atoi
-// reads it (white space skipped, optional sign, digits; a value beyond the
-// range of long saturates as strtol does, then narrows to int as atoi does).
-// A field without a digit there reads as 0 and clears isNumber.
-int fieldToInt(const Field& field, bool& isNumber) {
+// Reads a tie value: the whole field (blanks around it allowed) must be a
+// decimal integer, an optional sign and digits, or one written with a
+// fraction of zeros ("1.0"); anything else ("2.5", "1e0", a word) is no
+// value. A value beyond the range of int reads as INT_MAX or INT_MIN: only
+// -1, 0 and 1 mean anything.
+bool readTieValue(const Field& field, int& value) {
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char* p = field.begin;
-    while (p < field.end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    const char* end = field.end;
+    while (p < end && blank(*p)) ++p;
+    while (end > p && blank(end[-1])) --end;
     bool negative = false;
-    if (p < field.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p == field.end || *p < '0' || *p > '9') isNumber = false;
-    const unsigned long limit =
-        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
-    unsigned long magnitude = 0;
-    bool overflow = false;
-    for (; p < field.end && *p >= '0' && *p <= '9'; ++p) {
-        const unsigned digit = static_cast<unsigned>(*p - '0');
-        if (magnitude > (limit - digit) / 10) overflow = true;
-        if (!overflow) magnitude = magnitude * 10 + digit;
-    }
-    long value;
-    if (overflow)
-        value = negative ? LONG_MIN : LONG_MAX;
-    else
-        value = negative ? static_cast<long>(0UL - magnitude) : static_cast<long>(magnitude);
-    return static_cast<int>(value);
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* digits = p;
+    long long magnitude = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (magnitude <= INT_MAX) magnitude = magnitude * 10 + (*p - '0');
+    if (p == digits) return false;
+    if (p < end && *p == '.')
+        for (++p; p < end && *p == '0';) ++p;
+    if (p != end) return false;
+    if (magnitude > INT_MAX) magnitude = negative ? static_cast<long long>(INT_MAX) + 1 : INT_MAX;
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return true;
 }
+
+bool isSign(int value) { return value == 1 || value == -1; }
 
 enum class VertexField { Number, BeyondInt, NotAnInteger };
 
@@ -310,25 +322,62 @@ std::string describeMissingVertexCount(const std::string& firstLine, bool fileIs
 }
 
 // The ties parsed but not yet handed to the sink: handed a block at a
-// time, in file order.
+// time, in file order. When asked to (a sparse file, where a pair may be
+// written twice), a tie whose ordered pair was handed before, or came
+// earlier in the block, is left out and its line kept in repeats: the first
+// line of a pair stands. The pairs seen are held in one flat set, as many
+// entries as ties; a block is looked up with its slots fetched a few ties
+// ahead, which keeps the lookups of a large file from waiting on memory.
 class TieBlock {
 public:
-    explicit TieBlock(NetworkTieSink& tieSink) : sink(tieSink) { ties.reserve(kTies); }
-    void add(int from, int to, int value) {
+    TieBlock(NetworkTieSink& tieSink, SkippedLines& repeatedLines)
+        : sink(tieSink), repeats(repeatedLines) {
+        ties.reserve(kTies);
+        lineNumbers.reserve(kTies);
+    }
+    void leaveOutRepeats() { checkRepeats = true; }
+    void add(int from, int to, int value, size_t lineNumber) {
         ties.push_back(NetworkTie{from, to, value});
-        ++count;
+        lineNumbers.push_back(lineNumber);
         if (ties.size() == kTies) hand();
     }
     void hand() {
+        if (checkRepeats) leaveOutRepeatedPairs();
         if (!ties.empty()) sink.addTies(ties.data(), ties.size());
+        count += static_cast<uint32_t>(ties.size());
         ties.clear();
+        lineNumbers.clear();
     }
     uint32_t handed() const { return count; }
 
 private:
     static constexpr size_t kTies = 1024;
+    static constexpr size_t kAhead = 16;
+
+    void leaveOutRepeatedPairs() {
+        auto prefetch = [&](size_t t) {
+            seen.prefetch(static_cast<uint32_t>(ties[t].from), static_cast<uint32_t>(ties[t].to));
+        };
+        for (size_t t = 0; t < ties.size() && t < kAhead; ++t) prefetch(t);
+        size_t kept = 0;
+        for (size_t t = 0; t < ties.size(); ++t) {
+            if (t + kAhead < ties.size()) prefetch(t + kAhead);
+            const NetworkTie tie = ties[t];
+            if (!seen.insert(static_cast<uint32_t>(tie.from), static_cast<uint32_t>(tie.to))) {
+                repeats.add(lineNumbers[t]);
+                continue;
+            }
+            ties[kept++] = tie;
+        }
+        ties.resize(kept);
+    }
+
     NetworkTieSink& sink;
+    SkippedLines& repeats;
     std::vector<NetworkTie> ties;
+    std::vector<size_t> lineNumbers;
+    bool checkRepeats = false;
+    VertexPairSet seen;
     uint32_t count = 0;
 };
 
@@ -343,7 +392,7 @@ public:
           delimiter(delim),
           delimiterName(describeDelimiter(delimiter)),
           tieSink(sink),
-          block(sink) {}
+          block(sink, repeatedPairs) {}
 
     bool read();
     uint32_t edges() const { return block.handed(); }
@@ -354,6 +403,14 @@ private:
     bool readMatrix();
     // The checks once every line is read.
     bool usable() const;
+
+    // "lines of the network file <name> <what>", for the reports on
+    // standard error.
+    std::string linesOfFile(const std::string& what) const {
+        return "lines of the network file " + fileName + " " + what;
+    }
+    // kind: what holds a self-tie in the layout, "lines" or "diagonal entries".
+    void reportSelfTies(const char* kind) const;
 
     LineReader lines;
     const std::string& fileName;
@@ -376,7 +433,14 @@ private:
     // (read as 0, as atoi does): both are read as the format says, and
     // reported so that a mis-written file does not pass unnoticed.
     SkippedLines wrongFieldCount;
-    SkippedLines notNumbers;
+    // Ties whose value is not a sign (a sparse line whose value is not 1 or
+    // -1, a matrix entry other than 0, 1 and -1), often ratings the file
+    // still holds; self-ties, which the model has no place for; and later
+    // lines of an ordered pair already read. All are skipped and reported.
+    SkippedLines notSigns;
+    std::string firstNotSign;
+    SkippedLines selfTies;
+    SkippedLines repeatedPairs;
     // Ties whose sender or receiver is not a whole decimal integer: the
     // vertex they mean is unknown, so they are skipped and reported.
     SkippedLines notVertexNumbers;
@@ -402,6 +466,7 @@ bool NetworkFileReading::read() {
 
 bool NetworkFileReading::readSparse() {
     console() << "SPARSE_FORMAT" << std::endl;
+    block.leaveOutRepeats();
     const long long n = N;
     const bool oneCharacterDelimiter = delimiter.size() == 1;
     const char d = oneCharacterDelimiter ? delimiter[0] : '\0';
@@ -409,12 +474,20 @@ bool NetworkFileReading::readSparse() {
         ++lineNumber;
         int from = 0, to = 0, sign = 0;
         if (oneCharacterDelimiter && readPlainTie(begin, end, d, from, to, sign)) {
-            if (from == to) continue;
+            if (from == to) {
+                selfTies.add(lineNumber);
+                continue;
+            }
             if (from >= n || to >= n) {
                 outOfRange.add(lineNumber);
                 continue;
             }
-            block.add(from, to, sign);
+            if (!isSign(sign)) {
+                if (notSigns.count() == 0) firstNotSign.assign(begin, end);
+                notSigns.add(lineNumber);
+                continue;
+            }
+            block.add(from, to, sign, lineNumber);
             continue;
         }
         if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
@@ -433,17 +506,23 @@ bool NetworkFileReading::readSparse() {
             outOfRange.add(lineNumber);
             continue;
         }
-        if (i == j) continue;
+        if (i == j) {
+            selfTies.add(lineNumber);
+            continue;
+        }
         // A tie outside the N vertices would address statistics that do
         // not exist: it is skipped and reported.
         if (i < 0 || i >= n || j < 0 || j >= n) {
             outOfRange.add(lineNumber);
             continue;
         }
-        bool numeric = true;
-        const int value = fieldToInt(fields[2], numeric);
-        if (!numeric) notNumbers.add(lineNumber);
-        block.add(i, j, value);
+        int value = 0;
+        if (!readTieValue(fields[2], value) || !isSign(value)) {
+            if (notSigns.count() == 0) firstNotSign.assign(begin, end);
+            notSigns.add(lineNumber);
+            continue;
+        }
+        block.add(i, j, value, lineNumber);
     }
     block.hand();
     if (lines.tooLong()) {
@@ -452,12 +531,29 @@ bool NetworkFileReading::readSparse() {
     }
     outOfRange.report("ties with a vertex number outside 0..N-1");
     wrongFieldCount.report("Skipped", "lines that do not hold 3 fields separated by " + delimiterName);
-    notNumbers.report("Read", "lines with a field that is not a number, which counts as 0");
     notVertexNumbers.report(std::cerr, "Skipped",
                             "lines of the network file " + fileName +
                                 " whose sender or receiver is not a plain decimal integer",
                             "; the first holds " + visibleText(firstNotVertexNumber));
+    notSigns.report(std::cerr, "Skipped",
+                    linesOfFile("whose value is neither 1 nor -1, the two signs of a tie"),
+                    "; the first holds " + visibleText(firstNotSign),
+                    ": map ratings or weights to signs (1 or -1) before the fit");
+    reportSelfTies("lines");
+    repeatedPairs.report(std::cerr, "Skipped",
+                         linesOfFile("that repeat the sender and receiver of an earlier line, "
+                                     "whose tie stands"),
+                         "");
     return true;
+}
+
+// Self-ties are reported in both layouts: a vertex is not tied to itself in
+// the model, so such a tie is left out rather than counted.
+void NetworkFileReading::reportSelfTies(const char* kind) const {
+    selfTies.report(std::cerr, "Skipped",
+                    std::string("self-ties of the network file ") + fileName + ", " + kind +
+                        " that tie a vertex to itself, which the model leaves out",
+                    "");
 }
 
 bool NetworkFileReading::readMatrix() {
@@ -471,13 +567,20 @@ bool NetworkFileReading::readMatrix() {
             if (r >= n) {
                 outOfRange.add(lineNumber);
             } else {
-                bool numeric = true;
                 for (uint32_t j = 0; j < N; ++j) {
-                    const int value = fieldToInt(fields[j], numeric);
-                    if (value == 0) continue;
-                    block.add(static_cast<int>(r), static_cast<int>(j), value);
+                    int value = 0;
+                    const bool read = readTieValue(fields[j], value);
+                    if (read && value == 0) continue;
+                    if (!read || !isSign(value)) {
+                        if (notSigns.count() == 0)
+                            firstNotSign.assign(fields[j].begin, fields[j].end);
+                        notSigns.add(lineNumber);
+                    } else if (r == j) {
+                        selfTies.add(lineNumber);
+                    } else {
+                        block.add(static_cast<int>(r), static_cast<int>(j), value, lineNumber);
+                    }
                 }
-                if (!numeric) notNumbers.add(lineNumber);
             }
         } else if (!isBlank(begin, end)) {
             wrongFieldCount.add(lineNumber);
@@ -492,8 +595,13 @@ bool NetworkFileReading::readMatrix() {
     outOfRange.report("matrix rows beyond the N rows of the network");
     wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
                                           " fields separated by " + delimiterName);
-    notNumbers.report("Read", "matrix rows with a field that is not a number, which counts "
-                              "as 0");
+    notSigns.report(std::cerr, "Skipped",
+                    "matrix entries of the network file " + fileName +
+                        " that are neither 0, 1 nor -1",
+                    "; the first is " + visibleText(firstNotSign),
+                    ": an entry is 0 (no tie) or the sign of a tie, 1 or -1; map ratings or "
+                    "weights to signs before the fit");
+    reportSelfTies("diagonal entries");
     // A matrix cut short, by an interrupted download or copy most often,
     // would be fitted as a network whose last vertices send no tie.
     if (r < n) {

@@ -9,8 +9,8 @@
 namespace korvane {
 
 // One tie of a network file, 0-based; the sender and the receiver are two
-// different vertices below N. The value is read as atoi reads it: 1 and -1
-// are the signs, any other value counts in the received-sign sum alone.
+// different vertices below N, and no other tie of the file has both. The
+// value is a sign, 1 or -1.
 struct NetworkTie {
     int from;
     int to;
@@ -28,9 +28,11 @@ public:
 
 // Reads a signed network file: N on the first line, then one tie per line
 // (SPARSE_FORMAT, "sender receiver value") or N rows of the adjacency matrix
-// (MATRIX_FORMAT); any other layout reads N and no tie. Self-ties are left
-// out; lines that address a vertex outside 0..N-1, do not hold the expected
-// fields or a number are skipped or read as 0, and reported in a few lines.
+// (MATRIX_FORMAT); any other layout reads N and no tie. Lines that address
+// a vertex outside 0..N-1 or do not hold the expected fields, self-ties,
+// values that are not signs (a matrix entry other than 0, 1 and -1) and
+// later lines of an ordered pair already read are skipped and reported in a
+// few lines: the first line of a pair stands.
 // Progress goes to the console, problems that make the file unreadable to
 // standard error or the console. Returns false, having said why, when the
 // network cannot be used: a line too long, a vertex count that is not one,

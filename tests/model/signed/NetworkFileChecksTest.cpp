@@ -80,7 +80,8 @@ std::vector<CheckCase> cases() {
         {"BlanksAroundNAndAnotherField", " +3 \t103\n0\t1\t1\n", SPARSE_FORMAT, "\t", true, 1,
          "The number of vertices is 3\n", "", "plain decimal integer"},
         // --- line length
-        {"SparseLineOfExactlyTheBound", "3\n0\t1\t" + std::string(kMiB - 4, '0') + "\n1\t0\t1\n",
+        {"SparseLineOfExactlyTheBound",
+         "3\n0\t1\t" + std::string(kMiB - 5, '0') + "1\n1\t0\t1\n",
          SPARSE_FORMAT, "\t", true, 2, "The number of edges is 2\n", "", "longer than"},
         {"SparseLineBeyondTheBound",
          "3\n0\t1\t1\n0\t1\t" + std::string(kMiB - 3, '0') + "\n1\t0\t1\n", SPARSE_FORMAT, "\t",

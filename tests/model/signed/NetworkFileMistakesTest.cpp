@@ -76,18 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Skipped 2 matrix rows that do not hold N = 3 fields separated by a tab "
                     "(lines 2, 3)\n",
                     ""},
-        // A word as a tie value reads as 0, as the format says, and is
-        // reported; a line whose sender or receiver is a word (a header line,
-        // say) names no vertex and is skipped, reported on standard error.
+        // A word as a tie value is no sign, and a line whose sender or
+        // receiver is a word (a header line, say) names no vertex: both are
+        // skipped, reported on standard error (NetworkTieValueTest).
         MistakeCase{"WordsWhereNumbersBelong", "3\nfrom\tto\tsign\n1\tx\t1\n1\t2\tpos\n2\t0\t-1\n",
-                    SPARSE_FORMAT, "\t", true, 2,
-                    "Read 1 lines with a field that is not a number, which counts as 0 "
-                    "(line 4)\n",
-                    ""},
+                    SPARSE_FORMAT, "\t", true, 1, "The number of edges is 1\n", "Skipped"},
         MistakeCase{"WordInAMatrixRow", "2\n0\tx\n-1\t0\n", MATRIX_FORMAT, "\t", true, 1,
-                    "Read 1 matrix rows with a field that is not a number, which counts as 0 "
-                    "(line 2)\n",
-                    ""},
+                    "The number of edges is 1\n", "Skipped"},
         MistakeCase{"ByteOrderMarkBeforeN", "\xEF\xBB\xBF" "3\n0\t1\t1\n", SPARSE_FORMAT, "\t",
                     false, 0,
                     "holds no vertex: its first line should hold the number of vertices N, a "

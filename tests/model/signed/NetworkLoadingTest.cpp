@@ -71,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "\t", 4, 6, {1, -1, 2, 2}, 1, 0, 2},
         LoadCase{"SelfTieIsSkipped", "3\n2\t2\t1\n0\t1\t1\n", SPARSE_FORMAT, "\t", 3, 1,
                  {0, 1, 0}, 0, 0, 0},
-        // Values other than +1 and -1 still count as ties and in the degrees.
-        LoadCase{"ZeroAndOtherValuesCount", "2\n0\t1\t0\n1\t0\t2\n", SPARSE_FORMAT, "\t", 2, 2,
-                 {2, 0}, 0, 0, 0},
+        // Values other than +1 and -1 are no ties (NetworkTieValueTest).
+        LoadCase{"ZeroAndOtherValuesAreSkipped", "2\n0\t1\t0\n1\t0\t2\n0\t1\t-1\n",
+                 SPARSE_FORMAT, "\t", 2, 1, {0, -1}, 1, 0, 0},
         LoadCase{"WrongFieldCountsAreSkipped", "3\n0\t1\n0\t1\t1\t1\n\n1\t2\t-1\n", SPARSE_FORMAT,
                  "\t", 3, 1, {0, 0, -1}, 1, 0, 0},
         // Runs of delimiters count as one and delimiters at the ends are ignored.
@@ -85,16 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                  2, {1, -1}, 1, 0, 0},
         LoadCase{"BlankDelimiter", "3 extra\n0 1 1\n1  0 -1\n2 0 -1\n", SPARSE_FORMAT, " ", 3, 3,
                  {-2, 1, 0}, 2, 0, 0},
-        LoadCase{"DuplicateLinesCountTwice", "2\n0\t1\t-1\n0\t1\t-1\n1\t0\t-1\n", SPARSE_FORMAT,
-                 "\t", 2, 3, {-1, -2}, 3, 1, 0},
+        // The first line of an ordered pair stands; its reverse is another tie.
+        LoadCase{"RepeatedLineCountsOnce", "2\n0\t1\t-1\n0\t1\t-1\n1\t0\t-1\n", SPARSE_FORMAT,
+                 "\t", 2, 2, {-1, -1}, 2, 1, 0},
         LoadCase{"MatrixRows", "2\n0\t1\n-1\t0\n", MATRIX_FORMAT, "\t", 2, 2, {-1, 1}, 1, 0, 0},
         LoadCase{"MatrixMutualPairs", "3\n0 -1 1\n-1 0 0\n1 0 0\n", MATRIX_FORMAT, " ", 3, 4,
                  {0, -1, 1}, 2, 1, 1},
-        // A diagonal entry is a tie of the vertex to itself; it is never mutual.
         LoadCase{"MatrixCarriageReturnLineEnds", "2\r\n0\t-1\r\n1\t0\r\n", MATRIX_FORMAT, "\t", 2,
                  2, {1, -1}, 1, 0, 0},
-        LoadCase{"MatrixDiagonalCounts", "2\n-1\t1\n0\t0\n", MATRIX_FORMAT, "\t", 2, 2, {-1, 1},
-                 1, 0, 0},
+        // A diagonal entry would tie a vertex to itself: it is skipped.
+        LoadCase{"MatrixDiagonalIsSkipped", "2\n-1\t1\n0\t0\n", MATRIX_FORMAT, "\t", 2, 1, {0, 1},
+                 0, 0, 0},
         // The blank line takes row number 1, so the next line is row 2.
         LoadCase{"BlankLineShiftsMatrixRows", "3\n0\t1\t0\n\n1\t0\t0\n", MATRIX_FORMAT, "\t", 3, 2,
                  {1, 1, 0}, 0, 0, 0},
@@ -107,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ConvertedField {
     const char* name;
     const char* field;
+    int sign;  // the tie read, 0 when the line is skipped
 };
 
 void PrintTo(const ConvertedField& c, std::ostream* os) { *os << c.name; }
@@ -114,28 +116,35 @@ void PrintTo(const ConvertedField& c, std::ostream* os) { *os << c.name; }
 class FieldConversionTest : public NetworkLoadingTest,
                             public testing::WithParamInterface<ConvertedField> {};
 
-TEST_P(FieldConversionTest, TieValueReadsAsAtoiReadsIt) {
+// A tie value is read as a whole field: a sign written as an integer, or
+// with a fraction of zeros, is a tie; any other text is skipped, where atoi
+// once read "1.9" or "-1abc" as a sign.
+TEST_P(FieldConversionTest, TieValueIsASignWrittenAsAWholeNumber) {
     const std::string field = GetParam().field;
-    const int value = std::atoi(field.c_str());
+    const int sign = GetParam().sign;
     korvane::NRMMExcessTrustModel model;
+    testing::internal::CaptureStderr();
     load(model, "2\n0\t1\t" + field + "\n");
-    EXPECT_EQ(1u, model.numOfEdges);
-    EXPECT_EQ(DoubleVector({0, static_cast<double>(value)}), model.excessTrustDegrees);
-    EXPECT_EQ(value == -1 ? 1 : 0, model.negDensity);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sign != 0 ? 1u : 0u, model.numOfEdges);
+    EXPECT_EQ(DoubleVector({0, static_cast<double>(sign)}), model.excessTrustDegrees);
+    EXPECT_EQ(sign == -1 ? 1 : 0, model.negDensity);
+    EXPECT_EQ(sign == 0, errors.find("neither 1 nor -1, the two signs of a tie (line 2;") != std::string::npos) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldConversionTest,
-    testing::Values(ConvertedField{"PlusSign", "+1"}, ConvertedField{"LeadingBlank", " -1"},
-                    ConvertedField{"CarriageReturn", "-1\r"}, ConvertedField{"Decimal", "1.9"},
-                    ConvertedField{"Exponent", "1e3"}, ConvertedField{"TrailingText", "-1abc"},
-                    ConvertedField{"NoDigits", "x1"}, ConvertedField{"DoubleSign", "--1"},
-                    ConvertedField{"SignOnly", "-"}, ConvertedField{"LeadingZeros", "-0001"},
-                    ConvertedField{"Large", "123456789"}, ConvertedField{"MinusZero", "-0"},
-                    ConvertedField{"NineDigits", "-999999999"},
-                    ConvertedField{"TenDigits", "1234567890"},
-                    ConvertedField{"TenDigitsNegative", "-2147483648"},
-                    ConvertedField{"BeyondInt", "99999999999"}),
+    testing::Values(ConvertedField{"PlusSign", "+1", 1}, ConvertedField{"LeadingBlank", " -1", -1},
+                    ConvertedField{"CarriageReturn", "-1\r", -1},
+                    ConvertedField{"ZeroFraction", "-1.00", -1},
+                    ConvertedField{"PointOnly", "1.", 1}, ConvertedField{"Decimal", "1.9", 0},
+                    ConvertedField{"FractionAfterZeros", "1.001", 0},
+                    ConvertedField{"Exponent", "1e0", 0}, ConvertedField{"TrailingText", "-1abc", 0},
+                    ConvertedField{"NoDigits", "x1", 0}, ConvertedField{"DoubleSign", "--1", 0},
+                    ConvertedField{"SignOnly", "-", 0}, ConvertedField{"LeadingZeros", "-0001", -1},
+                    ConvertedField{"Large", "123456789", 0}, ConvertedField{"MinusZero", "-0", 0},
+                    ConvertedField{"TenDigitsNegative", "-2147483649", 0},
+                    ConvertedField{"BeyondIntWrapsOntoNoSign", "4294967297", 0}),
     [](const testing::TestParamInfo<ConvertedField>& p) { return std::string(p.param.name); });
 
 TEST_F(NetworkLoadingTest, VertexFieldsWithSignsBlanksAndLeadingZerosAreRead) {
@@ -209,9 +218,9 @@ TEST_F(NetworkLoadingTest, DelimiterOfSeveralCharactersIsMatchedAsAWhole) {
     EXPECT_EQ(1, sparse.negDensity);
 
     korvane::NRMMExcessTrustModel matrix;
-    load(matrix, "3\n0::1::0\n-1::0::0\n0::0::1\n", MATRIX_FORMAT, "::");
+    load(matrix, "3\n0::1::0\n-1::0::0\n0::1::0\n", MATRIX_FORMAT, "::");
     EXPECT_EQ(3u, matrix.numOfEdges);
-    EXPECT_EQ(DoubleVector({-1, 1, 1}), matrix.excessTrustDegrees);
+    EXPECT_EQ(DoubleVector({-1, 2, 0}), matrix.excessTrustDegrees);
 }
 
 TEST_F(NetworkLoadingTest, MessagesOfASparseLoad) {
