@@ -2,7 +2,8 @@
 // estimation modes refuse (no tie left, N not a plain integer, a matrix cut
 // short, a device without line ends) ends with status 255, a message on
 // standard error and nothing in the output directory; lines that name no
-// vertex are skipped and reported and the job goes on; and a bootstrap
+// vertex, values that are not signs, repeated pairs and self-ties are
+// skipped and reported and the job goes on; and a bootstrap
 // sample without ties is still refitted, as before.
 
 #include <gtest/gtest.h>
@@ -73,6 +74,22 @@ std::vector<CheckRow> rows() {
           "decimal integer (line 2; the first holds \"sender\\treceiver\\tsign\")\n"},
          {"Skipped 1 ties with a vertex number outside 0..N-1 (line 106)\n",
           "The number of edges is 103\n", "Run 0 achieved a LLH = "}},
+        // Lines that are no ties of a signed network are skipped, said on
+        // standard error, and the fit goes on with the ties that stand.
+        {"RatingsAreSkipped", kMode0, sparse, "18\n@ties0\t3\t3\n2\t5\t0\n", 0,
+         {"Skipped 2 lines of the network file net.txt whose value is neither 1 nor -1, the two "
+          "signs of a tie (lines 105, 106; the first holds \"0\\t3\\t3\"): map ratings or "
+          "weights to signs (1 or -1) before the fit\n"},
+         {"The number of edges is 103\n", "Run 0 achieved a LLH = "}},
+        {"RepeatedPairIsSkipped", kMode1, sparse, "18\n@ties0\t1\t-1\n", 0,
+         {"Skipped 1 lines of the network file net.txt that repeat the sender and receiver of an "
+          "earlier line, whose tie stands (line 105)\n"},
+         {"The number of edges is 103\n", "Run 0 achieved a LLH = "}},
+        {"MatrixDiagonalIsSkipped", kMode0, estimation("1", "0"), "3\n1 1 -1\n-1 0 1\n1 1 -1\n",
+         0,
+         {"Skipped 2 self-ties of the network file net.txt, diagonal entries that tie a vertex to "
+          "itself, which the model leaves out (lines 2, 4)\n"},
+         {"The number of edges is 6\n", "Run 0 achieved a LLH = "}},
         // Ties this improbable leave the drawn samples empty: they are
         // refitted, as a bootstrap needs.
         {"BootstrapSamplesWithoutTies", {"2", "1", "2", "fitted.txt", "conf.txt", "out"},
