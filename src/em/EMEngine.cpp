@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "em/FitLoop.h"
+#include "em/PossibleBound.h"
 #include "format/AtomicWrite.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
@@ -42,6 +43,21 @@ bool appendRunLine(const std::string& path, const std::string& line) {
     std::cerr << "The line " << visibleText(line) << " could not be appended whole to " << path
               << " (" << problem << ")" << std::endl;
     return false;
+}
+
+// Says on standard error that a run's bound cannot be a result; true when so.
+bool reportedImpossible(unsigned runNumber, double bound, const std::string& perRunFile) {
+    const char* reason = impossibleBoundReason(bound);
+    if (reason == nullptr) return false;
+    // Formatted apart, so that standard error keeps its number format; the
+    // bound as the per-run file shows it.
+    std::ostringstream message;
+    message << "Run " << runNumber << " ended with the lower bound " << std::fixed
+            << std::setprecision(10)
+            << bound << ", which cannot be a result: " << reason << ". It is recorded in "
+            << perRunFile << " but never taken as a best";
+    std::cerr << message.str() << std::endl;
+    return true;
 }
 
 }  // namespace
@@ -255,6 +271,7 @@ struct EMEngine::MultiStart {
     std::unique_ptr<NRMMExcessTrustModel> bestModel;
     double bestLLH = std::numeric_limits<double>::lowest();
     bool haveBest = false;
+    int impossibleRuns = 0;  // runs whose bound cannot be a result
 };
 
 void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
@@ -326,6 +343,12 @@ void EMEngine::recordRun(MultiStart& start, int run, double llh, NRMMExcessTrust
          << static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run) << "\t" << llh
          << "\n";
     if (!appendRunLine(start.modelLLHFilename, line.str())) lostResults = true;
+    if (reportedImpossible(static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run), llh,
+                           start.modelLLHFilename)) {
+        ++start.impossibleRuns;
+        lostResults = true;
+        return;
+    }
     if (llh > start.bestLLH) {
         start.bestLLH = llh;
         if (owner != nullptr) {
@@ -343,6 +366,10 @@ void EMEngine::finishMultiStart(const MultiStart& start, const std::string& best
     if (start.haveBest) {
         mergeBest(start.best, start.bestLLH, bestModelFilename, bestLLHFilename,
                   start.outputPrecision);
+    } else if (start.impossibleRuns > 0) {
+        std::cerr << "No run reached a lower bound that can be a result (" << start.impossibleRuns
+                  << " of " << numOfEMRuns << " could not be); no best result is written to "
+                  << bestModelFilename << " or " << bestLLHFilename << std::endl;
     } else if (numOfEMRuns <= 0) {
         console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;
@@ -442,6 +469,10 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
         if (!appendRunLine(modelLLHFilename, line.str())) lostResults = true;
+        if (reportedImpossible(static_cast<unsigned>(run), llh, modelLLHFilename)) {
+            lostResults = true;
+            continue;
+        }
         if (llh > bestLLH) {
             bestLLH = llh;
             const bool written = replaceFile(bestModelFilename, [&](std::ofstream& out) {

@@ -57,7 +57,8 @@ public:
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      int outputPrecision);
 
-    // True once a result (a per-run line or a best file) could not be written.
+    // True once a result (a per-run line or a best file) could not be written,
+    // or a run ended with a bound that cannot be a result.
     bool hasLostResults() const { return lostResults; }
 
 private:
