@@ -13,6 +13,7 @@
 #include "em/FitLoop.h"
 #include "em/PossibleBound.h"
 #include "format/AtomicWrite.h"
+#include "math/RunDiagnostics.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/BestFiles.h"
@@ -226,8 +227,12 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
         console() << "The EM run is not made" << std::endl;
         return;
     }
-    fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::StepsAndBound)
-        .run(*model);
+    {
+        RunDiagnostics diagnostics("run");
+        fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::StepsAndBound)
+            .run(*model);
+        std::cerr << diagnostics.text() << std::flush;
+    }
     // Parameters so large that the dyad weights overflow leave the M-step
     // nothing to solve: the parameters then stay put, which the loop takes
     // for convergence. Say that this run is not a fit.
@@ -323,10 +328,14 @@ void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
             kept->takeParameters(*model);
             start.best = kept;
         }
-        if (detailed)
-            runDetailedEMOn(*model);
-        else
-            runEMOn(*model);
+        {
+            RunDiagnostics diagnostics("run");
+            if (detailed)
+                runDetailedEMOn(*model);
+            else
+                runEMOn(*model);
+            std::cerr << diagnostics.text() << std::flush;
+        }
         recordRun(start, run, model->getLLHLowerBound(), model, nullptr);
     }
 }
@@ -412,15 +421,20 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     struct FittedRun {
         double llh = 0;
         std::unique_ptr<NRMMExcessTrustModel> fitted;
+        std::string diagnostics;  // for standard error, shown in run order
     };
     const std::function<FittedRun(int, long)> fit = [&](int seat, long) {
         NRMMExcessTrustModel* fitModel = modelOfSeat(seat);
         ThreadShare::Running running(share);
-        if (detailed)
-            runDetailedEMOn(*fitModel);
-        else
-            runEMOn(*fitModel);
         FittedRun run;
+        {
+            RunDiagnostics diagnostics("run");
+            if (detailed)
+                runDetailedEMOn(*fitModel);
+            else
+                runEMOn(*fitModel);
+            run.diagnostics = diagnostics.text();
+        }
         run.llh = fitModel->getLLHLowerBound();
         // The run's tau moves to the result; another run on this seat sets
         // up its own again.
@@ -432,6 +446,7 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     const std::function<void(long, FittedRun&, const std::string&)> deliver =
         [&](long run, FittedRun& result, const std::string& output) {
             FitBatch<NRMMExcessTrustModel>::show(output, true);
+            std::cerr << result.diagnostics << std::flush;
             record(static_cast<int>(run), result.llh, result.fitted.get(), &result.fitted);
             result.fitted.reset();
         };

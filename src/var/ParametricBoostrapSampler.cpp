@@ -21,6 +21,7 @@
 
 #include "em/FitLoop.h"
 #include "format/ResultFileNames.h"
+#include "math/RunDiagnostics.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
@@ -546,7 +547,11 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     }
 
     result.started = true;
-    fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed);
+    {
+        RunDiagnostics diagnostics("refit");
+        fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed);
+        result.diagnostics = diagnostics.text();
+    }
     // The parameter file needs no memberships: a held estimate keeps only
     // its parameters.
     DoubleMatrix().swap(bestModel->tau);
@@ -622,6 +627,7 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
                                              const std::string& outputDirectory,
                                              unsigned outputPrecision) {
     if (result.lost) lostOutput = true;
+    std::cerr << result.diagnostics << std::flush;
     if (!result.unwrittenFile.empty())
         std::cerr << "The sample " << sampleIndex << " is not refitted: its file "
                   << result.unwrittenFile << " could not be written completely" << std::endl;

@@ -110,6 +110,7 @@ private:
         double bestCLL = 0;
         double bestICL = 0;
         std::unique_ptr<BootstrapNRMMExcessTrustModel> estimate;  // its parameters, when made
+        std::string diagnostics;  // the refit's failed conditions, for standard error
     };
     // Loads and refits one sample on the given refit model.
     SampleRefit refitSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,

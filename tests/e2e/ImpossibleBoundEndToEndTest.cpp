@@ -142,4 +142,23 @@ TEST_F(ImpossibleBoundEndToEnd, LeavesTheStoredBestAsItIs) {
     EXPECT_EQ(model, readFile(at(kBestModel)));
 }
 
+// The fits of this network meet singular pivots: each run shows its first
+// diagnostic, named relative to the repository, and the count of the others,
+// and the same text whatever the number of threads.
+TEST_F(ImpossibleBoundEndToEnd, ShowsTheFirstSingularPivotOfEachRunInRunOrder) {
+    ASSERT_EQ(1, estimate("1", "1", "4").exitStatus);
+    const std::string oneThread = readFile(at("stderr.txt"));
+    fs::remove(at(kPerRun));
+    ASSERT_EQ(1, estimate("4", "1", "4").exitStatus);
+    EXPECT_EQ(oneThread, readFile(at("stderr.txt")));
+    const std::string first = "src/math/ludcmp.cpp:26: pivot: Assertion `fabs(big)>1e-30' failed.\n";
+    EXPECT_EQ(0u, oneThread.find(first + "... and 9 more singular pivots in this run\n"))
+        << oneThread;
+    size_t shown = 0;
+    for (size_t at = oneThread.find(first); at != std::string::npos;
+         at = oneThread.find(first, at + 1))
+        ++shown;
+    EXPECT_EQ(4u, shown) << oneThread;
+}
+
 }  // namespace
