@@ -21,6 +21,7 @@ const char* const kPivot = "src/math/ludcmp.cpp:26: pivot: Assertion `fabs(big)>
 // A decomposition that meets a singular pivot.
 void failOnce() {
     Matrix singular(2, 2);
+    singular.set(0);  // a matrix's entries start undefined
     std::vector<int> order(2);
     EXPECT_EQ(0, ludcmp(singular, order.data()));
 }
