@@ -99,17 +99,23 @@ size_t splitFields(const char* begin, const char* end, const std::string& delim,
     return fields.size();
 }
 
+// The field without the blanks around it (white space as isspace knows it).
+Field withoutBlanks(Field field) {
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (field.begin < field.end && blank(*field.begin)) ++field.begin;
+    while (field.end > field.begin && blank(field.end[-1])) --field.end;
+    return field;
+}
+
 // Reads a tie value: the whole field (blanks around it allowed) must be a
 // decimal integer, an optional sign and digits, or one written with a
 // fraction of zeros ("1.0"); anything else ("2.5", "1e0", a word) is no
 // value. A value beyond the range of int reads as INT_MAX or INT_MIN: only
 // -1, 0 and 1 mean anything.
 bool readTieValue(const Field& field, int& value) {
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const char* p = field.begin;
-    const char* end = field.end;
-    while (p < end && blank(*p)) ++p;
-    while (end > p && blank(end[-1])) --end;
+    const Field trimmed = withoutBlanks(field);
+    const char* p = trimmed.begin;
+    const char* end = trimmed.end;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* digits = p;
@@ -135,11 +141,9 @@ enum class VertexField { Number, BeyondInt, NotAnInteger };
 // vertex the file does not mean, and a number beyond the range of int would
 // wrap onto one.
 VertexField readVertexField(const Field& field, int& vertex) {
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const char* p = field.begin;
-    const char* end = field.end;
-    while (p < end && blank(*p)) ++p;
-    while (end > p && blank(end[-1])) --end;
+    const Field trimmed = withoutBlanks(field);
+    const char* p = trimmed.begin;
+    const char* end = trimmed.end;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p == end) return VertexField::NotAnInteger;
