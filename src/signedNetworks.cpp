@@ -13,6 +13,7 @@
 
 #include "em/EMEngine.h"
 #include "format/ResultFileNames.h"
+#include "format/RunTable.h"
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
 #include "util/UnusableInput.h"
@@ -113,6 +114,7 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
         directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
     const std::string bestLLHFile =
         directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
+    engine.setRunTableFile(directory + "/" + korvane::runTableFileName(suffix));
     if (detailed)
         engine.runDetailedOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
                                    static_cast<int>(fromRun));
@@ -220,6 +222,7 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
                       << "; the samples are written, but none is estimated" << std::endl;
             return false;
         });
+    sampler->writeConvergenceAccount(std::cerr);
     if (!estimated) return korvane::EXIT_OUTPUT_FAILED;
     return sampler->hasLostOutput() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }

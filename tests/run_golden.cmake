@@ -2,7 +2,8 @@
 # status, standard output and every output file with the stored ones.
 # Arguments: -DEXE=<korvane> -DCASE_DIR=<case folder> -DWORK_DIR=<scratch folder>
 # JobTimes.txt holds processor times and dates: only its line count and first
-# column are compared.
+# column are compared. Per-run tables are compared but for their processor
+# seconds.
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -47,6 +48,19 @@ function(first_columns path result)
   set(${result} "${columns}" PARENT_SCOPE)
 endfunction()
 
+# The lines of a per-run table with the processor seconds (its seventh
+# column) blanked, the one value that differs between runs of one build.
+function(lines_without_seconds path result)
+  file(STRINGS "${path}" lines)
+  set(kept "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^([^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t)[^\t]*" "\\1"
+      line "${line}")
+    list(APPEND kept "${line}")
+  endforeach()
+  set(${result} "${kept}" PARENT_SCOPE)
+endfunction()
+
 compare_file("${WORK_DIR}/stdout.txt" "${CASE_DIR}/expected/stdout.txt")
 
 file(GLOB_RECURSE expected_files RELATIVE "${CASE_DIR}/expected/out" "${CASE_DIR}/expected/out/*")
@@ -68,6 +82,12 @@ foreach(name IN LISTS expected_files)
     first_columns("${expected}" expected_columns)
     if(NOT "${actual_columns}" STREQUAL "${expected_columns}")
       list(APPEND failures "${name}: first column [${actual_columns}], expected [${expected_columns}]")
+    endif()
+  elseif(base MATCHES "^runs_.*\\.tsv$" OR base STREQUAL "refits.tsv")
+    lines_without_seconds("${actual}" actual_lines)
+    lines_without_seconds("${expected}" expected_lines)
+    if(NOT "${actual_lines}" STREQUAL "${expected_lines}")
+      list(APPEND failures "${name}: [${actual_lines}], expected [${expected_lines}] (seconds aside)")
     endif()
   else()
     compare_file("${actual}" "${expected}")

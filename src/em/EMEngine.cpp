@@ -10,14 +10,18 @@
 #include <sstream>
 #include <vector>
 
+#include "em/ConvergenceAccount.h"
 #include "em/FitLoop.h"
 #include "em/PossibleBound.h"
+#include "em/RunRecord.h"
 #include "format/AtomicWrite.h"
+#include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/BestFiles.h"
 #include "util/ConfigurationFile.h"
+#include "util/CpuClock.h"
 #include "util/Console.h"
 #include "util/FitBatch.h"
 #include "util/Heap.h"
@@ -132,18 +136,26 @@ void EMEngine::runEM() { runEMOn(*model); }
 
 void EMEngine::runDetailedEM() { runDetailedEMOn(*model); }
 
-void EMEngine::runEMOn(NRMMExcessTrustModel& fitModel) {
+FitOutcome EMEngine::runEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runEM" << std::endl;
     useTraceNumberFormat();
     fitModel.resetParameters();
-    fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::Steps).run(fitModel);
+    return fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::Steps)
+        .run(fitModel);
 }
 
-void EMEngine::runDetailedEMOn(NRMMExcessTrustModel& fitModel) {
+FitOutcome EMEngine::runDetailedEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runDetailedEM" << std::endl;
     useTraceNumberFormat();
     fitModel.resetParameters();
-    fitLoop(FitStopRule::boundSettled(REL_LLH), FitTrace::Table).run(fitModel);
+    return fitLoop(FitStopRule::boundSettled(REL_LLH), FitTrace::Table).run(fitModel);
+}
+
+void EMEngine::fitRun(bool detailed, NRMMExcessTrustModel& fitModel, RunRecord& record) {
+    const FitCpuClock clock;
+    record.fit = detailed ? runDetailedEMOn(fitModel) : runEMOn(fitModel);
+    record.bound = fitModel.getLLHLowerBound();
+    record.cpuSeconds = clock.seconds();
 }
 
 FitLoop EMEngine::fitLoop(const FitStopRule& stop, FitTrace trace) const {
@@ -277,6 +289,7 @@ struct EMEngine::MultiStart {
     double bestLLH = std::numeric_limits<double>::lowest();
     bool haveBest = false;
     int impossibleRuns = 0;  // runs whose bound cannot be a result
+    std::unique_ptr<ConvergenceAccount> account;
 };
 
 void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
@@ -295,18 +308,23 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
     MultiStart start(modelLLHFilename, outputPrecision, fromRun);
+    ConvergenceAccount::Terms terms;
+    terms.iterationLimit = maxNumOfEMIterations;
+    terms.suggestModeOne = !detailed;
+    start.account.reset(new ConvergenceAccount(terms));
     int budget = 1;
     const int threads = chooseRunThreads(budget);
     if (threads <= 1) {
         runOneAfterTheOther(detailed, start);
     } else {
         runInParallel(detailed, threads, budget,
-                      [&](int run, double llh, NRMMExcessTrustModel* fitted,
+                      [&](int run, RunRecord& record, NRMMExcessTrustModel* fitted,
                           std::unique_ptr<NRMMExcessTrustModel>* owner) {
-                          recordRun(start, run, llh, fitted, owner);
+                          recordRun(start, run, record, fitted, owner);
                       });
     }
     finishMultiStart(start, bestModelFilename, bestLLHFilename);
+    start.account->write(std::cerr);
 }
 
 int EMEngine::chooseRunThreads(int& budget) {
@@ -328,15 +346,13 @@ void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
             kept->takeParameters(*model);
             start.best = kept;
         }
+        RunRecord record;
         {
             RunDiagnostics diagnostics("run");
-            if (detailed)
-                runDetailedEMOn(*model);
-            else
-                runEMOn(*model);
+            fitRun(detailed, *model, record);
             std::cerr << diagnostics.text() << std::flush;
         }
-        recordRun(start, run, model->getLLHLowerBound(), model, nullptr);
+        recordRun(start, run, record, model, nullptr);
     }
 }
 
@@ -344,16 +360,22 @@ void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
 // line, the per-run line, and the best by the strict rule, so that among equal
 // bounds the earliest run stays the best. A fitted model given with its owner
 // (finished runs of other threads) is kept as it is when it becomes the best.
-void EMEngine::recordRun(MultiStart& start, int run, double llh, NRMMExcessTrustModel* fitted,
+void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
+                         NRMMExcessTrustModel* fitted,
                          std::unique_ptr<NRMMExcessTrustModel>* owner) {
+    const double llh = record.bound;
+    record.run = static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run);
     console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
     std::ostringstream line;
     line << std::fixed << std::setprecision(start.outputPrecision)
          << static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run) << "\t" << llh
          << "\n";
     if (!appendRunLine(start.modelLLHFilename, line.str())) lostResults = true;
-    if (reportedImpossible(static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run), llh,
-                           start.modelLLHFilename)) {
+    appendRunTableLine(start, record);
+    const bool impossible = reportedImpossible(static_cast<unsigned>(record.run), llh,
+                                               start.modelLLHFilename);
+    start.account->add(record, !impossible);
+    if (impossible) {
         ++start.impossibleRuns;
         lostResults = true;
         return;
@@ -368,6 +390,16 @@ void EMEngine::recordRun(MultiStart& start, int run, double llh, NRMMExcessTrust
         }
         start.haveBest = true;
     }
+}
+
+void EMEngine::appendRunTableLine(const MultiStart& start, const RunRecord& record) {
+    if (runTableFile.empty()) return;
+    const std::string line = runTableLine(record, start.outputPrecision);
+    std::string problem;
+    if (appendToFile(runTableFile, line, &problem, runTableHeader("run"))) return;
+    std::cerr << "The line " << visibleText(line) << " could not be appended whole to "
+              << runTableFile << " (" << problem << ")" << std::endl;
+    lostResults = true;
 }
 
 void EMEngine::finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
@@ -419,7 +451,7 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
         return batch.model(seat);
     };
     struct FittedRun {
-        double llh = 0;
+        RunRecord record;
         std::unique_ptr<NRMMExcessTrustModel> fitted;
         std::string diagnostics;  // for standard error, shown in run order
     };
@@ -429,13 +461,9 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
         FittedRun run;
         {
             RunDiagnostics diagnostics("run");
-            if (detailed)
-                runDetailedEMOn(*fitModel);
-            else
-                runEMOn(*fitModel);
+            fitRun(detailed, *fitModel, run.record);
             run.diagnostics = diagnostics.text();
         }
-        run.llh = fitModel->getLLHLowerBound();
         // The run's tau moves to the result; another run on this seat sets
         // up its own again.
         NRMMExcessTrustModel* fitted = new NRMMExcessTrustModel;
@@ -447,7 +475,7 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
         [&](long run, FittedRun& result, const std::string& output) {
             FitBatch<NRMMExcessTrustModel>::show(output, true);
             std::cerr << result.diagnostics << std::flush;
-            record(static_cast<int>(run), result.llh, result.fitted.get(), &result.fitted);
+            record(static_cast<int>(run), result.record, result.fitted.get(), &result.fitted);
             result.fitted.reset();
         };
     batch.run<FittedRun>(numOfEMRuns, fit, deliver);

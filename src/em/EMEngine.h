@@ -9,6 +9,7 @@
 
 #include "em/EngineSettings.h"
 #include "em/FitLoop.h"
+#include "em/RunRecord.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
 namespace korvane {
@@ -57,21 +58,29 @@ public:
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      int outputPrecision);
 
+    // Where runOneModel and runDetailedOneModel append one line per run
+    // (the per-run table); none when empty, the default.
+    void setRunTableFile(const std::string& path) { runTableFile = path; }
+
     // True once a result (a per-run line or a best file) could not be written,
     // or a run ended with a bound that cannot be a result.
     bool hasLostResults() const { return lostResults; }
 
 private:
-    void runEMOn(NRMMExcessTrustModel& fitModel);
-    void runDetailedEMOn(NRMMExcessTrustModel& fitModel);
+    FitOutcome runEMOn(NRMMExcessTrustModel& fitModel);
+    FitOutcome runDetailedEMOn(NRMMExcessTrustModel& fitModel);
+    // One run of a multi-start estimation on fitModel, its processor time
+    // and how it ended in record.
+    void fitRun(bool detailed, NRMMExcessTrustModel& fitModel, RunRecord& record);
     // The iterations of a run with this engine's limits.
     FitLoop fitLoop(const FitStopRule& stop, FitTrace trace) const;
     // Fits the runs on several threads, each with a model of its own, and
     // hands every run to record in run order; the runs share budget threads
     // for their inner work.
-    // Takes a finished run: its number, bound and fitted model, and the
-    // model's owner when the recorder may keep the model (null otherwise).
-    typedef std::function<void(int, double, NRMMExcessTrustModel*,
+    // Takes a finished run: its number, record (bound, outcome, time) and
+    // fitted model, and the model's owner when the recorder may keep the
+    // model (null otherwise).
+    typedef std::function<void(int, RunRecord&, NRMMExcessTrustModel*,
                                std::unique_ptr<NRMMExcessTrustModel>*)>
         RunRecorder;
     void runInParallel(bool detailed, int threads, int budget, const RunRecorder& record);
@@ -84,8 +93,10 @@ private:
     // runs side by side and sets budget to the threads of the batch.
     int chooseRunThreads(int& budget);
     void runOneAfterTheOther(bool detailed, MultiStart& start);
-    void recordRun(MultiStart& start, int run, double llh, NRMMExcessTrustModel* fitted,
+    void recordRun(MultiStart& start, int run, RunRecord& record, NRMMExcessTrustModel* fitted,
                    std::unique_ptr<NRMMExcessTrustModel>* owner);
+    // Appends the run's line to the per-run table, when there is one.
+    void appendRunTableLine(const MultiStart& start, const RunRecord& record);
     // Merges the best run into the best files, or says why there is none.
     void finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
                           const std::string& bestLLHFilename);
@@ -96,6 +107,7 @@ private:
 
     bool lostResults;
     int spareThreadsPerRun;  // threads each run's step search may use
+    std::string runTableFile;
 };
 
 }  // namespace korvane

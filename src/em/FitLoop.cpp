@@ -40,13 +40,44 @@ void printIterationLine(MMExcessTrustModel& model, int emIteration, double bound
 
 }  // namespace
 
-void FitLoop::run(MMExcessTrustModel& model) const {
+namespace {
+
+// Counts an M-step's Newton ending into the outcome.
+void noteNewtonEnding(const MMExcessTrustModel& model, FitOutcome& outcome) {
+    if (model.lastNewtonEnding() != MMExcessTrustModel::NewtonEnding::Solved)
+        ++outcome.newtonCutShort;
+}
+
+// The ending of a run whose iterations ended as `ending`, given its last
+// M-step.
+FitOutcome::Ending finalEnding(const MMExcessTrustModel& model, FitOutcome::Ending ending) {
+    switch (model.lastNewtonEnding()) {
+        case MMExcessTrustModel::NewtonEnding::NoStep: return FitOutcome::Ending::NewtonNoStep;
+        case MMExcessTrustModel::NewtonEnding::Singular:
+            return FitOutcome::Ending::NewtonSingular;
+        case MMExcessTrustModel::NewtonEnding::Solved: break;
+    }
+    return ending;
+}
+
+}  // namespace
+
+FitOutcome FitLoop::run(MMExcessTrustModel& model) const {
     const bool stepsSaid = trace == FitTrace::Steps || trace == FitTrace::StepsAndBound;
     const bool table = trace == FitTrace::Table || trace == FitTrace::RefitTable;
+    FitOutcome outcome;
+    outcome.tested = stop.kind != FitStopRule::Kind::FixedIterations;
+    auto ended = [&](FitOutcome::Ending ending) {
+        outcome.ending = outcome.iterations > 0 ? finalEnding(model, ending) : ending;
+        return outcome;
+    };
     console() << "Starting a EM run" << std::endl;
     double previousBound = 0.0;
     for (int emIteration = 0; emIteration < maxIterations; ++emIteration) {
-        if (abandoned && abandoned()) return;
+        if (abandoned && abandoned()) {
+            outcome.ending = FitOutcome::Ending::Abandoned;
+            return outcome;
+        }
         if (stepsSaid) console() << "EM Iteration " << emIteration << std::endl;
         for (int eStep = 0; eStep < maxESteps; ++eStep) {
             if (stepsSaid) console() << "E Step " << eStep << std::endl;
@@ -59,10 +90,13 @@ void FitLoop::run(MMExcessTrustModel& model) const {
             }
         }
         model.runModelEstimationMStep(emIteration);
+        ++outcome.iterations;
+        noteNewtonEnding(model, outcome);
+        outcome.largestChange = model.largestParameterChange();
         if (stop.kind == FitStopRule::Kind::Settled &&
             !model.areAlphaPiSignificantlyChanged(stop.paramPrecision)) {
             console() << "alpha and pi are not significantly changed!" << std::endl;
-            return;
+            return ended(FitOutcome::Ending::Converged);
         }
 
         // The bound is formed only where it is printed or tested, as often
@@ -81,12 +115,17 @@ void FitLoop::run(MMExcessTrustModel& model) const {
         }
         if (stop.kind != FitStopRule::Kind::BoundSettled) continue;
         if (!table) bound = model.getLLHLowerBound();
-        if (emIteration > 0 && std::fabs((bound - previousBound) / bound) < stop.boundChange) {
-            if (trace == FitTrace::RefitTable) console() << "Break" << std::endl;
-            return;
+        if (emIteration > 0) {
+            const double relativeChange = std::fabs((bound - previousBound) / bound);
+            outcome.relativeBoundChange = relativeChange;
+            if (relativeChange < stop.boundChange) {
+                if (trace == FitTrace::RefitTable) console() << "Break" << std::endl;
+                return ended(FitOutcome::Ending::Converged);
+            }
         }
         previousBound = bound;
     }
+    return ended(FitOutcome::Ending::IterationLimit);
 }
 
 }  // namespace korvane

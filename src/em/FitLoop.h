@@ -2,6 +2,7 @@
 #define KORVANE_EM_FITLOOP_H
 
 #include <functional>
+#include <limits>
 
 namespace korvane {
 
@@ -46,6 +47,32 @@ enum class FitTrace {
     RefitTable,
 };
 
+// What the iterations of one EM run did: the per-run table and the
+// account at the end of a job report it.
+struct FitOutcome {
+    enum class Ending {
+        Converged,       // the stop rule's own test ended the run
+        IterationLimit,  // every iteration ran without it
+        // The last M-step's Newton iteration ended before a solution: no
+        // step along its direction improved the objective, or its curvature
+        // was singular. Named so even when the stop test then held, since
+        // parameters that could not move look settled.
+        NewtonNoStep,
+        NewtonSingular,
+        Abandoned,  // stopped from outside; its result is not used
+    };
+    Ending ending = Ending::IterationLimit;
+    bool tested = false;  // the stop rule has a test that could end the run
+    int iterations = 0;   // EM iterations whose M-step ran
+    // The largest change of alpha and the parameters in the last iteration;
+    // not a number before the first.
+    double largestChange = std::numeric_limits<double>::quiet_NaN();
+    // |change of the bound / bound| over the last iteration, where the stop
+    // rule forms the bound every iteration; not a number elsewhere.
+    double relativeBoundChange = std::numeric_limits<double>::quiet_NaN();
+    int newtonCutShort = 0;  // M-steps whose Newton iteration ended so
+};
+
 // The iterations of one EM run on a started model: E-steps, then an M-step,
 // until the stop rule or the iteration limit ends them. It begins by saying
 // "Starting a EM run".
@@ -58,7 +85,7 @@ struct FitLoop {
     // result will not be used).
     std::function<bool()> abandoned;
 
-    void run(MMExcessTrustModel& model) const;
+    FitOutcome run(MMExcessTrustModel& model) const;
 };
 
 }  // namespace korvane

@@ -72,7 +72,8 @@ int temporaryOwner(const std::string &name) {
 
 bool processHasEnded(int pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
-bool appendToFile(const std::string &path, const std::string &text, std::string *problem) {
+bool appendToFile(const std::string &path, const std::string &text, std::string *problem,
+                  const std::string &headerWhenEmpty) {
     // Read access only serves to look at the last byte; a file that may be
     // written but not read still takes the line.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -91,7 +92,11 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
     const bool sized = ::fstat(fd, &before) == 0;
     // A writer killed in its write left a line without its end: this text
     // starts on a line of its own.
-    const std::string whole = sized && endsWithoutNewline(fd, before.st_size) ? "\n" + text : text;
+    // An empty table gets its header first, in the same write and under the
+    // same lock as the line: no appender can come between the two.
+    const std::string whole = sized && before.st_size == 0     ? headerWhenEmpty + text
+                              : sized && endsWithoutNewline(fd, before.st_size) ? "\n" + text
+                                                                                : text;
     size_t toWrite = whole.size();
     const bool allowed = korvane::resultFileStepAllowed(ResultFileStep::Append, path);
     if (!allowed) toWrite /= 2;

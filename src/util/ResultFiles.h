@@ -16,8 +16,11 @@
 // keeps its length from before, and a file left without a final newline (by
 // a writer killed while appending) gets one before the text. Returns false
 // when the text could not be written whole; problem, when given, then tells
-// why.
-bool appendToFile(const std::string &path, const std::string &text, std::string *problem = nullptr);
+// why. headerWhenEmpty (a table's header line) goes before the text when the
+// file is empty, so a table has its header once, first, however many
+// processes append to it.
+bool appendToFile(const std::string &path, const std::string &text, std::string *problem = nullptr,
+                  const std::string &headerWhenEmpty = std::string());
 
 // The file, inside a directory, that processes merging their results into
 // that directory lock. It is created when absent and never removed: a

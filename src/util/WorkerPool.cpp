@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "util/CpuClock.h"
 #include "util/ThreadRules.h"
 
 namespace korvane {
@@ -131,7 +132,13 @@ void runPieces(int count, const std::function<void(int)>& piece) {
         return;
     }
     Pieces pieces(piece, count);
-    const std::function<void(int)> help = [&](int) { pieces.runSome(true); };
+    // What the workers spend on these pieces counts for the fit of the caller.
+    FitCpuClock* const clock = FitCpuClock::current();
+    const std::function<void(int)> help = [&](int) {
+        const double before = clock != nullptr ? threadCpuSeconds() : 0;
+        pieces.runSome(true);
+        if (clock != nullptr) clock->addWorkerSeconds(threadCpuSeconds() - before);
+    };
     {
         WorkerOffer offer(help);
         offer.post(count - 1);

@@ -20,13 +20,16 @@
 #include <vector>
 
 #include "em/FitLoop.h"
+#include "em/PossibleBound.h"
 #include "format/ResultFileNames.h"
+#include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
 #include "util/Console.h"
+#include "util/CpuClock.h"
 #include "util/FitBatch.h"
 #include "util/Heap.h"
 #include "util/IntegerLines.h"
@@ -503,17 +506,6 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
     finishSample(sampleIndex, result, outputDirectory, outputPrecision);
 }
 
-namespace {
-
-// Processor time of the calling thread, in seconds: the cost of one estimate
-// even while other estimates run on other threads.
-double threadCpuSeconds() {
-    timespec now;
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-}  // namespace
 
 ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
@@ -549,9 +541,14 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     result.started = true;
     {
         RunDiagnostics diagnostics("refit");
-        fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed);
+        const FitCpuClock clock;
+        fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed,
+                  &result.record.fit);
+        result.record.cpuSeconds = clock.seconds();
         result.diagnostics = diagnostics.text();
     }
+    result.record.run = sampleIndex;
+    result.record.bound = result.bestCLL;
     // The parameter file needs no memberships: a held estimate keeps only
     // its parameters.
     DoubleMatrix().swap(bestModel->tau);
@@ -632,18 +629,8 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
         std::cerr << "The sample " << sampleIndex << " is not refitted: its file "
                   << result.unwrittenFile << " could not be written completely" << std::endl;
     if (result.estimate) {
-        const std::string parametersPath =
-            outputDirectory + "/" + bootstrapEstimateFileName(sampleIndex);
-        std::ofstream parametersFile(parametersPath);
-        if (parametersFile.is_open()) {
-            parametersFile.precision(outputPrecision);
-            parametersFile << result.bestCLL << "\t" << result.bestICL << "\n";
-            result.estimate->writeParameters2File(parametersFile);
-            if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
-        } else {
-            console() << "Can not open the file " << parametersPath << std::endl;
-            lostOutput = true;
-        }
+        appendRefitTableLine(outputDirectory, result.record, outputPrecision);
+        writeEstimate(sampleIndex, result, outputDirectory, outputPrecision);
     }
     if (!result.logTime) return;
     const std::string jobTimesPath = outputDirectory + "/JobTimes.txt";
@@ -675,13 +662,69 @@ void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIn
     fitSample(*model, Z, bestModel, bestCLL, bestICL, true);
 }
 
+void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const SampleRefit& result,
+                                              const std::string& outputDirectory,
+                                              unsigned outputPrecision) {
+    const std::string parametersPath =
+        outputDirectory + "/" + bootstrapEstimateFileName(sampleIndex);
+    const char* impossible = impossibleBoundReason(result.bestCLL);
+    if (!refitAccount) {
+        ConvergenceAccount::Terms terms;
+        terms.fits = "refits";
+        terms.fit = "refit";
+        terms.boundsComparable = false;
+        terms.iterationLimit = maxNumOfEMIterations;
+        refitAccount.reset(new ConvergenceAccount(terms));
+    }
+    refitAccount->add(result.record, impossible == nullptr);
+    if (impossible != nullptr) {
+        // Formatted apart, so that standard error keeps its number format.
+        std::ostringstream message;
+        message << "The refit of sample " << sampleIndex << " ended with the lower bound "
+                << std::fixed << std::setprecision(10) << result.bestCLL
+                << ", which cannot be a result: " << impossible << ". Its estimate is not written to "
+                << parametersPath;
+        std::cerr << message.str() << std::endl;
+        lostOutput = true;
+        return;
+    }
+    std::ofstream parametersFile(parametersPath);
+    if (!parametersFile.is_open()) {
+        console() << "Can not open the file " << parametersPath << std::endl;
+        lostOutput = true;
+        return;
+    }
+    parametersFile.precision(outputPrecision);
+    parametersFile << result.bestCLL << "\t" << result.bestICL << "\n";
+    result.estimate->writeParameters2File(parametersFile);
+    if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
+}
+
+void ParametricBoostrapSampler::appendRefitTableLine(const std::string& outputDirectory,
+                                                     const RunRecord& record,
+                                                     unsigned outputPrecision) {
+    const std::string path = outputDirectory + "/" + kRefitTableName;
+    const std::string line = runTableLine(record, static_cast<int>(outputPrecision));
+    std::string problem;
+    if (appendToFile(path, line, &problem, runTableHeader("sample"))) return;
+    std::cerr << "The line of sample " << record.run << " could not be appended whole to "
+              << path << " (" << problem << ")" << std::endl;
+    lostOutput = true;
+}
+
+void ParametricBoostrapSampler::writeConvergenceAccount(std::ostream& out) const {
+    if (refitAccount) refitAccount->write(out);
+}
+
 void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
                                           DegreeModel* bestModel, double& bestCLL,
-                                          double& bestICL, bool isIterationFixed) {
+                                          double& bestICL, bool isIterationFixed,
+                                          FitOutcome* outcome) {
     console() << (isIterationFixed ? "ParametricBoostrapSampler::getBestEMRunWithFixedIterations"
                                    : "ParametricBoostrapSampler::getBestEMRun")
               << std::endl;
-    runRefit(refit, Z, !isIterationFixed);
+    const FitOutcome fitted = runRefit(refit, Z, !isIterationFixed);
+    if (outcome != nullptr) *outcome = fitted;
     bestCLL = refit.getLLHLowerBound();
     bestICL = refit.getICL();
     bestModel->copyParameters(&refit);
@@ -693,12 +736,14 @@ void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector
     runRefit(*model, Z, false);
 }
 
-void ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
-                                         bool stopOnConvergence) {
+FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& refit,
+                                               const UnsignedIntVector& Z,
+                                               bool stopOnConvergence) {
     console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
                                     : "ParametricBoostrapSampler::runEMWithFixedIterations")
               << std::endl;
-    if (startRefit(refit, Z)) runRefitIterations(refit, stopOnConvergence);
+    if (startRefit(refit, Z)) return runRefitIterations(refit, stopOnConvergence);
+    return FitOutcome();
 }
 
 bool ParametricBoostrapSampler::startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z) {
@@ -721,8 +766,8 @@ bool ParametricBoostrapSampler::startRefit(BootstrapNRMMExcessTrustModel& refit,
     }
 }
 
-void ParametricBoostrapSampler::runRefitIterations(BootstrapNRMMExcessTrustModel& refit,
-                                                   bool stopOnConvergence) {
+FitOutcome ParametricBoostrapSampler::runRefitIterations(BootstrapNRMMExcessTrustModel& refit,
+                                                         bool stopOnConvergence) {
     console() << "Initial Lower Bound = " << refit.getLLHLowerBound() << std::endl;
     FitLoop loop;
     loop.maxIterations = maxNumOfEMIterations;
@@ -733,7 +778,7 @@ void ParametricBoostrapSampler::runRefitIterations(BootstrapNRMMExcessTrustModel
     // Refits begun beside the drawing stop when their estimates will not be
     // written.
     loop.abandoned = [this] { return pipeline != nullptr && pipeline->abandoned(); };
-    loop.run(refit);
+    return loop.run(refit);
 }
 
 }  // namespace korvane

@@ -5,8 +5,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "em/ConvergenceAccount.h"
+#include "em/FitLoop.h"
+#include "em/RunRecord.h"
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
@@ -76,6 +80,9 @@ public:
     // status so that a batch script sees the loss.
     bool hasLostOutput() const { return lostOutput; }
 
+    // Writes the account of the refits made so far (nothing when none was).
+    void writeConvergenceAccount(std::ostream& out) const;
+
 protected:
     void getBestEMRun(const UnsignedIntVector& Z, DegreeModel* bestModel, double& bestCLL,
                       double& bestICL);
@@ -106,7 +113,8 @@ private:
         bool logTime = false;  // the estimate was made: it gets a job-time line
         bool lost = false;     // the sample could not be estimated
         std::string unwrittenFile;  // set: its file that was not written completely
-        double cpuSeconds = 0;
+        double cpuSeconds = 0;  // of the refit's own thread, for the job-time line
+        RunRecord record;       // for the refit table and the account
         double bestCLL = 0;
         double bestICL = 0;
         std::unique_ptr<BootstrapNRMMExcessTrustModel> estimate;  // its parameters, when made
@@ -141,15 +149,27 @@ private:
     int threadBudget = 0;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
+    // outcome, when given, takes how the refit's iterations ended.
     void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
-                   double& bestCLL, double& bestICL, bool isIterationFixed);
-    void runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, bool stopOnConvergence);
+                   double& bestCLL, double& bestICL, bool isIterationFixed,
+                   FitOutcome* outcome = nullptr);
+    FitOutcome runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
+                        bool stopOnConvergence);
     // Starts the refit model as randomizedInit says; false when no start
     // matches it.
     bool startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z);
     // The EM iterations of a refit, with its trace; with the convergence test
     // it stops once the bound's relative change is small.
-    void runRefitIterations(BootstrapNRMMExcessTrustModel& refit, bool stopOnConvergence);
+    FitOutcome runRefitIterations(BootstrapNRMMExcessTrustModel& refit, bool stopOnConvergence);
+    // Writes the sample's parameter file, unless its bound cannot be a
+    // result, which is reported instead; counts the refit in the account.
+    void writeEstimate(unsigned sampleIndex, const SampleRefit& result,
+                       const std::string& outputDirectory, unsigned outputPrecision);
+    // Appends the refit's line to the refit table of the estimate directory.
+    void appendRefitTableLine(const std::string& outputDirectory, const RunRecord& record,
+                              unsigned outputPrecision);
+    // Made when the refits begin, with their iteration settings.
+    std::unique_ptr<ConvergenceAccount> refitAccount;
 };
 
 }  // namespace korvane

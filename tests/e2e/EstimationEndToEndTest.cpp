@@ -95,14 +95,16 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The three result files of one estimation, named by their suffix, and the
-// lock file of the directory, made by the first merge of a best run.
+// The three result files of one estimation and its per-run table, named by
+// their suffix, and the lock file of the directory, made by the first merge
+// of a best run.
 struct ResultNames {
-    std::string perRun, bestBound, bestModel, lock;
+    std::string perRun, bestBound, bestModel, runTable, lock;
     explicit ResultNames(const std::string& suffix)
         : perRun("modelICL_" + suffix + ".txt"),
           bestBound("bestICL_" + suffix + ".txt"),
           bestModel("bestModel_" + suffix + ".txt"),
+          runTable("runs_" + suffix + ".tsv"),
           lock(".korvane.lock") {}
 };
 
@@ -297,7 +299,8 @@ TEST_P(EstimationModeEndToEnd, WritesThreeResultFilesNamedByCommandLineClassCoun
     EXPECT_EQ("Number of classes is 3", stdoutLines[3]);
 
     const ResultNames names("3_30_30");
-    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.lock}),
+    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.runTable,
+                                  names.lock}),
               listDirectory(at("out")));
 
     // Per-run lines are numbered from the first run of the range, while the
@@ -484,7 +487,8 @@ TEST_F(EstimationEndToEnd, LaterInvocationReplacesBestFilesOnlyWithAHigherBound)
               readFile(at("falling/" + names.bestModel)));
     EXPECT_EQ(readFile(at(high + "/" + names.perRun)) + readFile(at(low + "/" + names.perRun)),
               readFile(at("falling/" + names.perRun)));
-    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.lock}),
+    EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.runTable,
+                                  names.lock}),
               listDirectory(at("falling")));
 }
 
@@ -646,7 +650,8 @@ TEST_F(EstimationEndToEnd, ConcurrentInvocationsKeepHighestBestAndEveryRunLine) 
         }
 
         EXPECT_EQ(
-            (std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.lock}),
+            (std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.runTable,
+                                  names.lock}),
             listDirectory(at(shared)))
             << "no temporary file may be left behind";
 

@@ -137,7 +137,7 @@ TEST_P(NetworkFileChecksEndToEnd, EndsWithItsStatusAndSaysWhy) {
     if (c.status != 0) {
         EXPECT_TRUE(fs::is_empty(at("out"))) << "the failed job wrote into out/";
     } else if (c.arguments[0] == "2") {
-        EXPECT_EQ("", errors);
+        EXPECT_EQ("", e2e::withoutConvergenceAccount(errors));
         EXPECT_TRUE(fs::exists(at("out/estimates/parameters2.txt")));
     }
     // The line reader holds at most its bound of one line, whatever the

@@ -103,7 +103,7 @@ TEST_F(ResultFilesEndToEnd, LeftoversOfOtherWritersAreRepairedOrRefusedBeforeAny
         EXPECT_TRUE(result.exited() && result.exitStatus == row.status) << result.describe();
         const std::string errors = readFile(path(std::string(row.name) + ".stderr"));
         if (row.report.empty()) {
-            EXPECT_EQ("", errors);
+            EXPECT_EQ("", e2e::withoutConvergenceAccount(errors));
         } else {
             EXPECT_NE(std::string::npos, errors.find(row.report)) << errors;
         }

@@ -201,6 +201,27 @@ inline pid_t deadProcessId() {
     return child;
 }
 
+// Standard error without the convergence account that every estimation and
+// bootstrap job ends with: its first line and the indented lines after it.
+inline std::string withoutConvergenceAccount(const std::string& errors) {
+    std::string kept;
+    bool inAccount = false;
+    size_t start = 0;
+    while (start < errors.size()) {
+        size_t end = errors.find('\n', start);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        const std::string line = errors.substr(start, end - start);
+        if (line.rfind("Convergence account of ", 0) == 0) {
+            inAccount = true;
+        } else if (!(inAccount && line.rfind("  ", 0) == 0)) {
+            inAccount = false;
+            kept += line;
+        }
+        start = end;
+    }
+    return kept;
+}
+
 }  // namespace e2e
 
 #endif

@@ -78,7 +78,7 @@ check "the summary counts the five samples" \
 status=0
 "$wrapper" bootstrap 1 5 fitted.txt boot.conf boot 2 2> again.err || status=$?
 check "a second bootstrap into the same OUTBASE is refused before any job" \
-  test "$status" -eq 2 -a "$(ls boot/1-2/estimates | wc -l)" -eq 3
+  test "$status" -eq 2 -a "$(ls boot/1-2/estimates/parameters*.txt | wc -l)" -eq 2
 check "the refusal names the existing directory" grep -q "boot/1-2/samples exists" again.err
 
 [ "$failures" -eq 0 ]

@@ -347,6 +347,23 @@ bool MMExcessTrustModel::areAlphaPiSignificantlyChanged(double p) {
     return false;
 }
 
+double MMExcessTrustModel::largestParameterChange() const {
+    double largest = 0;
+    auto take = [&largest](double now, double before) {
+        const double change = std::fabs(now - before);
+        // A change that is not a number (a parameter that overflowed) is
+        // the largest of all.
+        if (!(change <= largest)) largest = change;
+    };
+    for (uint32_t k = 0; k < numOfClasses; ++k) take(alpha[k], prevAlpha[k]);
+    for (uint32_t k = 0; k < numOfClasses; ++k)
+        take(excessTrustTheta[k], prev_excessTrustTheta[k]);
+    take(negDenTheta, prev_negDenTheta);
+    take(negRecTheta, prev_negRecTheta);
+    take(posRecTheta, prev_posRecTheta);
+    return largest;
+}
+
 double MMExcessTrustModel::getLLHLowerBound() {
     updateKappa();
     double CLL = 0;

@@ -59,6 +59,15 @@ public:
     bool isTauSignificantlyChanged(double _tauPrecision) override;
     double getLargestTauChange() override;
     bool areAlphaPiSignificantlyChanged(double _paramPrecision) override;
+    // The largest change of alpha and the parameters over the last M-step,
+    // the quantity that areAlphaPiSignificantlyChanged compares.
+    double largestParameterChange() const;
+
+    // How the Newton iteration of the last M-step ended: at a solution (or
+    // its step limit), with no step along its direction that improved the
+    // objective, or at a singular curvature where no direction exists.
+    enum class NewtonEnding { Solved, NoStep, Singular };
+    NewtonEnding lastNewtonEnding() const { return newtonEnding; }
     double getLLHLowerBound() override;
     double getICL() override;
     void copyParameters(DegreeModel* model) override;
@@ -93,6 +102,7 @@ public:
 protected:
     int spareThreads;
     ThreadShare* threadShare;
+    NewtonEnding newtonEnding = NewtonEnding::Solved;
     // The threads for one piece of inner work that could use up to wanted.
     ThreadShare::Grant innerThreads(int wanted) {
         return ThreadShare::Grant(threadShare, wanted, spareThreads);

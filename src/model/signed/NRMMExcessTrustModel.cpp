@@ -164,6 +164,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
     std::vector<int> ipvt(static_cast<size_t>(numParams));
     DoubleVector newParams(params.size());
     bool decomposed = true;
+    newtonEnding = NewtonEnding::Solved;
     for (int k = 0; k < maxSteps; ++k) {
         if (!batch.takeLookAhead(u, dir)) {
             getScoreNegHessian(params, u, I);
@@ -172,6 +173,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
                 // not end a process that holds other results, so the
                 // iteration stops at the last accepted point.
                 decomposed = false;
+                newtonEnding = NewtonEnding::Singular;
                 break;
             }
             solvlu(I, u, dir, ipvt.data());
@@ -182,6 +184,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
                          "direction gives a comparable objective; keeping the last accepted "
                          "point"
                       << std::endl;
+            newtonEnding = NewtonEnding::NoStep;
             break;
         }
         params = newParams;

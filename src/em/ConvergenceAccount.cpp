@@ -1,0 +1,129 @@
+#include "em/ConvergenceAccount.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace korvane {
+
+namespace {
+
+std::string boundText(double bound) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%.10f", bound);
+    return text;
+}
+
+std::string shortNumber(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+// "1 run", "3 runs".
+std::string counted(long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The most marked runs that the account names one by one.
+constexpr int kMarkedShown = 5;
+
+}  // namespace
+
+void ConvergenceAccount::add(const RunRecord& record, bool possibleBound) {
+    if (!possibleBound) {
+        ++impossible;
+        return;
+    }
+    entries.push_back({record.run, record.bound, record.fit.ending, record.fit.tested,
+                       record.fit.largestChange,
+                       record.marks(), record.marked()});
+}
+
+void ConvergenceAccount::write(std::ostream& out) const {
+    const int total = static_cast<int>(entries.size()) + impossible;
+    if (total == 0) return;
+    int converged = 0, atLimit = 0, newtonCut = 0, marked = 0;
+    std::vector<double> changes;
+    // Fits without a test to meet (fixed iterations) cannot converge by it.
+    bool fixedIterations = !entries.empty();
+    for (const Entry& entry : entries) {
+        if (entry.tested) fixedIterations = false;
+        switch (entry.ending) {
+            case FitOutcome::Ending::Converged: ++converged; break;
+            case FitOutcome::Ending::NewtonNoStep:
+            case FitOutcome::Ending::NewtonSingular: ++newtonCut; break;
+            case FitOutcome::Ending::IterationLimit:
+            case FitOutcome::Ending::Abandoned: ++atLimit; break;
+        }
+        if (entry.marked) ++marked;
+        if (!std::isnan(entry.largestChange)) changes.push_back(entry.largestChange);
+    }
+    out << "Convergence account of " << counted(total, terms.fit, terms.fits);
+    if (fixedIterations) {
+        out << ", each run for " << terms.iterationLimit
+            << " EM iterations without a convergence test";
+        if (newtonCut > 0) out << ": " << newtonCut << " ended on a Newton iteration cut short";
+    } else {
+        out << ": " << converged << " converged, " << atLimit << " stopped at the iteration limit";
+        if (newtonCut > 0) out << ", " << newtonCut << " ended on a Newton iteration cut short";
+    }
+    if (impossible > 0)
+        out << (fixedIterations && newtonCut == 0 ? ": " : ", ") << impossible
+            << " ended with a bound that cannot be a result";
+    out << std::endl;
+    if (!changes.empty()) {
+        std::sort(changes.begin(), changes.end());
+        out << "  largest change of alpha or a parameter in the last iteration: median "
+            << shortNumber(changes[changes.size() / 2]) << ", at most "
+            << shortNumber(changes.back()) << std::endl;
+    }
+    if (terms.boundsComparable) writeBounds(out);
+    if (marked > 0) writeMarked(out, marked);
+    if (atLimit > 0 && !fixedIterations)
+        out << "  " << atLimit << " of " << counted(total, terms.fit, terms.fits) << " stopped at the iteration limit before converging: raise "
+               "Max_Num_Of_EM_Iterations (now "
+            << terms.iterationLimit << ")"
+            << (terms.suggestModeOne
+                    ? "; mode 1, with several E-steps per iteration, converges in fewer iterations"
+                    : "")
+            << std::endl;
+}
+
+void ConvergenceAccount::writeBounds(std::ostream& out) const {
+    if (entries.empty()) return;
+    size_t best = 0;
+    double worst = entries[0].bound;
+    for (size_t at = 1; at < entries.size(); ++at) {
+        // The earliest of equal bounds is the best, as in the merge.
+        if (entries[at].bound > entries[best].bound) best = at;
+        worst = std::min(worst, entries[at].bound);
+    }
+    const double bestBound = entries[best].bound;
+    int nearBest = 0;
+    for (const Entry& entry : entries)
+        if (std::fabs(entry.bound - bestBound) <= kNearBest * std::fabs(bestBound)) ++nearBest;
+    out << "  best lower bound " << boundText(bestBound) << ", by " << terms.fit << " "
+        << entries[best].run << "; " << nearBest << " of "
+        << counted(static_cast<long>(entries.size()), terms.fit, terms.fits) << " within " << kNearBest << " of it (relative)" << std::endl;
+    if (entries.size() > 1)
+        out << "  the bounds spread over " << shortNumber(bestBound - worst) << " (worst "
+            << boundText(worst) << ")" << std::endl;
+}
+
+void ConvergenceAccount::writeMarked(std::ostream& out, int marked) const {
+    out << "  marked: " << counted(marked, terms.fit, terms.fits) << " (a parameter at infinity, or a Newton iteration cut short):";
+    int shown = 0;
+    for (const Entry& entry : entries) {
+        if (!entry.marked) continue;
+        if (shown == kMarkedShown) {
+            out << "; ...";
+            break;
+        }
+        out << (shown == 0 ? " " : "; ") << terms.fit << " " << entry.run << " " << entry.marks;
+        ++shown;
+    }
+    out << std::endl;
+}
+
+}  // namespace korvane

@@ -1,0 +1,40 @@
+#ifndef KORVANE_EM_RUNRECORD_H
+#define KORVANE_EM_RUNRECORD_H
+
+#include <string>
+#include <vector>
+
+#include "em/FitLoop.h"
+
+namespace korvane {
+
+class MMExcessTrustModel;
+
+// One finished run (or refit) as the per-run table and the account at the
+// end of a job report it.
+struct RunRecord {
+    unsigned long long run = 0;  // run number, or sample index of a refit
+    double bound = 0;
+    FitOutcome fit;
+    double cpuSeconds = 0;
+    // The parameters beyond the magnitude at which the probabilities they
+    // drive are 0 or 1 to double precision, by their names in model files.
+    std::vector<std::string> extremeParameters;
+
+    // Whether the run is marked: a parameter at such a magnitude, or a
+    // Newton iteration cut short.
+    bool marked() const { return !extremeParameters.empty() || fit.newtonCutShort > 0; }
+    // The marks column: "-", or the marks separated by commas.
+    std::string marks() const;
+};
+
+// The run's line of the table, its bound with boundPrecision decimals as in
+// the per-run file; ends with a newline.
+std::string runTableLine(const RunRecord& record, int boundPrecision);
+
+// The word of the "ended" column.
+const char* endingWord(FitOutcome::Ending ending);
+
+}  // namespace korvane
+
+#endif
