@@ -114,7 +114,7 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
         directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
     const std::string bestLLHFile =
         directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
-    engine.setRunTableFile(directory + "/" + korvane::runTableFileName(suffix));
+    engine.setRunTableFile(directory + "/" + korvane::run_table::runsFileName(suffix));
     if (detailed)
         engine.runDetailedOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
                                    static_cast<int>(fromRun));

@@ -396,7 +396,7 @@ void EMEngine::appendRunTableLine(const MultiStart& start, const RunRecord& reco
     if (runTableFile.empty()) return;
     const std::string line = runTableLine(record, start.outputPrecision);
     std::string problem;
-    if (appendToFile(runTableFile, line, &problem, runTableHeader("run"))) return;
+    if (appendToFile(runTableFile, line, &problem, run_table::headerLine(run_table::kRunColumn) + "\n")) return;
     std::cerr << "The line " << visibleText(line) << " could not be appended whole to "
               << runTableFile << " (" << problem << ")" << std::endl;
     lostResults = true;

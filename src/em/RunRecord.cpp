@@ -1,7 +1,6 @@
 #include "em/RunRecord.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "format/RunTable.h"
 
@@ -9,53 +8,40 @@ namespace korvane {
 
 namespace {
 
-// A number of the table with six significant digits, or "-" when there is
-// none.
-std::string shortNumber(double value) {
-    if (std::isnan(value)) return kNoValue;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+run_table::Ending tableEnding(FitOutcome::Ending ending) {
+    switch (ending) {
+        case FitOutcome::Ending::Converged: return run_table::Ending::Converged;
+        case FitOutcome::Ending::NewtonNoStep: return run_table::Ending::NewtonNoStep;
+        case FitOutcome::Ending::NewtonSingular: return run_table::Ending::NewtonSingular;
+        case FitOutcome::Ending::IterationLimit:
+        case FitOutcome::Ending::Abandoned: break;
+    }
+    return run_table::Ending::Limit;
 }
 
-std::string seconds(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+run_table::Marks tableMarks(const RunRecord& record) {
+    run_table::Marks marks;
+    marks.extremeParameters = record.extremeParameters;
+    marks.newtonCuts = static_cast<unsigned long>(record.fit.newtonCutShort);
+    return marks;
 }
 
 }  // namespace
 
-std::string RunRecord::marks() const {
-    std::string text;
-    auto add = [&text](const std::string& mark) {
-        if (!text.empty()) text += ",";
-        text += mark;
-    };
-    for (const std::string& name : extremeParameters) add(kExtremeMark + name);
-    if (fit.newtonCutShort > 0) add(kNewtonCutMark + std::to_string(fit.newtonCutShort));
-    return text.empty() ? kNoValue : text;
-}
-
-const char* endingWord(FitOutcome::Ending ending) {
-    switch (ending) {
-        case FitOutcome::Ending::Converged: return kEndedConverged;
-        case FitOutcome::Ending::NewtonNoStep: return kEndedNewtonNoStep;
-        case FitOutcome::Ending::NewtonSingular: return kEndedNewtonSingular;
-        case FitOutcome::Ending::IterationLimit:
-        case FitOutcome::Ending::Abandoned: break;
-    }
-    return kEndedAtLimit;
-}
+std::string RunRecord::marks() const { return run_table::marksField(tableMarks(*this)); }
 
 std::string runTableLine(const RunRecord& record, int boundPrecision) {
-    char bound[512];
-    std::snprintf(bound, sizeof bound, "%.*f", boundPrecision, record.bound);
-    return std::to_string(record.run) + "\t" + bound + "\t" +
-           std::to_string(record.fit.iterations) + "\t" + endingWord(record.fit.ending) + "\t" +
-           shortNumber(record.fit.largestChange) + "\t" +
-           shortNumber(record.fit.relativeBoundChange) + "\t" + seconds(record.cpuSeconds) +
-           "\t" + record.marks() + "\n";
+    run_table::Row row;
+    row.number = static_cast<unsigned long>(record.run);
+    row.bound = record.bound;
+    row.iterations = static_cast<unsigned long>(record.fit.iterations);
+    row.ended = tableEnding(record.fit.ending);
+    row.largestChange = record.fit.largestChange;
+    row.hasRelativeBoundChange = !std::isnan(record.fit.relativeBoundChange);
+    row.relativeBoundChange = record.fit.relativeBoundChange;
+    row.cpuSeconds = record.cpuSeconds;
+    row.marks = tableMarks(record);
+    return run_table::rowLine(row, boundPrecision);
 }
 
 }  // namespace korvane

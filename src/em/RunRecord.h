@@ -28,12 +28,9 @@ struct RunRecord {
     std::string marks() const;
 };
 
-// The run's line of the table, its bound with boundPrecision decimals as in
-// the per-run file; ends with a newline.
+// The run's line of the table (format/RunTable.h), its bound with
+// boundPrecision decimals as in the per-run file; ends with a newline.
 std::string runTableLine(const RunRecord& record, int boundPrecision);
-
-// The word of the "ended" column.
-const char* endingWord(FitOutcome::Ending ending);
 
 }  // namespace korvane
 

@@ -1,13 +1,16 @@
 #include "summary/BootstrapResults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "format/ResultFileNames.h"
+#include "format/RunTable.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -65,6 +68,33 @@ ModelParameters readParameterLines(const std::string& path, const std::vector<st
     return parameters;
 }
 
+// Whether a bound of refits.tsv (fixed notation, the per-run file's ten
+// decimals) is the one a parameters file holds (ten significant digits).
+bool sameRefitBound(double tableBound, double fileBound) {
+    if (std::isnan(tableBound) || std::isnan(fileBound))
+        return std::isnan(tableBound) && std::isnan(fileBound);
+    if (tableBound == fileBound) return true;
+    return std::fabs(tableBound - fileBound) <= 1e-9 * std::fabs(fileBound) + 1e-10;
+}
+
+// The rows of a directory's refits.tsv, or none without one. A table that is
+// there but cannot be read (a dangling link, no permission) is reported by
+// the reader.
+bool readRefitTable(const std::string& directory, std::vector<run_table::Row>& rows,
+                    BootstrapEstimates& result) {
+    namespace fs = std::filesystem;
+    const std::string path = directory + "/" + run_table::kRefitsFileName;
+    std::error_code problem;
+    const fs::file_status status = fs::symlink_status(path, problem);
+    if (!fs::exists(status) && !(problem && problem != std::errc::no_such_file_or_directory))
+        return false;
+    RunTableFile table = readRunTable(path, run_table::kSampleColumn);
+    rows = std::move(table.rows);
+    if (!table.skipped.empty())
+        result.skippedRefitLines.push_back({path, std::move(table.skipped)});
+    return true;
+}
+
 }  // namespace
 
 SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex) {
@@ -106,6 +136,7 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
     namespace fs = std::filesystem;
     BootstrapEstimates result;
     std::map<unsigned long, std::pair<SampleEstimate, std::string>> bySample;
+    std::map<std::string, std::vector<run_table::Row>> refitRows;  // by directory
     std::set<fs::path> seen;
     for (const std::string& directory : directories) {
         std::error_code error;
@@ -132,6 +163,7 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
                 message += " (did you mean " + directory + "/estimates?)";
             throw InputError(message);
         }
+        if (readRefitTable(directory, refitRows[directory], result)) ++result.numOfRefitTables;
         for (const auto& file : files) {
             SampleEstimate estimate = readParameterFile(file.second, file.first);
             auto found = bySample.find(file.first);
@@ -154,7 +186,21 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
             bySample.emplace(file.first, std::make_pair(estimate, directory));
         }
     }
-    for (auto& entry : bySample) result.samples.push_back(entry.second.first);
+    // The rows of each table by sample, in file order.
+    std::map<std::string, std::unordered_map<unsigned long, std::vector<const run_table::Row*>>>
+        rowsOfSample;
+    for (const auto& table : refitRows)
+        for (const run_table::Row& row : table.second)
+            rowsOfSample[table.first][row.number].push_back(&row);
+    for (auto& entry : bySample) {
+        SampleEstimate& estimate = entry.second.first;
+        for (const run_table::Row* row : rowsOfSample[entry.second.second][estimate.sampleIndex])
+            if (sameRefitBound(row->bound, estimate.lowerBound)) {
+                estimate.hasRefitRow = true;
+                estimate.refitRow = *row;
+            }
+        result.samples.push_back(estimate);
+    }
     return result;
 }
 

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "format/RunTable.h"
+#include "summary/RunTables.h"
+
 // Reading the refits of a parametric bootstrap (the parameters<s>.txt files
-// of one or more estimates directories) and the fitted model file that
-// generated the samples.
+// of one or more estimates directories, and from newer builds their run
+// table refits.tsv) and the fitted model file that generated the samples.
 
 namespace korvane {
 
@@ -29,6 +32,11 @@ struct SampleEstimate {
     double lowerBound = 0.0;
     double icl = 0.0;
     ModelParameters parameters;
+    // The refit's row of its directory's refits.tsv: a row of its sample
+    // whose bound is the file's (to the file's ten significant digits; of
+    // several, the last). Without one, how the refit ended is not known.
+    bool hasRefitRow = false;
+    run_table::Row refitRow;
 };
 
 struct FittedModel {
@@ -45,10 +53,18 @@ struct DuplicateSample {
     bool sameValues = false;
 };
 
+// The lines of a refits.tsv that were skipped.
+struct RefitTableLines {
+    std::string path;
+    std::vector<SkippedTableLine> skipped;
+};
+
 struct BootstrapEstimates {
     std::vector<SampleEstimate> samples;  // sorted by sample index
     std::vector<DuplicateSample> duplicates;
     std::vector<std::string> repeatedDirectories;  // given again, read once
+    size_t numOfRefitTables = 0;  // directories with a refits.tsv
+    std::vector<RefitTableLines> skippedRefitLines;  // tables with skipped lines
 };
 
 // The sample index of a file name "parameters<s>.txt", or false.
@@ -65,8 +81,8 @@ FittedModel readFittedModel(const std::string& path);
 // under another path) is read once. All estimates must have the same
 // number of classes; a directory without any parameters file is an error
 // (it is usually the bootstrap output directory given instead of its
-// "estimates" sub-directory, and the message says so). Errors are thrown as
-// InputError.
+// "estimates" sub-directory, and the message says so). A directory's
+// refits.tsv is read where it exists. Errors are thrown as InputError.
 BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& directories);
 
 }  // namespace korvane

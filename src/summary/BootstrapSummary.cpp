@@ -1,5 +1,6 @@
 #include "summary/BootstrapSummary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "summary/Statistics.h"
@@ -38,17 +39,31 @@ std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estim
         estimates.samples.empty() ? 0 : estimates.samples.front().parameters.alpha.size();
     const std::vector<std::string> names = bootstrapRowNames(numOfClasses);
     std::vector<ParameterSummary> rows(names.size());
-    for (size_t r = 0; r < names.size(); ++r) rows[r].name = names[r];
+    for (size_t r = 0; r < names.size(); ++r) {
+        rows[r].name = names[r];
+        rows[r].isParameter = r + 2 < names.size();  // all but lowerBound and ICL
+    }
 
     for (const SampleEstimate& sample : estimates.samples) {
         std::vector<double> values = flatten(sample.parameters);
         values.push_back(sample.lowerBound);
         values.push_back(sample.icl);
+        const run_table::Row& refit = sample.refitRow;
         for (size_t r = 0; r < rows.size(); ++r) {
-            if (std::isfinite(values[r]))
-                rows[r].values.push_back(values[r]);
-            else
-                ++rows[r].numOfNonFinite;
+            ParameterSummary& row = rows[r];
+            if (!std::isfinite(values[r])) {
+                ++row.numOfNonFinite;
+                continue;
+            }
+            row.values.push_back(values[r]);
+            if (!sample.hasRefitRow) continue;
+            ++row.numOfTabled;
+            if (refit.ended == run_table::Ending::Converged) ++row.numOfConverged;
+            if (refit.marks.any()) ++row.numOfMarked;
+            const std::vector<std::string>& extreme = refit.marks.extremeParameters;
+            if (row.isParameter &&
+                std::find(extreme.begin(), extreme.end(), row.name) != extreme.end())
+                ++row.numOfExtreme;
         }
     }
 
@@ -69,12 +84,24 @@ std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estim
     return rows;
 }
 
-TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel) {
+namespace {
+
+std::string share(size_t count, size_t of) {
+    return of == 0 ? std::string(NOT_FROM_A_REFIT_TABLE)
+                   : formatNumber(static_cast<double>(count) / static_cast<double>(of));
+}
+
+}  // namespace
+
+TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel,
+                        bool withRefitTables) {
     std::vector<std::string> header = {"parameter", "n", "mean", "se", "p2.5", "p97.5"};
     if (withGeneratingModel) {
         header.push_back("generating");
         header.push_back("bias");
     }
+    if (withRefitTables)
+        for (const char* column : {"converged", "marked", "extreme"}) header.push_back(column);
     TsvTable table(header);
     for (const ParameterSummary& row : rows) {
         std::vector<std::string> cells = {row.name,
@@ -86,6 +113,12 @@ TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGene
         if (withGeneratingModel) {
             cells.push_back(row.hasGeneratingValue ? formatNumber(row.generatingValue) : "NA");
             cells.push_back(row.hasGeneratingValue ? formatNumber(row.bias) : "NA");
+        }
+        if (withRefitTables) {
+            cells.push_back(share(row.numOfConverged, row.numOfTabled));
+            cells.push_back(share(row.numOfMarked, row.numOfTabled));
+            cells.push_back(row.isParameter ? share(row.numOfExtreme, row.numOfTabled)
+                                            : std::string(NOT_FROM_A_REFIT_TABLE));
         }
         table.addRow(cells);
     }

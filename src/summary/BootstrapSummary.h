@@ -24,6 +24,15 @@ struct ParameterSummary {
     bool hasGeneratingValue = false;
     double generatingValue = 0.0;
     double bias = 0.0;  // mean - generating value
+    // Of the refits behind the statistics (those with a finite value), the
+    // ones with a row in a refits table, and of these the ones that
+    // converged, that carry any mark, and that mark this row's parameter
+    // extreme (the bound and ICL rows are no parameter).
+    size_t numOfTabled = 0;
+    size_t numOfConverged = 0;
+    size_t numOfMarked = 0;
+    bool isParameter = false;
+    size_t numOfExtreme = 0;
 };
 
 // Names of the rows for K classes: alpha[0] ... alpha[K-1],
@@ -39,8 +48,14 @@ std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estim
                                                  const FittedModel* generatingModel);
 
 // Columns parameter, n, mean, se, p2.5, p97.5, and with a generating model
-// also generating and bias.
-TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel);
+// also generating and bias. With refit tables also converged, marked and
+// extreme: shares of the row's refits with a table row (numOfTabled), each
+// NOT_FROM_A_REFIT_TABLE where the row has no such refit (and extreme on the
+// bound and ICL rows).
+TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel,
+                        bool withRefitTables = false);
+
+inline constexpr const char* NOT_FROM_A_REFIT_TABLE = "NA";
 
 }  // namespace korvane
 

@@ -11,6 +11,7 @@
 
 #include "format/ModelFileLabels.h"
 #include "format/ResultFileNames.h"
+#include "format/RunTable.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -207,6 +208,18 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
         result.runs = std::move(runs.runs);
         result.skippedRunLines = std::move(runs.skipped);
         result.repeatedRuns = std::move(runs.repeatedWithOtherBound);
+        const std::string tablePath = stem + run_table::runsFileName(suffix);
+        // A table that is there but cannot be read (a dangling link, no
+        // permission) is reported by the reader.
+        std::error_code problem;
+        const fs::file_status status = fs::symlink_status(tablePath, problem);
+        if (fs::exists(status) ||
+            (problem && problem != std::errc::no_such_file_or_directory)) {
+            RunTableFile table = readRunTable(tablePath, run_table::kRunColumn);
+            result.hasRunTable = true;
+            result.tableRows = std::move(table.rows);
+            result.skippedTableLines = std::move(table.skipped);
+        }
         results.push_back(result);
     }
     return results;

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "format/RunTable.h"
+#include "summary/RunTables.h"
+
 // Reading the result files of the estimation modes from one output
 // directory. Every study there (one class count, iteration limit and E-step
 // limit, the suffix K_I_E of the file names) has a best-bound file
 // bestICL_K_I_E.txt, a best-model file bestModel_K_I_E.txt and a per-run file
-// modelICL_K_I_E.txt (format/ResultFileNames.h, shared with the writer).
+// modelICL_K_I_E.txt (format/ResultFileNames.h, shared with the writer), and
+// from newer builds a run table runs_K_I_E.tsv (format/RunTable.h).
 
 namespace korvane {
 
@@ -65,6 +69,10 @@ struct StudyResults {
     std::vector<RunBound> runs;  // one per run number, in file order
     std::vector<SkippedRunLine> skippedRunLines;
     std::vector<RepeatedRun> repeatedRuns;
+    // The run table, where the directory has one for the study.
+    bool hasRunTable = false;
+    std::vector<run_table::Row> tableRows;  // every whole row, in file order
+    std::vector<SkippedTableLine> skippedTableLines;
 };
 
 // The suffix of a result file name with the given prefix ("bestICL_", ...),
@@ -92,7 +100,8 @@ BestModelShape readBestModelShape(const std::string& path);
 // Every study of the directory, sorted by K, then iteration limit, then
 // E-step limit. A study counts when any of its three files is there; a
 // missing partner file is an error naming it, as is a directory without any
-// result file. Errors are thrown as InputError.
+// result file. A study's run table is read where it exists (it is no
+// partner file: older builds wrote none). Errors are thrown as InputError.
 std::vector<StudyResults> readEstimationDirectory(const std::string& directory);
 
 }  // namespace korvane

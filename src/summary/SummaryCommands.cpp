@@ -6,6 +6,7 @@
 
 #include "format/AtomicWrite.h"
 #include "format/ResultFileNames.h"
+#include "format/RunTable.h"
 #include "summary/BootstrapResults.h"
 #include "summary/BootstrapSummary.h"
 #include "summary/EstimationResults.h"
@@ -138,6 +139,57 @@ void reportPerRunLines(const std::string& directory, const StudyResults& study,
             << "; counted once, with " << repeat.keptBound << std::endl;
 }
 
+// The lines of a run table that were skipped, one warning each.
+void reportTableLines(const std::string& path, const std::vector<SkippedTableLine>& lines,
+                      std::ostream& err) {
+    for (const SkippedTableLine& line : lines)
+        err << PROGRAM << "warning: " << whereInFile(path, line.lineNumber) << "skipped "
+            << quotedText(line.text) << ": " << line.reason << std::endl;
+}
+
+std::string runTablePath(const std::string& directory, const StudySuffix& suffix) {
+    return directory + "/" + run_table::runsFileName(suffix.text());
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    return text;
+}
+
+// What a row's run table says against it: most runs at the limit, a marked
+// best run.
+void reportRunTable(const std::string& directory, const IclRow& row, std::ostream& err) {
+    const std::string study =
+        "study " + row.suffix.text() + " (" + runTablePath(directory, row.suffix) + "): ";
+    if (mostRunsAtLimit(row)) {
+        const size_t newton = row.tableRuns - row.runsConverged - row.runsAtLimit;
+        err << PROGRAM << "warning: " << study << row.runsAtLimit << " of " << row.tableRuns
+            << " runs stopped at the limit of " << row.suffix.maxIterations
+            << " EM iterations without converging (" << row.runsConverged << " converged";
+        if (newton > 0) err << ", " << newton << " ended by a Newton iteration";
+        err << "); raise Max_Num_Of_EM_Iterations, or use mode 1, which converges in fewer "
+               "iterations"
+            << std::endl;
+    }
+    if (row.bestRunInTable && row.bestRunRow.marks.any()) {
+        const run_table::Marks& marks = row.bestRunRow.marks;
+        err << PROGRAM << "warning: " << study << "the best run, run " << row.bestRun
+            << " (bound " << formatNumber(row.bestRunBound) << "), is marked "
+            << run_table::marksField(marks) << ":";
+        if (!marks.extremeParameters.empty())
+            err << " " << joined(marks.extremeParameters)
+                << (marks.extremeParameters.size() == 1 ? " is" : " are")
+                << " beyond the magnitude at which the probabilities are 0 or 1 to double "
+                   "precision (an estimate running to infinity);";
+        if (marks.newtonCuts > 0)
+            err << " " << marks.newtonCuts << " M-step" << (marks.newtonCuts == 1 ? "" : "s")
+                << " had the Newton iteration cut short;";
+        err << " the row's ICL and best model come from this run" << std::endl;
+    }
+}
+
 }  // namespace
 
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
@@ -145,6 +197,8 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
         const std::vector<StudyResults> studies = readEstimationDirectory(options.outputDirectory);
         for (const StudyResults& study : studies) {
             reportPerRunLines(options.outputDirectory, study, err);
+            reportTableLines(runTablePath(options.outputDirectory, study.suffix),
+                             study.skippedTableLines, err);
             for (const RunBound& run : study.runs)
                 // A concurrent writer can lose an update of the best files;
                 // the table then understates the best bound found.
@@ -159,6 +213,14 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                 }
         }
         const std::vector<IclRow> rows = summarizeIcl(studies);
+        for (const IclRow& row : rows) reportRunTable(options.outputDirectory, row, err);
+        if (highestIclAtLargestK(rows))
+            for (const IclRow& row : rows)
+                if (row.highestIcl)
+                    err << PROGRAM << "warning: the highest ICL is at K = "
+                        << row.suffix.numOfClasses << ", the largest K in "
+                        << options.outputDirectory << ": a larger K may have a higher ICL; fit K = "
+                        << row.suffix.numOfClasses + 1 << " too before choosing K" << std::endl;
         const std::string table = iclTable(rows).toText();
         if (!options.svgPath.empty()) writeChart(options.svgPath, iclChart(rows));
         out << table << std::flush;
@@ -186,13 +248,27 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
         for (const std::string& directory : estimates.repeatedDirectories)
             err << PROGRAM << directory << " is given more than once; read once" << std::endl;
         reportDuplicates(estimates.duplicates, err);
+        for (const RefitTableLines& table : estimates.skippedRefitLines)
+            reportTableLines(table.path, table.skipped, err);
+        const bool withRefitTables = estimates.numOfRefitTables > 0;
+        if (withRefitTables) {
+            size_t untabled = 0;
+            for (const SampleEstimate& sample : estimates.samples)
+                if (!sample.hasRefitRow) ++untabled;
+            if (untabled > 0)
+                err << PROGRAM << untabled << " of " << estimates.samples.size()
+                    << " refits have no row in a " << run_table::kRefitsFileName
+                    << " (refitted by an older build, or the row was lost); the converged, "
+                       "marked and extreme shares are of the other "
+                    << estimates.samples.size() - untabled << std::endl;
+        }
         const std::vector<ParameterSummary> rows =
             summarizeBootstrap(estimates, hasGenerating ? &generating : nullptr);
         for (const ParameterSummary& row : rows)
             if (row.numOfNonFinite > 0)
                 err << PROGRAM << row.name << ": " << row.numOfNonFinite
                     << " refits with a value that is not a finite number, left out" << std::endl;
-        const std::string table = bootstrapTable(rows, hasGenerating).toText();
+        const std::string table = bootstrapTable(rows, hasGenerating, withRefitTables).toText();
         if (!options.svgPath.empty())
             writeChart(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
         out << table << std::flush;

@@ -703,10 +703,10 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
 void ParametricBoostrapSampler::appendRefitTableLine(const std::string& outputDirectory,
                                                      const RunRecord& record,
                                                      unsigned outputPrecision) {
-    const std::string path = outputDirectory + "/" + kRefitTableName;
+    const std::string path = outputDirectory + "/" + run_table::kRefitsFileName;
     const std::string line = runTableLine(record, static_cast<int>(outputPrecision));
     std::string problem;
-    if (appendToFile(path, line, &problem, runTableHeader("sample"))) return;
+    if (appendToFile(path, line, &problem, run_table::headerLine(run_table::kSampleColumn) + "\n")) return;
     std::cerr << "The line of sample " << record.run << " could not be appended whole to "
               << path << " (" << problem << ")" << std::endl;
     lostOutput = true;

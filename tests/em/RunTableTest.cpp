@@ -51,17 +51,17 @@ TEST(RunTableTest, LineShowsEachEndingAndMarksAndDashesWhatWasNotFormed) {
         {"convergedModeOne", record(7, -250.5, FitOutcome::Ending::Converged), 3.5e-11,
          "7\t-250.5000000000\t30\tconverged\t0.00125\t3.5e-11\t1.235\t-\n"},
         {"limitModeZero", record(4294967295ull, -170453.25, FitOutcome::Ending::IterationLimit),
-         kNone, "4294967295\t-170453.2500000000\t30\tlimit\t0.00125\t-\t1.235\t-\n"},
+         kNone, "4294967295\t-170453.2500000000\t30\tlimit\t0.00125\tNA\t1.235\t-\n"},
         {"singularWithMarks",
          record(2, -123.33, FitOutcome::Ending::NewtonSingular, 28,
                 {"negDenTheta", "excessTrustTheta[1]"}),
          kNone,
-         "2\t-123.3300000000\t30\tnewton-singular\t0.00125\t-\t1.235\t"
+         "2\t-123.3300000000\t30\tnewton-singular\t0.00125\tNA\t1.235\t"
          "extreme:negDenTheta,extreme:excessTrustTheta[1],newton-cut:28\n"},
         {"noStep", record(3, -1, FitOutcome::Ending::NewtonNoStep, 1), kNone,
-         "3\t-1.0000000000\t30\tnewton-no-step\t0.00125\t-\t1.235\tnewton-cut:1\n"},
+         "3\t-1.0000000000\t30\tnewton-no-step\t0.00125\tNA\t1.235\tnewton-cut:1\n"},
         {"abandonedReadsAsLimit", record(5, -2, FitOutcome::Ending::Abandoned), kNone,
-         "5\t-2.0000000000\t30\tlimit\t0.00125\t-\t1.235\t-\n"},
+         "5\t-2.0000000000\t30\tlimit\t0.00125\tNA\t1.235\t-\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +73,7 @@ TEST(RunTableTest, LineShowsEachEndingAndMarksAndDashesWhatWasNotFormed) {
     RunRecord none = record(1, -9, FitOutcome::Ending::IterationLimit);
     none.fit.iterations = 0;
     none.fit.largestChange = kNone;
-    EXPECT_EQ("1\t-9.0000000000\t0\tlimit\t-\t-\t1.235\t-\n", korvane::runTableLine(none, 10));
+    EXPECT_EQ("1\t-9.0000000000\t0\tlimit\tNA\tNA\t1.235\t-\n", korvane::runTableLine(none, 10));
 }
 
 class RunTableFileTest : public test_files::ScratchTest {
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(RunTableFileTest, HeaderIsWrittenOnceAndFirstByConcurrentAppenders) {
     const std::string table = path("runs_2_30_30.tsv");
-    const std::string header = korvane::runTableHeader("run");
+    const std::string header = korvane::run_table::headerLine("run") + "\n";
     const int writers = 8, linesEach = 40;
     std::vector<pid_t> children;
     for (int w = 0; w < writers; ++w) {
