@@ -19,9 +19,9 @@
 // appended by concurrent invocations: the lines of different invocations
 // interleave in any order, a run number repeats when a range is run again,
 // and the last line may be cut short by a kill. The header is the first line
-// of the file: it is written under the directory's lock whenever the file is
-// absent or empty, before the first row (a reader takes a file whose first
-// line is a row for no run table).
+// of the file: the append that finds the file absent or empty writes it in
+// the same write as its row, under the lock that every append of the file
+// takes (a reader takes a file whose first line is a row for no run table).
 //
 //   run  bound  iterations  ended  largest_change  relative_bound_change  cpu_seconds  marks
 //
