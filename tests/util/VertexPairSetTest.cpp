@@ -1,6 +1,6 @@
 // The pair set must behave as a set of ordered pairs through any mix of
-// insertions, erasures and resets: the loader counts mutual pairs by what it
-// answers, and the block sampler rejects drawn dyads by it.
+// insertions, erasures and resets: the block sampler rejects drawn dyads by
+// what it answers.
 
 #include <algorithm>
 #include <cstdint>

@@ -42,7 +42,8 @@ MMExcessTrustModel::MMExcessTrustModel()
 MMExcessTrustModel::~MMExcessTrustModel() {}
 
 // Folds the ties of a network file into the model's statistics as they are
-// read; nothing of a tie is kept but its reverse while that is pending.
+// read; nothing of a tie is kept (the reader tells which ties make their
+// pair mutual).
 class MMExcessTrustModel::NetworkStatistics : public NetworkTieSink {
 public:
     explicit NetworkStatistics(MMExcessTrustModel& loaded) : model(loaded) {}
@@ -56,14 +57,12 @@ public:
     }
 
     void addTies(const NetworkTie* ties, size_t count) override {
-        // The ties are folded in file order, the table slots and the degree
-        // of each fetched from memory a few ties ahead, while the ties
-        // before it are done.
+        // The ties are folded in file order, the degree of each fetched from
+        // memory a few ties ahead, while the ties before it are done.
         for (size_t t = 0; t < count && t < kAhead; ++t) prefetch(ties[t]);
         for (size_t t = 0; t < count; ++t) {
             if (t + kAhead < count) prefetch(ties[t + kAhead]);
-            model.computeNetworkStatistics(ties[t].from, ties[t].to, ties[t].value,
-                                           negFollowers, posFollowers);
+            model.computeNetworkStatistics(ties[t].to, ties[t].value, ties[t].mutual);
         }
         model.numOfEdges += static_cast<uint32_t>(count);
     }
@@ -72,21 +71,10 @@ private:
     static constexpr size_t kAhead = 16;
 
     void prefetch(const NetworkTie& tie) const {
-        const uint32_t from = static_cast<uint32_t>(tie.from);
-        const uint32_t to = static_cast<uint32_t>(tie.to);
-        __builtin_prefetch(&model.excessTrustDegrees[to]);
-        const PendingTies* pending =
-            tie.value == -1 ? &negFollowers : tie.value == 1 ? &posFollowers : nullptr;
-        if (pending != nullptr) {
-            pending->prefetch(to, from);
-            pending->prefetch(from, to);
-        }
+        __builtin_prefetch(&model.excessTrustDegrees[static_cast<uint32_t>(tie.to)]);
     }
 
     MMExcessTrustModel& model;
-    // The ties of each sign whose reverse tie has not been read yet.
-    PendingTies negFollowers;
-    PendingTies posFollowers;
 };
 
 void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
@@ -113,24 +101,13 @@ void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const cha
     }
 }
 
-void MMExcessTrustModel::computeNetworkStatistics(int i, int j, int value,
-                                                  PendingTies& negFollowers,
-                                                  PendingTies& posFollowers) {
+void MMExcessTrustModel::computeNetworkStatistics(int j, int value, bool mutual) {
     excessTrustDegrees[j] += static_cast<double>(value);
-    const uint32_t from = static_cast<uint32_t>(i);
-    const uint32_t to = static_cast<uint32_t>(j);
     if (value == -1) {
         negDensity += 1;
-        // A pending tie j -> i of the same sign makes this pair mutual.
-        if (negFollowers.erase(to, from))
-            negReciprocity += 1;
-        else
-            negFollowers.insert(from, to);
+        if (mutual) negReciprocity += 1;
     } else if (value == 1) {
-        if (posFollowers.erase(to, from))
-            posReciprocity += 1;
-        else
-            posFollowers.insert(from, to);
+        if (mutual) posReciprocity += 1;
     }
 }
 

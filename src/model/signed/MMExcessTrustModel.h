@@ -7,7 +7,6 @@
 
 #include "model/DegreeModel.h"
 #include "model/signed/PairSums.h"
-#include "model/signed/PendingTies.h"
 #include "util/Threads.h"
 
 namespace korvane {
@@ -108,10 +107,10 @@ protected:
         return ThreadShare::Grant(threadShare, wanted, spareThreads);
     }
 
-    // Folds the tie i -> j into the statistics; the pending sets hold the ties
-    // of each sign whose reverse tie has not been read yet.
-    void computeNetworkStatistics(int i, int j, int value, PendingTies& negFollowers,
-                                  PendingTies& posFollowers);
+    // Folds a tie received by j into the statistics: its value into the
+    // received-sign sum of j, and, when mutual (its reverse tie, of the same
+    // sign, was read before it), one more mutual pair of its sign.
+    void computeNetworkStatistics(int j, int value, bool mutual);
     // Sets up the rows of tau again after they were taken by another model.
     void ensureTauRows();
     // Sets gamma and kappa from the parameters.

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "model/DataTypes.h"
+#include "model/signed/TiePairTable.h"
 #include "util/Console.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
-#include "util/VertexPairSet.h"
 
 namespace korvane {
 
@@ -326,12 +326,15 @@ std::string describeMissingVertexCount(const std::string& firstLine, bool fileIs
 }
 
 // The ties parsed but not yet handed to the sink: handed a block at a
-// time, in file order. When asked to (a sparse file, where a pair may be
-// written twice), a tie whose ordered pair was handed before, or came
-// earlier in the block, is left out and its line kept in repeats: the first
-// line of a pair stands. The pairs seen are held in one flat set, as many
-// entries as ties; a block is looked up with its slots fetched a few ties
-// ahead, which keeps the lookups of a large file from waiting on memory.
+// time, in file order, each marked when it makes its pair mutual. A tie
+// whose ordered pair was handed before, or came earlier in the block, is
+// left out and its line kept in repeats: the first line of a pair stands.
+// Both questions are answered by one probe of one table of the pairs seen
+// (TiePairTable), one entry per unordered pair; a block is looked up with
+// its slots fetched a few ties ahead, which keeps the lookups of a large
+// file from waiting on memory. In a matrix, read row by row, a tie below
+// the diagonal is the last of its pair, whose entry is then dropped: the
+// table holds only the pairs of the rows still to come.
 class TieBlock {
 public:
     TieBlock(NetworkTieSink& tieSink, SkippedLines& repeatedLines)
@@ -339,14 +342,14 @@ public:
         ties.reserve(kTies);
         lineNumbers.reserve(kTies);
     }
-    void leaveOutRepeats() { checkRepeats = true; }
+    void readRowsInOrder() { rowsInOrder = true; }
     void add(int from, int to, int value, size_t lineNumber) {
-        ties.push_back(NetworkTie{from, to, value});
+        ties.push_back(NetworkTie{from, to, value, false});
         lineNumbers.push_back(lineNumber);
         if (ties.size() == kTies) hand();
     }
     void hand() {
-        if (checkRepeats) leaveOutRepeatedPairs();
+        recordPairs();
         if (!ties.empty()) sink.addTies(ties.data(), ties.size());
         count += static_cast<uint32_t>(ties.size());
         ties.clear();
@@ -358,7 +361,7 @@ private:
     static constexpr size_t kTies = 1024;
     static constexpr size_t kAhead = 16;
 
-    void leaveOutRepeatedPairs() {
+    void recordPairs() {
         auto prefetch = [&](size_t t) {
             seen.prefetch(static_cast<uint32_t>(ties[t].from), static_cast<uint32_t>(ties[t].to));
         };
@@ -366,11 +369,15 @@ private:
         size_t kept = 0;
         for (size_t t = 0; t < ties.size(); ++t) {
             if (t + kAhead < ties.size()) prefetch(t + kAhead);
-            const NetworkTie tie = ties[t];
-            if (!seen.insert(static_cast<uint32_t>(tie.from), static_cast<uint32_t>(tie.to))) {
+            NetworkTie tie = ties[t];
+            const TiePairTable::Tie recorded =
+                seen.record(static_cast<uint32_t>(tie.from), static_cast<uint32_t>(tie.to),
+                            tie.value == -1, rowsInOrder && tie.to < tie.from);
+            if (recorded == TiePairTable::Tie::Repeated) {
                 repeats.add(lineNumbers[t]);
                 continue;
             }
+            tie.mutual = recorded == TiePairTable::Tie::Mutual;
             ties[kept++] = tie;
         }
         ties.resize(kept);
@@ -380,8 +387,8 @@ private:
     SkippedLines& repeats;
     std::vector<NetworkTie> ties;
     std::vector<size_t> lineNumbers;
-    bool checkRepeats = false;
-    VertexPairSet seen;
+    TiePairTable seen;
+    bool rowsInOrder = false;
     uint32_t count = 0;
 };
 
@@ -470,7 +477,6 @@ bool NetworkFileReading::read() {
 
 bool NetworkFileReading::readSparse() {
     console() << "SPARSE_FORMAT" << std::endl;
-    block.leaveOutRepeats();
     const long long n = N;
     const bool oneCharacterDelimiter = delimiter.size() == 1;
     const char d = oneCharacterDelimiter ? delimiter[0] : '\0';
@@ -562,6 +568,7 @@ void NetworkFileReading::reportSelfTies(const char* kind) const {
 
 bool NetworkFileReading::readMatrix() {
     console() << "MATRIX_FORMAT" << std::endl;
+    block.readRowsInOrder();
     const long long n = N;
     lines.setLimit(longestMatrixRow(N));
     long long r = 0;

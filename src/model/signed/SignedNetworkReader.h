@@ -10,11 +10,13 @@ namespace korvane {
 
 // One tie of a network file, 0-based; the sender and the receiver are two
 // different vertices below N, and no other tie of the file has both. The
-// value is a sign, 1 or -1.
+// value is a sign, 1 or -1. mutual: the reverse tie, to -> from, came earlier
+// in the file with the same sign, so that this tie makes the pair mutual.
 struct NetworkTie {
     int from;
     int to;
     int value;
+    bool mutual;
 };
 
 // What a network file is read into: told N once the first line is read,

@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The first line of an ordered pair stands; its reverse is another tie.
         LoadCase{"RepeatedLineCountsOnce", "2\n0\t1\t-1\n0\t1\t-1\n1\t0\t-1\n", SPARSE_FORMAT,
                  "\t", 2, 2, {-1, -1}, 2, 1, 0},
+        // A repeat of another sign changes nothing: the pair holds the first
+        // sign, so its reverse of the repeat's sign is no mutual pair.
+        LoadCase{"RepeatOfAnotherSignKeepsTheFirstSign",
+                 "2\n0\t1\t-1\n0\t1\t1\n1\t0\t1\n", SPARSE_FORMAT, "\t", 2, 2, {1, -1}, 1,
+                 0, 0},
+        // Repeats of either tie of a mutual pair count neither as ties nor as
+        // further mutual pairs.
+        LoadCase{"RepeatsAfterAMutualPair",
+                 "3\n0\t1\t1\n1\t0\t1\n1\t0\t1\n0\t1\t-1\n2\t1\t-1\n1\t2\t-1\n2\t1\t1\n",
+                 SPARSE_FORMAT, "\t", 3, 4, {1, 0, -1}, 2, 1, 1},
         LoadCase{"MatrixRows", "2\n0\t1\n-1\t0\n", MATRIX_FORMAT, "\t", 2, 2, {-1, 1}, 1, 0, 0},
         LoadCase{"MatrixMutualPairs", "3\n0 -1 1\n-1 0 0\n1 0 0\n", MATRIX_FORMAT, " ", 3, 4,
                  {0, -1, 1}, 2, 1, 1},
