@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,9 +39,14 @@ struct Statistics {
 
 struct Pending {
     std::vector<std::set<uint32_t>> neg, pos;
+    std::set<std::pair<uint32_t, uint32_t>> read;  // ordered pairs with a tie
 };
 
+// Folds the tie i -> j, unless that ordered pair already has one: the
+// first line of a pair stands.
 void fold(Statistics& s, Pending& p, int i, int j, int value) {
+    if (!p.read.insert({static_cast<uint32_t>(i), static_cast<uint32_t>(j)}).second) return;
+    ++s.edges;
     s.degrees[static_cast<size_t>(j)] += value;
     if (value == -1) {
         s.negDensity += 1;
@@ -60,6 +67,19 @@ bool isBlank(const std::string& line) {
 }
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The value of a tie field: blanks around it allowed, a decimal integer
+// with an optional sign, or one with a fraction of zeros ("1.0"). Only -1, 0
+// and 1 are values of a signed network; anything else reads as 2.
+int tieValue(const std::string& field) {
+    static const std::regex integer("[ \t\n\v\f\r]*([+-]?)0*([0-9]+)(\\.0*)?[ \t\n\v\f\r]*");
+    std::smatch match;
+    if (!std::regex_match(field, match, integer)) return 2;
+    const std::string digits = match[2].str();
+    if (digits != "0" && digits != "1") return 2;
+    const int magnitude = digits == "1" ? 1 : 0;
+    return match[1].str() == "-" ? -magnitude : magnitude;
+}
 
 // A field that is a decimal integer as a whole (blanks around it allowed),
 // read by strtoll; false for anything else.
@@ -127,8 +147,8 @@ Statistics readPlainly(const std::string& text, int format, const char* delim) {
             if (!readWhole(tokens.nextToken(), i) || !readWhole(tokens.nextToken(), j)) continue;
             if (i == j && i != LLONG_MIN) continue;
             if (i < 0 || i >= n || j < 0 || j >= n) continue;
-            const int value = tokens.nextIntToken();
-            ++s.edges;
+            const int value = tieValue(tokens.nextToken());
+            if (value != 1 && value != -1) continue;
             fold(s, p, static_cast<int>(i), static_cast<int>(j), value);
         } else if (format == korvane::MATRIX_FORMAT) {
             const long long r = static_cast<long long>(l) - 1;
@@ -138,9 +158,9 @@ Statistics readPlainly(const std::string& text, int format, const char* delim) {
             }
             if (r >= n) continue;
             for (long long j = 0; j < n; ++j) {
-                const int value = tokens.nextIntToken();
-                if (value == 0) continue;
-                ++s.edges;
+                const int value = tieValue(tokens.nextToken());
+                if (value != 1 && value != -1) continue;
+                if (j == r) continue;  // a self-tie
                 fold(s, p, static_cast<int>(r), static_cast<int>(j), value);
             }
         }
