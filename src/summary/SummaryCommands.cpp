@@ -4,15 +4,16 @@
 #include <string>
 #include <utility>
 
-#include "format/AtomicWrite.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
+#include "summary/BootstrapChart.h"
 #include "summary/BootstrapResults.h"
 #include "summary/BootstrapSummary.h"
+#include "summary/ChartFile.h"
 #include "summary/EstimationResults.h"
+#include "summary/IclChart.h"
 #include "summary/IclSummary.h"
 #include "summary/Statistics.h"
-#include "summary/SvgChart.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -20,58 +21,6 @@ namespace korvane {
 namespace {
 
 const char* const PROGRAM = "korvane-summary: ";
-
-// Writes the chart whole or not at all, as the estimation modes write their
-// result files.
-void writeChart(const std::string& path, const std::string& svg) {
-    if (!replaceFile(path, [&svg](std::ofstream& file) { file << svg; }))
-        throw InputError(path + ": cannot be written");
-}
-
-std::string iclChart(const std::vector<IclRow>& rows) {
-    // One line per pair of iteration limits, in the order the rows come.
-    std::vector<ChartSeries> series;
-    std::map<std::pair<unsigned, unsigned>, size_t> seriesOf;
-    ChartHighlight highlight;
-    bool hasHighlight = false;
-    for (const IclRow& row : rows) {
-        const auto key = std::make_pair(row.suffix.maxIterations, row.suffix.maxESteps);
-        if (seriesOf.count(key) == 0) {
-            seriesOf[key] = series.size();
-            series.push_back({std::to_string(key.first) + " iterations, " +
-                                  std::to_string(key.second) + " E-steps",
-                              {}, {}});
-        }
-        ChartSeries& s = series[seriesOf[key]];
-        s.x.push_back(row.suffix.numOfClasses);
-        s.y.push_back(row.icl);
-        if (row.highestIcl) {
-            highlight = {static_cast<double>(row.suffix.numOfClasses), row.icl,
-                         "highest ICL: K = " + std::to_string(row.suffix.numOfClasses)};
-            hasHighlight = true;
-        }
-    }
-    return lineChartSvg("ICL by number of classes", "number of classes K", "ICL", series,
-                        hasHighlight ? &highlight : nullptr);
-}
-
-std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples) {
-    std::vector<HistogramPanel> panels;
-    for (const ParameterSummary& row : rows) {
-        HistogramPanel panel;
-        panel.title = row.name;
-        panel.values = row.values;
-        panel.markers.push_back({"mean", row.mean, "#08306b", false});
-        panel.markers.push_back({"2.5 % and 97.5 % percentiles", row.lowerPercentile, "#636363", true});
-        panel.markers.push_back({"", row.upperPercentile, "#636363", true});  // no legend entry
-        if (row.hasGeneratingValue)
-            panel.markers.push_back({"generating value", row.generatingValue, "#d62728", false});
-        panels.push_back(panel);
-    }
-    return histogramsSvg(
-        "Bootstrap distribution of the estimates (" + std::to_string(numOfSamples) + " samples)",
-        panels);
-}
 
 // "1-3, 7, 9-10" for the sorted indices 1 2 3 7 9 10.
 std::string indexRanges(const std::vector<unsigned long>& indices) {
@@ -222,7 +171,7 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                         << options.outputDirectory << ": a larger K may have a higher ICL; fit K = "
                         << row.suffix.numOfClasses + 1 << " too before choosing K" << std::endl;
         const std::string table = iclTable(rows).toText();
-        if (!options.svgPath.empty()) writeChart(options.svgPath, iclChart(rows));
+        if (!options.svgPath.empty()) writeChartFile(options.svgPath, iclChart(rows, studies));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {
@@ -270,7 +219,7 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
                     << " refits with a value that is not a finite number, left out" << std::endl;
         const std::string table = bootstrapTable(rows, hasGenerating, withRefitTables).toText();
         if (!options.svgPath.empty())
-            writeChart(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
+            writeChartFile(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The two subcommands of korvane-summary, apart from the command line so
+// The subcommands of korvane-summary, apart from the command line so
 // that tests can run them in-process. Each reads all of its input and
 // computes the whole table before it writes anything: on a bad input file it
 // prints one message naming the file to err, writes no table and no chart,
@@ -36,6 +36,18 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
 // The bootstrap table on out; duplicate sample indices and left-out
 // non-finite values are reported on err.
 int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std::ostream& err);
+
+struct BlocksOptions {
+    std::string outputDirectory;
+    std::string suffix;   // K_I_E; empty: the study with the highest ICL
+    std::string svgPath;  // empty: no chart
+};
+
+// The expected shares between the classes of one best model on out (one
+// row per ordered pair of classes), and its K x K chart. Which study was
+// chosen, when the directory holds several and no suffix is given, is said
+// on err. A suffix that is not K_I_E is a usage error.
+int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane
 

@@ -1,5 +1,6 @@
 // korvane-summary: turns the result files of korvane into answers, the ICL
-// table for choosing the number of classes and the bootstrap standard errors.
+// table for choosing the number of classes, the bootstrap standard errors
+// and the expected ties between the classes of a fitted model.
 
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,7 @@ namespace {
 const char* const USAGE =
     "usage: korvane-summary icl [--svg FILE] OUTDIR\n"
     "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE] ESTDIR [ESTDIR ...]\n"
+    "       korvane-summary blocks [--suffix K_I_E] [--svg FILE] OUTDIR\n"
     "\n"
     "icl        one row per result-file set (K_iterations_Esteps) of an estimation\n"
     "           output directory: runs, best lower bound, ICL, runs at the best,\n"
@@ -23,7 +25,11 @@ const char* const USAGE =
     "           estimates directories: n, mean, standard error, 2.5 % and 97.5 %\n"
     "           percentiles; with --fitted the generating value and the bias; with\n"
     "           refits.tsv the shares of refits converged, marked, and extreme\n"
-    "--svg FILE also draw the ICL against K, or a histogram per parameter\n"
+    "blocks     per ordered pair of classes of a best model (by default the one\n"
+    "           with the highest ICL): the expected shares of positive, negative\n"
+    "           and returned ties\n"
+    "--svg FILE also draw the ICL and every run's bound against K, a histogram\n"
+    "           per parameter, or the K x K shares beside the class sizes\n"
     "\n"
     "Tables go to standard output as tab-separated text, messages to standard\n"
     "error. Exit status: 0 success, 1 bad or missing input file or unwritable\n"
@@ -43,19 +49,24 @@ int main(int argc, char** argv) {
     }
     if (argc < 2) return usageError("no subcommand");
     const std::string command = argv[1];
-    if (command != "icl" && command != "bootstrap")
+    if (command != "icl" && command != "bootstrap" && command != "blocks")
         return usageError("unknown subcommand '" + command + "'");
 
     std::string svgPath;
     std::string fittedPath;
+    std::string suffix;
     std::vector<std::string> directories;
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool takesValue =
-            argument == "--svg" || (command == "bootstrap" && argument == "--fitted");
+        const bool takesValue = argument == "--svg" ||
+                                (command == "bootstrap" && argument == "--fitted") ||
+                                (command == "blocks" && argument == "--suffix");
         if (takesValue) {
-            if (i + 1 >= argc) return usageError(argument + " needs a file name");
-            (argument == "--svg" ? svgPath : fittedPath) = argv[++i];
+            if (i + 1 >= argc)
+                return usageError(argument +
+                                  (argument == "--suffix" ? " needs K_I_E" : " needs a file name"));
+            (argument == "--svg" ? svgPath : argument == "--suffix" ? suffix : fittedPath) =
+                argv[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usageError("unknown option '" + argument + "'");
         } else {
@@ -69,6 +80,14 @@ int main(int argc, char** argv) {
         options.outputDirectory = directories[0];
         options.svgPath = svgPath;
         return korvane::runIclSummary(options, std::cout, std::cerr);
+    }
+    if (command == "blocks") {
+        if (directories.size() != 1) return usageError("blocks takes one output directory");
+        korvane::BlocksOptions options;
+        options.outputDirectory = directories[0];
+        options.suffix = suffix;
+        options.svgPath = svgPath;
+        return korvane::runBlocksSummary(options, std::cout, std::cerr);
     }
     if (directories.empty()) return usageError("bootstrap needs at least one estimates directory");
     korvane::BootstrapOptions options;

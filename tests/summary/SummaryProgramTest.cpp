@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "summary/SvgChart.h"
+#include "summary/HistogramChart.h"
 #include "summary/SummaryTestSupport.h"
 
 namespace {
@@ -26,6 +26,11 @@ TEST(SummaryProgramTest, BadCommandLinesAreUsageErrors) {
         {"icl", fixture("icl"), "--svg"},
         {"bootstrap"},
         {"bootstrap", "--bins", "3", fixture("boot-a")},
+        {"blocks"},
+        {"blocks", fixture("icl"), fixture("icl")},
+        {"blocks", fixture("icl"), "--suffix"},
+        {"blocks", "--fitted", "f", fixture("icl")},  // --fitted belongs to bootstrap
+        {"icl", "--suffix", "2_30_30", fixture("icl")},  // --suffix belongs to blocks
     };
     for (const std::vector<std::string>& line : lines) {
         std::vector<std::string> args = line;
@@ -94,8 +99,10 @@ TEST(SummaryProgramTest, UnwritableChartFailsBeforeAnyTableIsPrinted) {
 }
 
 TEST(SummaryProgramTest, ChartTextIsEscaped) {
-    korvane::ChartSeries series{"a<b & \"c\"", {1, 2}, {-3, -4}};
-    const std::string svg = korvane::lineChartSvg("t", "x", "y", {series}, nullptr);
+    korvane::HistogramPanel panel;
+    panel.title = "a<b & \"c\"";
+    panel.values = {1, 2};
+    const std::string svg = korvane::histogramsSvg("t", {panel});
     EXPECT_NE(std::string::npos, svg.find("a&lt;b &amp; &quot;c&quot;"));
     EXPECT_EQ(std::string::npos, svg.find("a<b"));
 }

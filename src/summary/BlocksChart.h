@@ -1,0 +1,27 @@
+#ifndef KORVANE_SUMMARY_BLOCKSCHART_H
+#define KORVANE_SUMMARY_BLOCKSCHART_H
+
+#include <string>
+#include <vector>
+
+#include "summary/BlockShares.h"
+#include "summary/BootstrapResults.h"
+
+// The chart of `korvane-summary blocks --svg`: three K x K grids side by
+// side, one cell per ordered pair of classes (row: the class of the sender
+// a, column: the class of the receiver b), shaded from white at 0 to full
+// colour at the grid's largest value and labelled with it where the cells
+// are large enough: the share of pairs with a positive tie a -> b, with a
+// negative one, and the share of the ties a -> b returned. Beside them a
+// bar per class, its proportion alpha, labelled with alpha and theta.
+
+namespace korvane {
+
+// source names the best-model file in the title.
+std::string blocksChart(const FittedModel& model,
+                        const std::vector<std::vector<BlockShares>>& shares,
+                        const std::string& source);
+
+}  // namespace korvane
+
+#endif

@@ -1,0 +1,111 @@
+// korvane-summary blocks: the expected ties between the classes of one best
+// model, as a table and a K x K chart.
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "format/ResultFileNames.h"
+#include "summary/BestModelParameters.h"
+#include "summary/BlockShares.h"
+#include "summary/BlocksChart.h"
+#include "summary/ChartFile.h"
+#include "summary/EstimationResults.h"
+#include "summary/IclSummary.h"
+#include "summary/SummaryCommands.h"
+#include "summary/TextFields.h"
+
+namespace korvane {
+
+namespace {
+
+const char* const PROGRAM = "korvane-summary: ";
+
+// Above this many classes the grids have no readable cell, and the table
+// grows with the square of K.
+const unsigned MAX_BLOCK_CLASSES = 100;
+
+// The suffixes of the best-model files in the directory, in K order, for a
+// message.
+std::string bestModelSuffixes(const std::string& directory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::set<std::tuple<unsigned, unsigned, unsigned>> found;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        StudySuffix suffix;
+        if (parseResultFileName(entry->path().filename().string(), kBestModelPrefix, suffix))
+            found.insert({suffix.numOfClasses, suffix.maxIterations, suffix.maxESteps});
+    }
+    std::string text;
+    for (const auto& suffix : found)
+        text += (text.empty() ? "" : ", ") +
+                studySuffix(std::get<0>(suffix), std::get<1>(suffix), std::get<2>(suffix));
+    return text.empty() ? "none" : text;
+}
+
+// The study of the directory with the highest ICL, or its only one.
+StudySuffix chooseStudy(const std::string& directory, std::ostream& err) {
+    const std::vector<StudyResults> studies = readEstimationDirectory(directory);
+    if (studies.size() == 1) return studies.front().suffix;
+    for (const IclRow& row : summarizeIcl(studies))
+        if (row.highestIcl) {
+            err << PROGRAM << "blocks of study " << row.suffix.text() << ", the highest ICL of the "
+                << studies.size() << " in " << directory << " (--suffix chooses another)"
+                << std::endl;
+            return row.suffix;
+        }
+    throw InputError(directory + ": no study has an ICL that is a number; choose one with --suffix");
+}
+
+}  // namespace
+
+int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostream& err) {
+    StudySuffix suffix;
+    if (!options.suffix.empty() &&
+        !parseResultFileName(resultFileName(kBestModelPrefix, options.suffix), kBestModelPrefix,
+                             suffix)) {
+        err << PROGRAM << "--suffix: expected K_I_E (class count, iteration limit and E-step "
+            << "limit, as in bestModel_2_30_30.txt), found " << quotedText(options.suffix)
+            << std::endl;
+        return SUMMARY_USAGE_ERROR;
+    }
+    try {
+        if (options.suffix.empty()) suffix = chooseStudy(options.outputDirectory, err);
+        const std::string name = resultFileName(kBestModelPrefix, suffix.text());
+        const std::string path = options.outputDirectory + "/" + name;
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            throw InputError(path + ": no such file (best models in " + options.outputDirectory +
+                             ": " + bestModelSuffixes(options.outputDirectory) + ")");
+        if (suffix.numOfClasses > MAX_BLOCK_CLASSES)
+            throw InputError(path + ": " + std::to_string(suffix.numOfClasses) +
+                             " classes; blocks shows at most " +
+                             std::to_string(MAX_BLOCK_CLASSES));
+        const FittedModel model = readBestModelParameters(path);
+        if (model.parameters.alpha.size() != suffix.numOfClasses)
+            throw InputError(path + ": " + std::to_string(model.parameters.alpha.size()) +
+                             " class proportions, but the file name says K = " +
+                             std::to_string(suffix.numOfClasses));
+        const std::vector<std::vector<BlockShares>> shares = blockShares(model.parameters);
+        for (const auto& row : shares)
+            for (const BlockShares& cell : row)
+                if (std::isnan(cell.positive) || std::isnan(cell.negative))
+                    throw InputError(path + ": parameters too large in magnitude to form the "
+                                     "probabilities of the dyad states");
+        const std::string table = blockSharesTable(shares).toText();
+        if (!options.svgPath.empty())
+            writeChartFile(options.svgPath, blocksChart(model, shares, name));
+        out << table << std::flush;
+        return SUMMARY_OK;
+    } catch (const InputError& problem) {
+        err << PROGRAM << problem.what() << std::endl;
+        return SUMMARY_INPUT_ERROR;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,35 @@
+#ifndef KORVANE_SUMMARY_ICLCHART_H
+#define KORVANE_SUMMARY_ICLCHART_H
+
+#include <string>
+#include <vector>
+
+#include "summary/EstimationResults.h"
+#include "summary/IclSummary.h"
+
+// The chart of `korvane-summary icl --svg`, in two panels over a shared
+// axis of class counts K.
+//
+// - Above, the ICL of every row (one line per pair of iteration limits),
+//   the highest ringed and captioned above the ring, where no line can run
+//   (every ICL lies below it); rows whose best bound only one run reached
+//   (more_starts) are drawn hollow inside an orange ring.
+// - Below, the lower bound of every run of the per-run files as points,
+//   spread sideways within their K, with the stored best bound as a bar
+//   across them, and under the axis how many runs reached the best.
+//
+// Bounds and ICL get a panel each because their ranges differ: the runs of
+// one K may spread over hundreds of units, which on one axis with the ICL
+// would flatten the differences between the K that the ICL is read for.
+//
+// When the highest ICL sits at the largest K of more than one, a warning
+// stands between the legend and the panels.
+
+namespace korvane {
+
+// rows are summarizeIcl(studies): one row per study, in the same order.
+std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies);
+
+}  // namespace korvane
+
+#endif

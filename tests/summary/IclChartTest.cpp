@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "summary/SummaryTestSupport.h"
+#include "summary/SvgInspection.h"
+
+namespace {
+
+using summarytest::countClass;
+using summarytest::countOf;
+using summarytest::fixture;
+using summarytest::readText;
+using summarytest::runSummary;
+using summarytest::ScratchDirectory;
+using summarytest::writeText;
+
+// The fixture's studies K = 1, 2, 3 hold 3, 4 and 2 runs; K = 3's best was
+// reached by one run (more_starts), and K = 2 has the highest ICL.
+struct IclChartCase {
+    const char* name;
+    // Makes the directory to chart from a copy of the fixture.
+    std::function<void(const std::string& directory)> change;
+    size_t runs, bestBars, iclPoints, moreStarts, notDrawn;
+    bool warning;
+    std::vector<std::string> texts;  // must be in the chart
+};
+
+void removeStudy(const std::string& directory, const std::string& suffix) {
+    for (const char* prefix : {"bestICL_", "bestModel_", "modelICL_"})
+        std::filesystem::remove(directory + "/" + prefix + suffix + ".txt");
+}
+
+TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
+    const std::vector<IclChartCase> cases = {
+        {"fixture", [](const std::string&) {}, 9, 3, 3, 1, 0, false,
+         {"highest ICL: K = 2", "30 iterations, 30 E-steps", "runs at best", "3/3", "2/4",
+          "1/2", "ICL of the best fit", "Lower bound of every run, and the best"}},
+        {"highest ICL at the largest K",
+         [](const std::string& directory) { removeStudy(directory, "3_30_30"); }, 7, 2, 2, 0, 0,
+         true,
+         {"Warning: the highest ICL is at the largest K fitted (K = 2): fit K = 3 too before "
+          "choosing K"}},
+        {"bounds that cannot be results are counted, not drawn",
+         [](const std::string& directory) {
+             writeText(directory + "/modelICL_3_30_30.txt",
+                       "1\t-14.5000000000\n2\t-14.0000000000\n3\tnan\n4\t0.5\n");
+         },
+         9, 3, 3, 1, 1, false,
+         {"2 runs whose bounds cannot be results are not drawn (positive or not a number)",
+          "1/4"}},
+        {"two pairs of limits",
+         [](const std::string& directory) {
+             for (const char* prefix : {"bestICL_", "bestModel_", "modelICL_"})
+                 std::filesystem::copy_file(directory + "/" + prefix + "2_30_30.txt",
+                                            directory + "/" + prefix + "2_100_30.txt");
+         },
+         13, 4, 4, 1, 0, false, {"30 iterations, 30 E-steps", "100 iterations, 30 E-steps"}},
+    };
+    for (const IclChartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        const std::string directory = scratch.path("fit");
+        std::filesystem::copy(fixture("icl"), directory);
+        c.change(directory);
+        const summarytest::SummaryRun run =
+            runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), directory});
+        ASSERT_EQ(0, run.status) << run.err;
+        const std::string svg = readText(scratch.path("icl.svg"));
+        EXPECT_EQ(c.runs, countClass(svg, "run")) << "run points";
+        EXPECT_EQ(c.bestBars, countClass(svg, "best-bound")) << "best-bound bars";
+        EXPECT_EQ(c.iclPoints, countClass(svg, "icl")) << "ICL points";
+        EXPECT_EQ(c.moreStarts, countClass(svg, "more-starts")) << "more-starts rings";
+        EXPECT_EQ(c.moreStarts, countClass(svg, "more-starts-count")) << "more-starts counts";
+        EXPECT_EQ(c.notDrawn, countClass(svg, "not-drawn")) << "note of runs not drawn";
+        EXPECT_EQ(c.warning ? 1u : 0u, countClass(svg, "warning")) << "warning box";
+        EXPECT_EQ(1u, countClass(svg, "highest-icl"));
+        EXPECT_EQ(3u, countClass(svg, "axis-title"));
+        for (const char* title : {"number of classes K", "ICL", "lower bound"})
+            EXPECT_EQ(1u, countOf(svg, std::string(">") + title + "</text>")) << title;
+        for (const std::string& text : c.texts)
+            EXPECT_NE(std::string::npos, svg.find(text)) << "missing text: " << text;
+    }
+}
+
+// The caption of the highest ICL stands above its ring and above every ICL
+// point, where no line between the points can run.
+TEST(IclChartTest, HighestIclCaptionIsAboveEveryPoint) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")})
+                     .status);
+    const std::string svg = readText(scratch.path("icl.svg"));
+    const double captionY = summarytest::textY(svg, "highest ICL: K = 2");
+    const double ringY = summarytest::attributeOfClass(svg, "highest-icl", "cy");
+    const double ringR = summarytest::attributeOfClass(svg, "highest-icl", "r");
+    ASSERT_TRUE(captionY == captionY && ringY == ringY) << "caption or ring not found";
+    EXPECT_LT(captionY, ringY - ringR) << "the caption's baseline must be above the ring";
+    const std::regex point("<circle [^>]*cy=\"([-0-9.]+)\"[^>]*class=\"icl\"");
+    size_t points = 0;
+    for (std::sregex_iterator m(svg.begin(), svg.end(), point), end; m != end; ++m, ++points) {
+        const double cy = std::stod((*m)[1].str());
+        EXPECT_LT(captionY, cy - 4) << "an ICL point reaches the caption";
+    }
+    EXPECT_EQ(3u, points);
+}
+
+}  // namespace
