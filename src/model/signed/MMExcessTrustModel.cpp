@@ -35,6 +35,7 @@ MMExcessTrustModel::MMExcessTrustModel()
       negDensity(0),
       negReciprocity(0),
       posReciprocity(0),
+      bothSignReceivers(0),
       spareThreads(1),
       threadShare(nullptr),
       networkLoaded(false) {}
@@ -53,7 +54,9 @@ public:
         model.numOfVertices = numOfVertices;
         model.excessTrustDegrees.assign(numOfVertices, 0.0);
         model.negDensity = model.negReciprocity = model.posReciprocity = 0;
+        model.bothSignReceivers = 0;
         model.numOfEdges = 0;
+        receivedSigns.assign(numOfVertices, 0);
     }
 
     void addTies(const NetworkTie* ties, size_t count) override {
@@ -63,18 +66,33 @@ public:
         for (size_t t = 0; t < count; ++t) {
             if (t + kAhead < count) prefetch(ties[t + kAhead]);
             model.computeNetworkStatistics(ties[t].to, ties[t].value, ties[t].mutual);
+            noteReceivedSign(ties[t]);
         }
         model.numOfEdges += static_cast<uint32_t>(count);
     }
 
 private:
     static constexpr size_t kAhead = 16;
+    static constexpr uint8_t kPositiveReceived = 1, kNegativeReceived = 2;
+
+    // Counts the receiver once, when it has received both signs.
+    void noteReceivedSign(const NetworkTie& tie) {
+        uint8_t& signs = receivedSigns[static_cast<uint32_t>(tie.to)];
+        const uint8_t before = signs;
+        signs = static_cast<uint8_t>(signs |
+                                     (tie.value > 0 ? kPositiveReceived : kNegativeReceived));
+        if (signs != before && signs == (kPositiveReceived | kNegativeReceived))
+            ++model.bothSignReceivers;
+    }
 
     void prefetch(const NetworkTie& tie) const {
         __builtin_prefetch(&model.excessTrustDegrees[static_cast<uint32_t>(tie.to)]);
     }
 
     MMExcessTrustModel& model;
+    // Per vertex, the signs it has received so far (one byte, dropped with
+    // the loader).
+    std::vector<uint8_t> receivedSigns;
 };
 
 void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
@@ -118,6 +136,7 @@ void MMExcessTrustModel::copyNetworkFrom(const MMExcessTrustModel& source) {
     negDensity = source.negDensity;
     negReciprocity = source.negReciprocity;
     posReciprocity = source.posReciprocity;
+    bothSignReceivers = source.bothSignReceivers;
     networkLoaded = source.networkLoaded;
     minTau = source.minTau;
     minAlpha = source.minAlpha;

@@ -18,7 +18,9 @@ namespace korvane {
 // receiver's class, a negative tie adds negDenTheta minus that theta, a mutual
 // negative pair adds negRecTheta and a mutual positive pair posRecTheta.
 // The network is reduced at load time to its sufficient statistics: the
-// received-sign sum of every vertex and three network counts.
+// received-sign sum of every vertex and three network counts (and, for the
+// identifiability checks only, the number of vertices that receive ties of
+// both signs).
 // The M-step is left to subclasses.
 class MMExcessTrustModel : public DegreeModel {
 protected:
@@ -42,6 +44,11 @@ public:
     double negDensity;
     double negReciprocity;
     double posReciprocity;
+    // Vertices that receive at least one positive and at least one negative
+    // tie: no statistic of the model, but what tells whether the vertices
+    // could be split into classes that each receive one sign only (see
+    // model/signed/Identifiability.h).
+    uint32_t bothSignReceivers;
 
     MMExcessTrustModel();
     ~MMExcessTrustModel() override;

@@ -218,6 +218,28 @@ TEST_F(NetworkLoadingTest, LargeShuffledFilesGiveTheStatisticsOfTheTieMatrix) {
     }
 }
 
+// A vertex that receives ties of both signs is counted once, however many of
+// each it receives and in whichever order; sent ties do not count, and a
+// load starts the count again.
+TEST_F(NetworkLoadingTest, VerticesReceivingBothSignsAreCountedOnce) {
+    korvane::NRMMExcessTrustModel model;
+    // 0 receives +, -, +; 1 receives - then +; 2 receives only -; 3 only
+    // sends, one tie of each sign.
+    load(model,
+         "4\n1\t0\t1\n2\t0\t-1\n3\t0\t1\n0\t1\t-1\n3\t1\t1\n3\t2\t-1\n1\t2\t-1\n");
+    EXPECT_EQ(2u, model.bothSignReceivers);
+    korvane::NRMMExcessTrustModel copy;
+    copy.copyNetworkFrom(model);
+    EXPECT_EQ(2u, copy.bothSignReceivers);
+    load(model, "3\n0\t1\t1\n2\t1\t1\n0\t2\t-1\n");
+    EXPECT_EQ(0u, model.bothSignReceivers);
+    load(model, "2\n0\t1\t1\n1\t0\t-1\n");
+    EXPECT_EQ(0u, model.bothSignReceivers);
+    // In the matrix layout: 1 receives + from 0 and - from 2.
+    load(model, "3\n0 1 -1\n0 0 0\n0 -1 0\n", MATRIX_FORMAT, " ");
+    EXPECT_EQ(1u, model.bothSignReceivers);
+}
+
 // Regression: the splitter for delimiters longer than one character once
 // stopped after half the fields it should collect, so every tie was skipped.
 TEST_F(NetworkLoadingTest, DelimiterOfSeveralCharactersIsMatchedAsAWhole) {

@@ -1,0 +1,399 @@
+#include "model/signed/Identifiability.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "model/signed/MMExcessTrustModel.h"
+
+namespace korvane {
+
+// The edges of the range of the statistics.
+//
+// The M-step objective is Q(theta) = sum over class assignments z of
+// P_tau(z) l(theta; z), where l is the log-likelihood of the network given
+// z: every vertex pair is one draw from the nine dyad states, with weight
+// exp(potential) as in DyadStates.h. Each l is concave and bounded above by
+// 0, so Q has no finite maximiser exactly when a direction v of the
+// parameters exists along which Q does not fall: for every pair and every
+// class pair (k, l) with weight tau_ik tau_jl > 0, the pair's observed state
+// has the largest v-potential of the nine. No v makes all nine equal, so
+// along such a v Q rises strictly and the estimates run off to infinity.
+//
+// The floor Min_Tau keeps every tau_ik above 0, so the condition must hold
+// for every class pair, the pairs (k, k) among them; that is the condition
+// at K = 1 for each class's theta, and a v found at K = 1 serves every K with
+// all thetas equal. The answer is therefore the same for every K and every
+// tau: that of K = 1, whose statistics are the positive ties P, the negative
+// ties ND and the mutual negative and positive pairs NN and PP.
+//
+// At K = 1 a dyad contributes one of six points to (P, ND, NN, PP): empty
+// (0,0,0,0), one positive tie (1,0,0,0), one negative tie (0,1,0,0), one of
+// each (1,1,0,0), mutual negative (0,2,1,0), mutual positive (2,0,0,1). Their
+// convex hull is four-dimensional with six facets, found by checking every
+// hyperplane through four of the points. The estimates are finite iff the
+// mean over the pairs lies inside the hull, that is iff no facet holds all
+// the observed dyads. With D = N(N-1)/2 pairs the facets are, as a count
+// that is 0 on the facet and the direction v in (theta, negDenTheta,
+// negRecTheta, posRecTheta):
+//   P - 2 PP      positive ties without a positive tie back    (-1, -1,  0, +2)
+//   ND - 2 NN     negative ties without a negative tie back    ( 0, -1, +2,  0)
+//   NN            mutual negative pairs                        ( 0,  0, -1,  0)
+//   PP            mutual positive pairs                        ( 0,  0,  0, -1)
+//   D-(ND-NN)-PP  pairs with no tie or a lone positive tie     ( 0, +1, -1, +1)
+//   D-(P-PP)-NN   pairs with no tie or a lone negative tie     (+1, +1, +1, -1)
+// When several facets hold, the estimates run off along a positive
+// combination of their directions, every combination being possible: a
+// parameter whose entries share a sign goes that way, one whose entries
+// differ in sign has no definite direction. No negative tie (ND = 0) is the
+// second and third facets together, no positive tie the first and fourth, a
+// tie on every ordered pair the last two.
+//
+// Nothing in the per-vertex received-sign sums enters at K = 1, and by the
+// argument above no condition on them is certain. With K >= 2 and a tau that
+// is nearly 0 or 1, the condition holds only for the class pairs the fit
+// assigns; then three cases open up, each reached only by a fit whose classes
+// single out the vertices concerned (the estimate then grows until the floor
+// of tau stops it, near log(1 / Min_Tau)):
+//   - vertices that receive a positive tie from every other vertex: a class
+//     of them only has its theta run off to +infinity;
+//   - vertices that receive a negative tie from every other vertex: -infinity;
+//   - no vertex receives ties of both signs: classes that each receive one
+//     sign only let negDenTheta and the theta of the classes that receive
+//     negative ties run off to -infinity together.
+// Vertices that all have the same received-sign sum are no edge: the model
+// sees nothing else of a vertex, so with K >= 2 the classes cannot be told
+// apart, and their thetas are not fixed by the network.
+
+namespace {
+
+enum Parameter { kTheta, kNegDen, kNegRec, kPosRec, kNumParameters };
+
+const char* const kParameterNames[kNumParameters] = {"excessTrustTheta", "negDenTheta",
+                                                     "negRecTheta", "posRecTheta"};
+
+enum Facet {
+    kPositiveTiesReturned,
+    kNegativeTiesReturned,
+    kNoMutualNegative,
+    kNoMutualPositive,
+    kNoEmptyOrLonePositive,
+    kNoEmptyOrLoneNegative,
+    kNumFacets
+};
+
+// The direction of each facet, per parameter.
+const int kFacetDirection[kNumFacets][kNumParameters] = {
+    {-1, -1, 0, 2}, {0, -1, 2, 0}, {0, 0, -1, 0}, {0, 0, 0, -1}, {0, 1, -1, 1}, {1, 1, 1, -1},
+};
+
+// A warning as told: one count, the facets it stands for, and the parameter
+// named first.
+struct EdgeCase {
+    const char* statistic;
+    double value;
+    std::vector<Facet> facets;
+    Parameter first;
+    const char* sentence;
+};
+
+// The warning of an edge; combined holds the direction of every parameter
+// that some held facet moves.
+BoundaryWarning tell(const EdgeCase& edge, const Drift (&combined)[kNumParameters]) {
+    std::vector<Parameter> involved;
+    for (int p = 0; p < kNumParameters; ++p)
+        for (Facet f : edge.facets)
+            if (kFacetDirection[f][p] != 0) {
+                involved.push_back(static_cast<Parameter>(p));
+                break;
+            }
+    // The parameter named first has a definite direction where one has.
+    Parameter first = edge.first;
+    if (combined[first] == Drift::kUndetermined)
+        for (Parameter p : involved)
+            if (combined[p] != Drift::kUndetermined) {
+                first = p;
+                break;
+            }
+    BoundaryWarning warning;
+    warning.statistic = edge.statistic;
+    warning.value = edge.value;
+    warning.parameter = kParameterNames[first];
+    warning.direction = combined[first];
+    for (Parameter p : involved)
+        if (p != first) warning.alongWith.push_back({kParameterNames[p], combined[p]});
+    warning.certain = true;
+    warning.sentence = edge.sentence;
+    return warning;
+}
+
+}  // namespace
+
+NetworkCounts networkCounts(const MMExcessTrustModel& model) {
+    NetworkCounts counts;
+    counts.vertices = model.numOfVertices;
+    counts.ties = model.numOfEdges;
+    counts.negativeTies = model.negDensity;
+    counts.negativePairs = model.negReciprocity;
+    counts.positivePairs = model.posReciprocity;
+    counts.receivedSignSums = model.excessTrustDegrees;
+    counts.bothSignReceivers = model.bothSignReceivers;
+    return counts;
+}
+
+std::vector<BoundaryWarning> boundaryWarnings(const NetworkCounts& counts,
+                                              uint32_t largestNumOfClasses) {
+    std::vector<BoundaryWarning> warnings;
+    if (counts.vertices < 2) return warnings;
+    // Every count is a whole number held exactly in a double.
+    const double N = counts.vertices;
+    const double pairs = N * (N - 1) / 2;
+    const double negative = counts.negativeTies;
+    const double positive = counts.ties - negative;
+    const double nn = counts.negativePairs;
+    const double pp = counts.positivePairs;
+    const double facetCount[kNumFacets] = {
+        positive - 2 * pp,
+        negative - 2 * nn,
+        nn,
+        pp,
+        pairs - (negative - nn) - pp,
+        pairs - (positive - pp) - nn,
+    };
+    bool held[kNumFacets];
+    for (int f = 0; f < kNumFacets; ++f) held[f] = facetCount[f] == 0;
+
+    // A positive combination of the held facets' directions, any one of
+    // them: a parameter goes the way its entries agree on.
+    Drift combined[kNumParameters];
+    for (int p = 0; p < kNumParameters; ++p) {
+        bool up = false, down = false;
+        for (int f = 0; f < kNumFacets; ++f) {
+            if (!held[f]) continue;
+            up = up || kFacetDirection[f][p] > 0;
+            down = down || kFacetDirection[f][p] < 0;
+        }
+        // A parameter that no held facet moves is named by no warning.
+        if (up != down)
+            combined[p] = up ? Drift::kPlusInfinity : Drift::kMinusInfinity;
+        else
+            combined[p] = Drift::kUndetermined;
+    }
+
+    std::vector<EdgeCase> edges;
+    if (negative == 0) {
+        edges.push_back({"negative ties",
+                         0,
+                         {kNegativeTiesReturned, kNoMutualNegative},
+                         kNegDen,
+                         "The network has no negative tie, so the objective keeps rising as a "
+                         "negative tie is made ever less likely, and negative reciprocity has "
+                         "nothing to fit."});
+    } else {
+        if (held[kNoMutualNegative])
+            edges.push_back({"pairs with a negative tie each way",
+                             nn,
+                             {kNoMutualNegative},
+                             kNegRec,
+                             "No two vertices send each other negative ties, so the objective "
+                             "keeps rising as a mutual negative pair is made ever less likely."});
+        if (held[kNegativeTiesReturned])
+            edges.push_back({"negative ties without a negative tie back",
+                             facetCount[kNegativeTiesReturned],
+                             {kNegativeTiesReturned},
+                             kNegRec,
+                             "Every negative tie is returned by a negative tie, so the objective "
+                             "keeps rising as a lone negative tie is made ever less likely."});
+    }
+    if (positive == 0) {
+        edges.push_back({"positive ties",
+                         0,
+                         {kPositiveTiesReturned, kNoMutualPositive},
+                         kTheta,
+                         "The network has no positive tie, so the objective keeps rising as a "
+                         "positive tie is made ever less likely, and positive reciprocity has "
+                         "nothing to fit."});
+    } else {
+        if (held[kNoMutualPositive])
+            edges.push_back({"pairs with a positive tie each way",
+                             pp,
+                             {kNoMutualPositive},
+                             kPosRec,
+                             "No two vertices send each other positive ties, so the objective "
+                             "keeps rising as a mutual positive pair is made ever less likely."});
+        if (held[kPositiveTiesReturned])
+            edges.push_back({"positive ties without a positive tie back",
+                             facetCount[kPositiveTiesReturned],
+                             {kPositiveTiesReturned},
+                             kPosRec,
+                             "Every positive tie is returned by a positive tie, so the objective "
+                             "keeps rising as a lone positive tie is made ever less likely."});
+    }
+    if (held[kNoEmptyOrLonePositive] && held[kNoEmptyOrLoneNegative]) {
+        edges.push_back({"ordered pairs without a tie",
+                         0,
+                         {kNoEmptyOrLonePositive, kNoEmptyOrLoneNegative},
+                         kTheta,
+                         "Every ordered pair holds a tie, so the objective keeps rising as a "
+                         "missing tie is made ever less likely."});
+    } else {
+        if (held[kNoEmptyOrLonePositive])
+            edges.push_back({"pairs with no tie or a lone positive tie",
+                             0,
+                             {kNoEmptyOrLonePositive},
+                             kNegDen,
+                             "Every pair holds a negative tie or a positive tie each way, so the "
+                             "objective keeps rising as an empty pair and a lone positive tie "
+                             "are made ever less likely."});
+        if (held[kNoEmptyOrLoneNegative])
+            edges.push_back({"pairs with no tie or a lone negative tie",
+                             0,
+                             {kNoEmptyOrLoneNegative},
+                             kTheta,
+                             "Every pair holds a positive tie or a negative tie each way, so the "
+                             "objective keeps rising as an empty pair and a lone negative tie "
+                             "are made ever less likely."});
+    }
+    for (const EdgeCase& edge : edges) warnings.push_back(tell(edge, combined));
+
+    if (largestNumOfClasses < 2) return warnings;
+    const std::vector<double>& sums = counts.receivedSignSums;
+    if (sums.size() != counts.vertices) return warnings;
+    const double allOthers = N - 1;
+    if (std::all_of(sums.begin(), sums.end(), [&](double s) { return s == sums.front(); })) {
+        warnings.push_back({"distinct received-sign sums",
+                            1,
+                            "excessTrustTheta",
+                            Drift::kUndetermined,
+                            {},
+                            true,
+                            "Every vertex has the same received-sign sum, the only thing the "
+                            "model sees of a vertex, so at K >= 2 the classes cannot be told "
+                            "apart."});
+        return warnings;
+    }
+    const double trustedByAll =
+        static_cast<double>(std::count(sums.begin(), sums.end(), allOthers));
+    const double distrustedByAll =
+        static_cast<double>(std::count(sums.begin(), sums.end(), -allOthers));
+    if (trustedByAll > 0)
+        warnings.push_back({"vertices receiving a positive tie from every other vertex",
+                            trustedByAll,
+                            "excessTrustTheta",
+                            Drift::kPlusInfinity,
+                            {},
+                            false,
+                            "A class that holds only such vertices receives nothing but "
+                            "positive ties from every vertex, so its excess trust has no finite "
+                            "estimate."});
+    if (distrustedByAll > 0)
+        warnings.push_back({"vertices receiving a negative tie from every other vertex",
+                            distrustedByAll,
+                            "excessTrustTheta",
+                            Drift::kMinusInfinity,
+                            {},
+                            false,
+                            "A class that holds only such vertices receives nothing but "
+                            "negative ties from every vertex, so its excess trust has no finite "
+                            "estimate."});
+    if (counts.bothSignReceivers == 0 && positive > 0 && negative > 0)
+        warnings.push_back({"vertices receiving ties of both signs",
+                            0,
+                            "negDenTheta",
+                            Drift::kMinusInfinity,
+                            {{"excessTrustTheta", Drift::kMinusInfinity}},
+                            false,
+                            "Every vertex receives ties of one sign only, so a fit whose classes "
+                            "each receive one sign makes ever less likely a positive tie into a "
+                            "class that receives negative ones and a negative tie into the "
+                            "others."});
+    return warnings;
+}
+
+namespace {
+
+const char* driftText(Drift drift) {
+    switch (drift) {
+        case Drift::kPlusInfinity:
+            return "to +infinity";
+        case Drift::kMinusInfinity:
+            return "to -infinity";
+        default:
+            return "in no definite direction";
+    }
+}
+
+// "excessTrustTheta" names every class's value in a certain warning and one
+// class's in the others.
+std::string parameterText(const std::string& parameter, bool certain) {
+    if (parameter != "excessTrustTheta") return parameter;
+    return certain ? "excessTrustTheta (every class)" : "excessTrustTheta of such a class";
+}
+
+}  // namespace
+
+void writeBoundaryWarnings(std::ostream& out, const std::vector<BoundaryWarning>& warnings) {
+    for (const BoundaryWarning& w : warnings) {
+        // Formatted apart from out, whose flags the caller may have changed;
+        // counts are whole numbers, written in full.
+        std::ostringstream line;
+        line << std::fixed;
+        line.precision(0);
+        line << "Warning: " << w.statistic << " = " << w.value << "; ";
+        if (!w.certain) line << "at K >= 2 ";
+        line << "the fit goes on, but ";
+        if (!w.certain) line << "if its classes single out these vertices, ";
+        line << "the estimate of " << parameterText(w.parameter, w.certain);
+        if (w.direction == Drift::kUndetermined)
+            line << (w.certain ? " is not fixed by the network" : " may run off");
+        else
+            line << " will run off " << driftText(w.direction);
+        if (!w.alongWith.empty()) {
+            line << ", with ";
+            for (size_t a = 0; a < w.alongWith.size(); ++a) {
+                if (a > 0) line << (a + 1 == w.alongWith.size() ? " and " : ", ");
+                line << parameterText(w.alongWith[a].parameter, w.certain) << ' '
+                     << driftText(w.alongWith[a].drift);
+            }
+        }
+        line << ". " << w.sentence << '\n';
+        out << line.str();
+    }
+}
+
+// The threshold of an extreme parameter.
+//
+// In DyadStates.h the empty state has weight exactly 1 and every other state
+// exp(potential). Two of the parameters are by themselves the log-ratio of
+// two state probabilities in some class pair: theta_l that of a lone
+// positive tie into class l to the empty state, negDenTheta that of a pair
+// with one tie of each sign, both vertices in one class (the two thetas
+// cancel), to the empty state. Past |log(p / q)| = 53 ln 2 the smaller of p
+// and q is below 2^-53 times the larger, hence below 2^-53: adding it to 1
+// gives 1, so to double precision it is 0 and its complement 1, whatever the
+// other parameters are. The two reciprocity parameters are log odds ratios,
+// log(p(both ways) p(empty) / (p(one way) p(other way))); the two
+// probabilities on one side sum to at most 1, so their product is at most
+// 1/4, and past 104 ln 2 the product on the other side is below 2^-106 and
+// one of its factors below 2^-53. The bounds are close to tight: a search
+// over the other parameters at K = 1 finds sets with every probability above
+// 2^-53 up to, in units of ln 2 for a positive and a negative value: theta
+// 51 and 51.4, negDenTheta 52 and 53, negRecTheta 102.4 and 98.7,
+// posRecTheta 102.4 and 99.6.
+std::vector<std::string> extremeParameters(const std::vector<double>& excessTrustTheta,
+                                           double negDenTheta, double negRecTheta,
+                                           double posRecTheta) {
+    std::vector<std::string> names;
+    // Written so that a value that is not a number counts as extreme.
+    auto beyond = [](double value, double limit) { return !(std::fabs(value) <= limit); };
+    for (size_t k = 0; k < excessTrustTheta.size(); ++k)
+        if (beyond(excessTrustTheta[k], kExtremeLogRatio))
+            names.push_back("excessTrustTheta[" + std::to_string(k) + "]");
+    if (beyond(negDenTheta, kExtremeLogRatio)) names.push_back("negDenTheta");
+    if (beyond(negRecTheta, kExtremeLogOddsRatio)) names.push_back("negRecTheta");
+    if (beyond(posRecTheta, kExtremeLogOddsRatio)) names.push_back("posRecTheta");
+    return names;
+}
+
+}  // namespace korvane
