@@ -44,8 +44,9 @@ struct Columns {
 
 // A column option as a field index: a position from 1 within the first
 // row's fields, or a header name (case does not matter).
-size_t resolveColumn(const std::string& column, const char* role, const std::vector<std::string>* header,
-                     size_t fields, const std::string& fileName, uint64_t firstLine) {
+size_t resolveColumn(const std::string& column, const char* role,
+                     const std::vector<std::string>* header, size_t fields,
+                     const std::string& fileName, uint64_t firstLine) {
     if (isPosition(column)) {
         const unsigned long long position = std::stoull(column.size() > 18 ? "0" : column);
         if (position < 1 || position > fields)
@@ -55,7 +56,8 @@ size_t resolveColumn(const std::string& column, const char* role, const std::vec
         return static_cast<size_t>(position - 1);
     }
     if (header == nullptr)
-        throw UsageError("--" + std::string(role) + " " + quoted(column) + " is a name, but " + fileName +
+        throw UsageError("--" + std::string(role) + " " + quoted(column) + " is a name, but " +
+                         fileName +
                          " has no header row (give --header yes, or the column's position)");
     const std::string wanted = lowered(withoutBlanks(column));
     std::string names;
@@ -92,27 +94,30 @@ class RowReader {
 public:
     RowReader(const std::string& fileName, const PrepareOptions& options, TieCollector& ties,
               const Columns& columns, size_t fields)
-        : name(fileName), picked(columns), expectedFields(fields), constantSign(options.constantSign),
+        : name(fileName),
+          picked(columns),
+          expectedFields(fields),
+          constantSign(options.constantSign),
           collector(ties) {}
 
     void add(const std::vector<std::string_view>& fields, uint64_t line) {
         if (fields.size() != expectedFields)
             throw InputError(name + ", line " + std::to_string(line) + ": " +
-                             std::to_string(fields.size()) + " field" + (fields.size() == 1 ? "" : "s") +
-                             ", but the rows before have " + std::to_string(expectedFields) +
-                             " (a ragged row)");
+                             std::to_string(fields.size()) + " field" +
+                             (fields.size() == 1 ? "" : "s") + ", but the rows before have " +
+                             std::to_string(expectedFields) + " (a ragged row)");
         double value = constantSign != 0 ? constantSign : 1.0;
         if (picked.value) {
             const std::string_view text = fields[*picked.value];
             if (!readNumber(text, value))
-                throw InputError(name + ", line " + std::to_string(line) + ": the value in column " +
-                                 std::to_string(*picked.value + 1) + " is " +
-                                 (withoutBlanks(text).empty() ? std::string("empty")
-                                                              : quoted(text)) +
-                                 ", not a number");
+                throw InputError(
+                    name + ", line " + std::to_string(line) + ": the value in column " +
+                    std::to_string(*picked.value + 1) + " is " +
+                    (withoutBlanks(text).empty() ? std::string("empty") : quoted(text)) +
+                    ", not a number");
         }
-        collector.addLine(withoutBlanks(fields[picked.source]), withoutBlanks(fields[picked.target]),
-                          value, line);
+        collector.addLine(withoutBlanks(fields[picked.source]),
+                          withoutBlanks(fields[picked.target]), value, line);
     }
 
 private:
@@ -151,11 +156,14 @@ DelimitedLayout readDelimited(std::FILE* file, const std::string& fileName,
     bool header = options.header == HeaderRow::Yes || (options.header == HeaderRow::Auto && named);
     if (options.header == HeaderRow::Auto && !named) {
         Columns guess;
-        guess.source = resolveColumn(options.sourceColumn, "source", nullptr, fields, fileName, first.line);
-        guess.target = resolveColumn(options.targetColumn, "target", nullptr, fields, fileName, first.line);
+        guess.source =
+            resolveColumn(options.sourceColumn, "source", nullptr, fields, fileName, first.line);
+        guess.target =
+            resolveColumn(options.targetColumn, "target", nullptr, fields, fileName, first.line);
         if (options.constantSign == 0) {
             if (!options.valueColumn.empty())
-                guess.value = resolveColumn(options.valueColumn, "value", nullptr, fields, fileName, first.line);
+                guess.value = resolveColumn(options.valueColumn, "value", nullptr, fields, fileName,
+                                            first.line);
             else if (fields >= 3)
                 guess.value = 2;
         }
@@ -166,11 +174,14 @@ DelimitedLayout readDelimited(std::FILE* file, const std::string& fileName,
 
     const std::vector<std::string>* names = header ? &first.fields : nullptr;
     Columns columns;
-    columns.source = resolveColumn(options.sourceColumn, "source", names, fields, fileName, first.line);
-    columns.target = resolveColumn(options.targetColumn, "target", names, fields, fileName, first.line);
+    columns.source =
+        resolveColumn(options.sourceColumn, "source", names, fields, fileName, first.line);
+    columns.target =
+        resolveColumn(options.targetColumn, "target", names, fields, fileName, first.line);
     if (options.constantSign == 0) {
         if (!options.valueColumn.empty())
-            columns.value = resolveColumn(options.valueColumn, "value", names, fields, fileName, first.line);
+            columns.value =
+                resolveColumn(options.valueColumn, "value", names, fields, fileName, first.line);
         else if (fields >= 3 && columns.source != 2 && columns.target != 2)
             columns.value = 2;
     }

@@ -15,11 +15,11 @@ namespace korvane::prepare {
 struct DelimitedLayout {
     Delimiter delimiter = Delimiter::Auto;
     bool headerRow = false;
-    size_t fields = 0;                // per row
+    size_t fields = 0;                  // per row
     std::string source, target, value;  // the columns, as "1" or "2 (target)"; value empty: none
     uint64_t commentLines = 0;
     uint64_t blankLines = 0;
-    uint64_t rows = 0;                // data rows read
+    uint64_t rows = 0;  // data rows read
 };
 
 // Reads an edge list into the collector: finds the delimiter and header row

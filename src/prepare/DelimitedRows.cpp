@@ -13,10 +13,14 @@ const unsigned char kParserOptions = CSV_STRICT | CSV_STRICT_FINI;
 
 char delimiterChar(Delimiter delimiter) {
     switch (delimiter) {
-        case Delimiter::Comma: return ',';
-        case Delimiter::Semicolon: return ';';
-        case Delimiter::Tab: return '\t';
-        default: return ' ';
+        case Delimiter::Comma:
+            return ',';
+        case Delimiter::Semicolon:
+            return ';';
+        case Delimiter::Tab:
+            return '\t';
+        default:
+            return ' ';
     }
 }
 
@@ -33,8 +37,10 @@ void configure(csv_parser& parser, Delimiter delimiter) {
 // without one gets it, so that its row ends. False on a quoting error.
 bool parseLine(csv_parser& parser, std::string_view line, void (*field)(void*, size_t, void*),
                void (*rowEnd)(int, void*), void* data) {
-    if (csv_parse(&parser, line.data(), line.size(), field, rowEnd, data) < line.size()) return false;
-    return (!line.empty() && line.back() == '\n') || csv_parse(&parser, "\n", 1, field, rowEnd, data) == 1;
+    if (csv_parse(&parser, line.data(), line.size(), field, rowEnd, data) < line.size())
+        return false;
+    return (!line.empty() && line.back() == '\n') ||
+           csv_parse(&parser, "\n", 1, field, rowEnd, data) == 1;
 }
 
 // The line without its line end.
@@ -80,11 +86,16 @@ std::string_view blanksAsSpaces(std::string_view line, bool& inQuote, std::strin
 
 const char* delimiterName(Delimiter delimiter) {
     switch (delimiter) {
-        case Delimiter::Comma: return "comma";
-        case Delimiter::Semicolon: return "semicolon";
-        case Delimiter::Tab: return "tab";
-        case Delimiter::Blank: return "blanks";
-        default: return "detected";
+        case Delimiter::Comma:
+            return "comma";
+        case Delimiter::Semicolon:
+            return "semicolon";
+        case Delimiter::Tab:
+            return "tab";
+        case Delimiter::Blank:
+            return "blanks";
+        default:
+            return "detected";
     }
 }
 
@@ -141,7 +152,9 @@ private:
 };
 
 DelimitedRows::DelimitedRows(std::FILE* file, std::string fileName, Delimiter delimiter)
-    : name(std::move(fileName)), source(std::make_unique<LineSource>(file, name)), chosen(delimiter) {
+    : name(std::move(fileName)),
+      source(std::make_unique<LineSource>(file, name)),
+      chosen(delimiter) {
     // Read ahead: the first rows choose the delimiter; they are replayed.
     std::string_view line;
     uint64_t number = 0;
@@ -178,7 +191,8 @@ void DelimitedRows::chooseDelimiter() {
         bool quoted = false;
         std::string scratch;
         for (const SampleLine& line : sample) {
-            if (counts.fields == 0 && !quoted && (isBlankLine(line.text) || isCommentLine(line.text)))
+            if (counts.fields == 0 && !quoted &&
+                (isBlankLine(line.text) || isCommentLine(line.text)))
                 continue;
             std::string_view text = line.text;
             if (candidate == Delimiter::Blank) text = blanksAsSpaces(text, quoted, scratch);
@@ -200,7 +214,8 @@ void DelimitedRows::chooseDelimiter() {
     Delimiter best = Delimiter::Auto;
     size_t bestFields = 0;
     Delimiter firstSplitting = Delimiter::Auto;  // splits the first row, at least
-    for (Delimiter candidate : {Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon, Delimiter::Blank}) {
+    for (Delimiter candidate :
+         {Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon, Delimiter::Blank}) {
         const std::vector<size_t> counts = countFields(candidate);
         if (counts.empty()) continue;
         if (firstSplitting == Delimiter::Auto && counts[0] >= 2) firstSplitting = candidate;
@@ -215,7 +230,8 @@ void DelimitedRows::chooseDelimiter() {
     chosen = best != Delimiter::Auto ? best : firstSplitting;
     if (chosen == Delimiter::Auto) {
         bool anyRow = false;
-        for (const SampleLine& line : sample) anyRow = anyRow || !(isBlankLine(line.text) || isCommentLine(line.text));
+        for (const SampleLine& line : sample)
+            anyRow = anyRow || !(isBlankLine(line.text) || isCommentLine(line.text));
         if (!anyRow) {
             chosen = Delimiter::Comma;  // nothing to split: the reading finds no row
             return;
@@ -268,8 +284,8 @@ void DelimitedRows::feed(std::string_view line, uint64_t number) {
     if (chosen == Delimiter::Blank) line = blanksAsSpaces(line, inQuote, blankLine);
     rowLength += line.size();
     if (rowLength > kLongestRow)
-        throw InputError(name + ", line " + std::to_string(rowLine) + ": the row runs on for more than " +
-                         std::to_string(kLongestRow) +
+        throw InputError(name + ", line " + std::to_string(rowLine) +
+                         ": the row runs on for more than " + std::to_string(kLongestRow) +
                          " bytes (a quoted field that is never closed?)");
     if (!parseLine(parser, line, onField, onRowEnd, this)) quotingError(number);
     if (splitLine)

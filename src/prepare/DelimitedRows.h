@@ -88,8 +88,8 @@ private:
     bool splitLine = false;  // a second row ended on one line
     uint64_t rowLine = 0;
     size_t rowLength = 0;
-    bool inQuote = false;    // blanks: whether a tab is inside a quoted field
-    std::string blankLine;   // blanks: the line with its tabs outside quotes made spaces
+    bool inQuote = false;   // blanks: whether a tab is inside a quoted field
+    std::string blankLine;  // blanks: the line with its tabs outside quotes made spaces
 };
 
 }  // namespace korvane::prepare

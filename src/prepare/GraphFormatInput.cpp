@@ -22,7 +22,8 @@ std::string lowered(std::string text) {
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // igraph's reason for its last error (it names the line for parse errors).
@@ -117,14 +118,16 @@ const Attribute* findAttribute(const std::vector<Attribute>& attributes, const s
 std::string namesOf(const std::vector<Attribute>& attributes) {
     if (attributes.empty()) return "none";
     std::string names;
-    for (const Attribute& attribute : attributes) names += (names.empty() ? "" : ", ") + attribute.name;
+    for (const Attribute& attribute : attributes)
+        names += (names.empty() ? "" : ", ") + attribute.name;
     return names;
 }
 
 // A numeric attribute value as label text: integers without a fraction.
 std::string numberText(double value) {
     char text[64];
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9.007199254740992e15)
+    if (std::isfinite(value) && value == std::floor(value) &&
+        std::fabs(value) < 9.007199254740992e15)
         std::snprintf(text, sizeof text, "%.0f", value);
     else
         std::snprintf(text, sizeof text, "%.17g", value);
@@ -164,13 +167,19 @@ GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::stri
     Graph loaded;
     igraph_error_t status = IGRAPH_SUCCESS;
     switch (format) {
-        case InputFormat::GraphML: status = igraph_read_graph_graphml(&loaded.graph, file, 0); break;
-        case InputFormat::Gml: status = igraph_read_graph_gml(&loaded.graph, file); break;
-        default: status = igraph_read_graph_pajek(&loaded.graph, file); break;
+        case InputFormat::GraphML:
+            status = igraph_read_graph_graphml(&loaded.graph, file, 0);
+            break;
+        case InputFormat::Gml:
+            status = igraph_read_graph_gml(&loaded.graph, file);
+            break;
+        default:
+            status = igraph_read_graph_pajek(&loaded.graph, file);
+            break;
     }
     if (status != IGRAPH_SUCCESS)
-        throw InputError(fileName + ": cannot be read as a " + formatName(format) + " file: " +
-                         (lastReason.empty() ? igraph_strerror(status) : lastReason));
+        throw InputError(fileName + ": cannot be read as a " + formatName(format) +
+                         " file: " + (lastReason.empty() ? igraph_strerror(status) : lastReason));
     loaded.loaded = true;
     const igraph_t& graph = loaded.graph;
 
@@ -186,7 +195,8 @@ GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::stri
         label = findAttribute(vertexAttributes, options.vertexLabel);
         if (label == nullptr)
             throw InputError(fileName + ": no vertex attribute '" + options.vertexLabel +
-                             "' for --vertex-label; the vertices have " + namesOf(vertexAttributes));
+                             "' for --vertex-label; the vertices have " +
+                             namesOf(vertexAttributes));
     } else {
         for (const char* name : {"name", "label", "id"})
             if ((label = findAttribute(vertexAttributes, name)) != nullptr) break;
@@ -212,7 +222,7 @@ GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::stri
         const size_t before = ties.labels().size();
         vertexId[static_cast<size_t>(v)] = ties.labels().intern(text);
         if (ties.labels().size() == before)
- throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has the " +
+            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has the " +
                              labelName + " '" + text + "' of vertex " +
                              std::to_string(vertexId[static_cast<size_t>(v)] + 1) +
                              " (in file order); choose a vertex attribute that tells them apart "
@@ -232,7 +242,8 @@ GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::stri
             for (const char* name : {"sign", "weight"})
                 if ((value = findAttribute(edgeAttributes, name)) != nullptr) break;
             if (value == nullptr && layout.edges > 0)
-                throw InputError(fileName + ": the edges have no attribute sign or weight (they have " +
+                throw InputError(fileName +
+                                 ": the edges have no attribute sign or weight (they have " +
                                  namesOf(edgeAttributes) +
                                  "): name the one with the sign with --value, or give every tie "
                                  "one sign with --constant-sign");

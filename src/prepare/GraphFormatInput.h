@@ -20,10 +20,10 @@ InputFormat formatOfText(const std::string& firstBytes);
 // What was found in a graph file, for the summary.
 struct GraphLayout {
     bool directed = true;
-    uint64_t vertices = 0;     // in the file
+    uint64_t vertices = 0;  // in the file
     uint64_t edges = 0;
-    std::string vertexLabel;   // the vertex attribute, empty: the vertex numbers
-    std::string value;         // the edge attribute, empty: none (constant sign)
+    std::string vertexLabel;  // the vertex attribute, empty: the vertex numbers
+    std::string value;        // the edge attribute, empty: none (constant sign)
 };
 
 // Reads a GraphML, GML or Pajek file through igraph into the collector, one

@@ -50,7 +50,8 @@ InputFormat chooseFormat(const PrepareOptions& options, const InputFile& input) 
     char bytes[64];
     const size_t got = std::fread(bytes, 1, sizeof bytes, input.get());
     if (std::fseek(input.get(), 0, SEEK_SET) != 0)
-        throw InputError("cannot read " + options.input + " from its start: " + std::strerror(errno));
+        throw InputError("cannot read " + options.input +
+                         " from its start: " + std::strerror(errno));
     return formatOfText(std::string(bytes, got));
 }
 
@@ -58,13 +59,16 @@ std::string describeDelimited(const std::string& name, const DelimitedLayout& la
                               int constantSign) {
     std::ostringstream text;
     text << "korvane-prepare: " << name << ": " << delimiterName(layout.delimiter) << "-delimited, "
-         << layout.fields << " fields, " << (layout.headerRow ? "a header row" : "no header row") << ", "
-         << layout.commentLines << " comment and " << layout.blankLines << " blank lines skipped\n"
-         << "korvane-prepare: sender column " << layout.source << ", receiver column " << layout.target;
+         << layout.fields << " fields, " << (layout.headerRow ? "a header row" : "no header row")
+         << ", " << layout.commentLines << " comment and " << layout.blankLines
+         << " blank lines skipped\n"
+         << "korvane-prepare: sender column " << layout.source << ", receiver column "
+         << layout.target;
     if (!layout.value.empty())
         text << ", value column " << layout.value << "\n";
     else
-        text << ", no value column: every tie is " << (constantSign < 0 ? "negative" : "positive") << "\n";
+        text << ", no value column: every tie is " << (constantSign < 0 ? "negative" : "positive")
+             << "\n";
     return text.str();
 }
 
@@ -80,13 +84,13 @@ std::string describeGraph(const std::string& name, InputFormat format, const Gra
     if (!layout.value.empty())
         text << ", values from the edge attribute " << layout.value << "\n";
     else
-        text << ", no values: every tie is " << (constantSign < 0 ? "negative" : "positive") << "\n";
+        text << ", no values: every tie is " << (constantSign < 0 ? "negative" : "positive")
+             << "\n";
     return text.str();
 }
 
-int prepare(const PrepareOptions& options, std::ostream& err) {
-    const OutputNames names = OutputNames::of(options.output);
-    checkOutputLocation(names, options.input);
+// Reads the input into the collector; the summary's account of how.
+SummaryText readInput(const PrepareOptions& options, TieCollector& collector) {
     const InputFile input(options.input);
     const InputFormat format = chooseFormat(options, input);
     if (format != InputFormat::Delimited && !options.delimitedOnlyGiven.empty())
@@ -95,58 +99,85 @@ int prepare(const PrepareOptions& options, std::ostream& err) {
     if (format == InputFormat::Delimited && !options.vertexLabel.empty())
         throw UsageError("--vertex-label is for graph formats; " + options.input +
                          " is read as a delimited file");
-
-    const SignRule rule(options.positiveMin, options.negativeMax);
-    TieCollector collector(rule, options.repeated);
     SummaryText summary;
     if (format == InputFormat::Delimited) {
-        const DelimitedLayout layout = readDelimited(input.get(), options.input, options, collector);
+        const DelimitedLayout layout =
+            readDelimited(input.get(), options.input, options, collector);
         summary.input = describeDelimited(options.input, layout, options.constantSign);
     } else {
-        const GraphLayout layout = readGraphFormat(format, input.get(), options.input, options, collector);
+        const GraphLayout layout =
+            readGraphFormat(format, input.get(), options.input, options, collector);
         summary.input = describeGraph(options.input, format, layout, options.constantSign);
         summary.unit = "edge";
     }
+    return summary;
+}
 
+// Output position -> label number, and the summary's words for the order.
+std::vector<uint32_t> vertexOrder(const PrepareOptions& options, const VertexLabels& labels,
+                                  std::string& description) {
+    const bool integers = labels.allIntegers();
+    const std::string firstText =
+        integers ? "" : std::string(labels.label(labels.firstNonIntegerLabel()));
+    if (options.order == VertexOrder::Numeric && !integers)
+        throw InputError(options.input + ": the vertex label '" + firstText +
+                         "' is not an integer, so --vertex-order numeric cannot sort the labels");
+    if (options.order != VertexOrder::Appearance && integers) {
+        description =
+            "every label is an integer: vertices numbered in ascending order of their "
+            "labels";
+        return labels.numericOrder();
+    }
+    description = "vertices numbered in order of first appearance";
+    if (options.order == VertexOrder::Auto)
+        description += " (the label '" + firstText + "' is not an integer)";
+    return labels.appearanceOrder();
+}
+
+// Every kind of line that can be left out under the options, found or not.
+std::vector<DroppedKind> droppedKinds(const PrepareOptions& options, const SignRule& rule,
+                                      const TieCollector& collector,
+                                      const RepeatedPairLines& repeats) {
+    const std::string neither = rule.describeNeither();
+    std::vector<DroppedKind> kinds = {{"self-ties", &collector.selfTies},
+                                      {"empty vertex labels", &collector.emptyLabels}};
+    if (options.repeated == RepeatPolicy::Sum) {
+        kinds.push_back({"repeats added to a pair", &repeats.repeated});
+        kinds.push_back({"pairs summing to " + (neither == "0" ? neither : "a value " + neither),
+                         &repeats.sumWithoutSign});
+    } else {
+        kinds.push_back(
+            {std::string("repeated pairs (") + repeatPolicyName(options.repeated) + " stands)",
+             &repeats.repeated});
+        kinds.push_back({"values " + neither, &collector.withoutSign});
+    }
+    return kinds;
+}
+
+int prepare(const PrepareOptions& options, std::ostream& err) {
+    const OutputNames names = OutputNames::of(options.output);
+    checkOutputLocation(names, options.input);
+
+    const SignRule rule(options.positiveMin, options.negativeMax);
+    TieCollector collector(rule, options.repeated);
+    SummaryText summary = readInput(options, collector);
     VertexLabels& labels = collector.labels();
     labels.releaseIndex();
-    if (options.order == VertexOrder::Numeric && !labels.allIntegers())
-        throw InputError(options.input + ": the vertex label '" +
-                         std::string(labels.label(labels.firstNonIntegerLabel())) +
-                         "' is not an integer, so --vertex-order numeric cannot sort the labels");
-    const bool numeric = options.order != VertexOrder::Appearance && labels.allIntegers() && labels.size() > 0;
-    summary.vertexOrder = numeric ? "every label is an integer: vertices numbered in ascending order of their labels"
-                                  : "vertices numbered in order of first appearance";
-    if (!numeric && options.order == VertexOrder::Auto && labels.size() > 0)
-        summary.vertexOrder += " (the label '" + std::string(labels.label(labels.firstNonIntegerLabel())) +
-                               "' is not an integer)";
-
     RepeatedPairLines repeats;
+    const std::vector<uint32_t> order = vertexOrder(options, labels, summary.vertexOrder);
     const PreparedNetwork network =
-        resolveRepeatedPairs(collector.takeTies(), numeric ? labels.numericOrder() : labels.appearanceOrder(),
-                             options.repeated, rule, repeats);
+        resolveRepeatedPairs(collector.takeTies(), order, options.repeated, rule, repeats);
     if (network.ties.empty())
-        throw InputError(options.input + ": no tie remains (" +
-                         std::to_string(collector.selfTies.count()) + " self-ties, " +
-                         std::to_string(collector.withoutSign.count() + repeats.sumWithoutSign.count()) +
-                         " without a sign, " + std::to_string(collector.emptyLabels.count()) +
-                         " with an empty label left out), and korvane needs at least one");
+        throw InputError(
+            options.input + ": no tie remains (" + std::to_string(collector.selfTies.count()) +
+            " self-ties, " +
+            std::to_string(collector.withoutSign.count() + repeats.sumWithoutSign.count()) +
+            " without a sign, " + std::to_string(collector.emptyLabels.count()) +
+            " with an empty label left out), and korvane needs at least one");
 
     writePreparedFiles(names, network, labels, options.input);
 
-    const std::string neither = rule.describeNeither();
-    summary.dropped.push_back({"self-ties", &collector.selfTies});
-    summary.dropped.push_back({"empty vertex labels", &collector.emptyLabels});
-    if (options.repeated == RepeatPolicy::Sum) {
-        summary.dropped.push_back({"repeats added to a pair", &repeats.repeated});
-        summary.dropped.push_back({"pairs summing to " + (neither == "0" ? neither : "a value " + neither),
-                                   &repeats.sumWithoutSign});
-    } else {
-        summary.dropped.push_back({std::string("repeated pairs (") + repeatPolicyName(options.repeated) +
-                                       " stands)",
-                                   &repeats.repeated});
-        summary.dropped.push_back({"values " + neither, &collector.withoutSign});
-    }
+    summary.dropped = droppedKinds(options, rule, collector, repeats);
     summary.verticesLeftOut = network.verticesLeftOut;
     summary.written = names.network + ", " + names.vertices + ", " + names.configuration;
     printSummary(err, summary, countNetwork(network));

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -22,17 +23,22 @@ const char* const kFooter =
     "Columns are positions from 1 or header names. A summary of the network and of every line "
     "left out goes to standard error.\n"
     "Exit status: 0 done; 1 the input cannot be used (missing, unreadable, a malformed row, an "
-    "unknown column, no tie left); 2 bad command line; 3 the output cannot be written.";
+    "unknown column, no tie left); 2 bad command line; 3 the output cannot be written.\n";
 
 }  // namespace
 
 const char* formatName(InputFormat format) {
     switch (format) {
-        case InputFormat::Delimited: return "delimited";
-        case InputFormat::GraphML: return "GraphML";
-        case InputFormat::Gml: return "GML";
-        case InputFormat::Pajek: return "Pajek";
-        default: return "detected";
+        case InputFormat::Delimited:
+            return "delimited";
+        case InputFormat::GraphML:
+            return "GraphML";
+        case InputFormat::Gml:
+            return "GML";
+        case InputFormat::Pajek:
+            return "Pajek";
+        default:
+            return "detected";
     }
 }
 
@@ -49,40 +55,47 @@ int parseCommandLine(const std::vector<std::string>& arguments, PrepareOptions& 
                    "beside it")
         ->required();
 
+    // Choices are read as text and mapped here, so that the help lists the
+    // words and nothing else is taken.
     const std::map<std::string, InputFormat> formats = {{"auto", InputFormat::Auto},
                                                         {"delimited", InputFormat::Delimited},
                                                         {"graphml", InputFormat::GraphML},
                                                         {"gml", InputFormat::Gml},
                                                         {"pajek", InputFormat::Pajek}};
-    app.add_option("--format", options.format,
-                   "auto (by the file name's extension, else by its first line), delimited, "
-                   "graphml, gml or pajek")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->default_str("auto");
+    std::string format = "auto";
+    app.add_option("--format", format,
+                   "By the file name's extension, else by its first line (auto); or named")
+        ->check(CLI::IsMember({"auto", "delimited", "graphml", "gml", "pajek"}, CLI::ignore_case))
+        ->capture_default_str();
 
-    const std::map<std::string, Delimiter> delimiters = {
-        {"auto", Delimiter::Auto},          {"comma", Delimiter::Comma}, {",", Delimiter::Comma},
-        {"tab", Delimiter::Tab},            {"semicolon", Delimiter::Semicolon},
-        {";", Delimiter::Semicolon},        {"blank", Delimiter::Blank}, {"blanks", Delimiter::Blank}};
-    CLI::Option* delimiter =
-        app.add_option("--delimiter", options.delimiter,
-                       "auto, comma, tab, semicolon or blank (runs of spaces and tabs)")
-            ->transform(CLI::CheckedTransformer(delimiters, CLI::ignore_case))
-            ->default_str("auto");
+    const std::map<std::string, Delimiter> delimiters = {{"auto", Delimiter::Auto},
+                                                         {"comma", Delimiter::Comma},
+                                                         {"tab", Delimiter::Tab},
+                                                         {"semicolon", Delimiter::Semicolon},
+                                                         {"blank", Delimiter::Blank}};
+    std::string delimiter = "auto";
+    CLI::Option* delimiterOption =
+        app.add_option(
+               "--delimiter", delimiter,
+               "Detected from the first rows (auto), or named; blank: runs of spaces and tabs")
+            ->check(CLI::IsMember({"auto", "comma", "tab", "semicolon", "blank"}, CLI::ignore_case))
+            ->capture_default_str();
 
     const std::map<std::string, HeaderRow> headers = {
         {"auto", HeaderRow::Auto}, {"yes", HeaderRow::Yes}, {"no", HeaderRow::No}};
-    CLI::Option* header =
-        app.add_option("--header", options.header,
-                       "yes, no or auto: the first row is a header when a column is a number "
-                       "in the second row but not in the first, or columns are named")
-            ->transform(CLI::CheckedTransformer(headers, CLI::ignore_case))
-            ->default_str("auto");
+    std::string header = "auto";
+    CLI::Option* headerOption =
+        app.add_option("--header", header,
+                       "auto: the first row is a header when its value (without a value column: "
+                       "its sender and receiver) is not a number but the second row's is, or "
+                       "when a column is named")
+            ->check(CLI::IsMember({"auto", "yes", "no"}, CLI::ignore_case))
+            ->capture_default_str();
 
     CLI::Option* source = app.add_option("--source", options.sourceColumn, "The sender column")
-                              ->default_str("1");
+                              ->capture_default_str();
     CLI::Option* target = app.add_option("--target", options.targetColumn, "The receiver column")
-                              ->default_str("2");
+                              ->capture_default_str();
     CLI::Option* value = app.add_option(
         "--value", options.valueColumn,
         "The value column (default: the third, when there is one; with two columns every tie "
@@ -92,16 +105,15 @@ int parseCommandLine(const std::vector<std::string>& arguments, PrepareOptions& 
                    "name, label or id, the first there is)");
 
     std::string constantSign;
-    CLI::Option* constant =
-        app.add_option("--constant-sign", constantSign,
-                       "+1 or -1: read no value, every tie has this sign")
-            ->check(CLI::IsMember({"+1", "1", "-1"}))
-            ->excludes(value);
+    CLI::Option* constant = app.add_option("--constant-sign", constantSign,
+                                           "+1 or -1: read no value, every tie has this sign")
+                                ->check(CLI::IsMember({"+1", "1", "-1"}))
+                                ->excludes(value);
     value->excludes(constant);
 
-    CLI::Option* positive = app.add_option(
-        "--positive-min", options.positiveMin,
-        "Values of at least this are positive ties (default: values above 0)");
+    CLI::Option* positive =
+        app.add_option("--positive-min", options.positiveMin,
+                       "Values of at least this are positive ties (default: values above 0)");
     CLI::Option* negative = app.add_option(
         "--negative-max", options.negativeMax,
         "Values of at most this are negative ties (default: values below 0); values in "
@@ -111,20 +123,22 @@ int parseCommandLine(const std::vector<std::string>& arguments, PrepareOptions& 
 
     const std::map<std::string, RepeatPolicy> policies = {
         {"first", RepeatPolicy::First}, {"last", RepeatPolicy::Last}, {"sum", RepeatPolicy::Sum}};
-    app.add_option("--repeated", options.repeated,
+    std::string repeated = "first";
+    app.add_option("--repeated", repeated,
                    "A repeated ordered pair keeps its first line's tie, its last line's, or the "
-                   "sign of the sum of its values: first, last or sum")
-        ->transform(CLI::CheckedTransformer(policies, CLI::ignore_case))
-        ->default_str("first");
+                   "sign of the sum of its values")
+        ->check(CLI::IsMember({"first", "last", "sum"}, CLI::ignore_case))
+        ->capture_default_str();
 
     const std::map<std::string, VertexOrder> orders = {{"auto", VertexOrder::Auto},
                                                        {"appearance", VertexOrder::Appearance},
                                                        {"numeric", VertexOrder::Numeric}};
-    app.add_option("--vertex-order", options.order,
-                   "auto (numeric when every label is an integer, else order of first "
-                   "appearance), appearance or numeric")
-        ->transform(CLI::CheckedTransformer(orders, CLI::ignore_case))
-        ->default_str("auto");
+    std::string order = "auto";
+    app.add_option("--vertex-order", order,
+                   "auto: by value when every label is an integer, else in order of first "
+                   "appearance")
+        ->check(CLI::IsMember({"auto", "appearance", "numeric"}, CLI::ignore_case))
+        ->capture_default_str();
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
@@ -142,6 +156,16 @@ int parseCommandLine(const std::vector<std::string>& arguments, PrepareOptions& 
         err << "korvane-prepare: " << message << "\n";
         return PREPARE_USAGE_ERROR;
     };
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    options.format = formats.at(lower(format));
+    options.delimiter = delimiters.at(lower(delimiter));
+    options.header = headers.at(lower(header));
+    options.repeated = policies.at(lower(repeated));
+    options.order = orders.at(lower(order));
     if (!constantSign.empty()) options.constantSign = constantSign == "-1" ? -1 : 1;
     for (const std::optional<double>& bound : {options.positiveMin, options.negativeMax})
         if (bound && !std::isfinite(*bound)) return usage("a threshold must be a finite number");
@@ -157,12 +181,11 @@ int parseCommandLine(const std::vector<std::string>& arguments, PrepareOptions& 
     if (options.header == HeaderRow::No) {
         for (const std::string* column :
              {&options.sourceColumn, &options.targetColumn, &options.valueColumn})
-            if (!column->empty() &&
-                column->find_first_not_of("0123456789") != std::string::npos)
+            if (!column->empty() && column->find_first_not_of("0123456789") != std::string::npos)
                 return usage("column '" + *column + "' is a name, but --header no says there is " +
                              "no header row to find it in");
     }
-    for (CLI::Option* given : {delimiter, header, source, target})
+    for (CLI::Option* given : {delimiterOption, headerOption, source, target})
         if (given->count() > 0) options.delimitedOnlyGiven.push_back(given->get_name());
     return -1;
 }

@@ -29,7 +29,7 @@ struct PrepareOptions {
     HeaderRow header = HeaderRow::Auto;
     std::string sourceColumn = "1";  // a position from 1, or a header name
     std::string targetColumn = "2";
-    std::string valueColumn;         // empty: the third column when there is one
+    std::string valueColumn;  // empty: the third column when there is one
     // Graph formats: the edge attribute of the value (empty: sign, else
     // weight) and the vertex attribute of the labels (empty: name, label or
     // id, the first there is).

@@ -17,7 +17,8 @@ NetworkCounts countNetwork(const PreparedNetwork& network) {
     const size_t ahead = 32;
     for (size_t i = 0; i < ties.size(); ++i) {
         if (i + ahead < ties.size()) __builtin_prefetch(&rowStart[ties[i + ahead].target]);
-        if (i + ahead / 2 < ties.size()) __builtin_prefetch(&ties[rowStart[ties[i + ahead / 2].target]]);
+        if (i + ahead / 2 < ties.size())
+            __builtin_prefetch(&ties[rowStart[ties[i + ahead / 2].target]]);
         const RawTie& tie = ties[i];
         (tie.value > 0 ? counts.positive : counts.negative) += 1;
         if (tie.source > tie.target) continue;  // each pair once, from its lower vertex
@@ -55,7 +56,8 @@ void printSummary(std::ostream& err, const SummaryText& text, const NetworkCount
         const std::vector<uint64_t> first = kind.lines->firstLines();
         if (!first.empty()) {
             where = " (" + text.unit + (kind.lines->count() > 1 ? "s " : " ");
-            for (size_t i = 0; i < first.size(); ++i) where += (i ? ", " : "") + std::to_string(first[i]);
+            for (size_t i = 0; i < first.size(); ++i)
+                where += (i ? ", " : "") + std::to_string(first[i]);
             if (kind.lines->count() > first.size()) where += ", ...";
             where += ")";
         }

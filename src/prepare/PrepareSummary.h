@@ -37,8 +37,8 @@ struct SummaryText {
     std::string unit = "line";         // "line" or "edge": what the numbers count
     std::vector<DroppedKind> dropped;  // every kind that could occur, found or not
     uint64_t verticesLeftOut = 0;
-    std::string vertexOrder;           // how the vertices are numbered
-    std::string written;               // the files written
+    std::string vertexOrder;  // how the vertices are numbered
+    std::string written;      // the files written
 };
 
 // Writes the summary: how the input was read, the counts, every kind of line

@@ -72,7 +72,8 @@ public:
         if (closed != 0) fail("cannot write " + target);
     }
     void rename() {
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) fail("cannot rename " + temporary + " to " + target);
+        if (std::rename(temporary.c_str(), target.c_str()) != 0)
+            fail("cannot rename " + temporary + " to " + target);
         renamed = true;
     }
 
@@ -129,7 +130,8 @@ void writeVertices(PendingFile& file, const PreparedNetwork& network, const Vert
         const std::string_view label = labels.label(network.labelOf[v]);
         if (needsQuotes(label)) {
             quoted.resize(label.size() * 2 + 2);
-            const size_t length = csv_write(quoted.data(), quoted.size(), label.data(), label.size());
+            const size_t length =
+                csv_write(quoted.data(), quoted.size(), label.data(), label.size());
             file.put(std::string_view(quoted.data(), length));
         } else {
             file.put(label);
@@ -142,7 +144,8 @@ void writeVertices(PendingFile& file, const PreparedNetwork& network, const Vert
 
 OutputNames OutputNames::of(const std::string& output) {
     std::string name = output;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+        name.resize(name.size() - 4);
     return OutputNames{output, name + ".vertices.tsv", name + ".conf"};
 }
 
@@ -150,7 +153,12 @@ void checkOutputLocation(const OutputNames& names, const std::string& input) {
     const std::string directory = directoryOf(names.network);
     struct stat info;
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw OutputError("the output directory " + directory + " does not exist or is no directory");
+        throw OutputError("the output directory " + directory +
+                          " does not exist or is no directory");
+    // Found before the input is read, not after.
+    if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        throw OutputError("cannot write into the output directory " + directory + ": " +
+                          std::strerror(errno));
     for (const std::string* name : {&names.network, &names.vertices, &names.configuration}) {
         if (input != "-" && sameFile(*name, input))
             throw OutputError(*name + " is the input file; choose another OUTPUT");
@@ -162,7 +170,8 @@ void checkOutputLocation(const OutputNames& names, const std::string& input) {
 void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network,
                         const VertexLabels& labels, const std::string& input) {
     std::error_code error;
-    const std::string absolute = std::filesystem::absolute(names.network, error).lexically_normal().string();
+    const std::string absolute =
+        std::filesystem::absolute(names.network, error).lexically_normal().string();
     if (error || absolute.find_first_of("\t\n\r") != std::string::npos)
         throw OutputError("the path of " + names.network +
                           " cannot go into a configuration file (it holds a tab or a line end)");

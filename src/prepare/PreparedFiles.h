@@ -18,8 +18,9 @@ struct OutputNames {
     static OutputNames of(const std::string& output);
 };
 
-// Throws OutputError when the directory of the files does not exist or is
-// not a directory, or when one of the files would replace the input.
+// Throws OutputError when the directory of the files does not exist, is not
+// a directory or cannot be written into, or when one of the files would
+// replace the input or is a directory.
 void checkOutputLocation(const OutputNames& names, const std::string& input);
 
 // Writes the network file (N, then "sender<TAB>receiver<TAB>value" per tie,

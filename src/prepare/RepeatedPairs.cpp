@@ -34,12 +34,14 @@ void flagSort(RawTie* begin, RawTie* end, int shift) {
     for (size_t d = 0; d < 256; ++d) {
         while (next[d] < start[d + 1]) {
             RawTie tie = begin[next[d]];
-            for (size_t to = digit(tie); to != d; to = digit(tie)) std::swap(tie, begin[next[to]++]);
+            for (size_t to = digit(tie); to != d; to = digit(tie))
+                std::swap(tie, begin[next[to]++]);
             begin[next[d]++] = tie;
         }
     }
     for (size_t d = 0; d < 256; ++d)
-        if (start[d + 1] - start[d] > 1) flagSort(begin + start[d], begin + start[d + 1], shift - 8);
+        if (start[d + 1] - start[d] > 1)
+            flagSort(begin + start[d], begin + start[d + 1], shift - 8);
 }
 
 // Puts the ties in order of source, target and line; returns where each
@@ -58,9 +60,12 @@ std::vector<uint64_t> sortBySourceAndTarget(GrowingArray<RawTie>& ties, size_t v
 
 const char* repeatPolicyName(RepeatPolicy policy) {
     switch (policy) {
-        case RepeatPolicy::Last: return "last";
-        case RepeatPolicy::Sum: return "sum";
-        default: return "first";
+        case RepeatPolicy::Last:
+            return "last";
+        case RepeatPolicy::Sum:
+            return "sum";
+        default:
+            return "first";
     }
 }
 

@@ -44,7 +44,7 @@ struct PreparedNetwork {
 };
 
 struct RepeatedPairLines {
-    DroppedLines repeated;        // lines of a pair besides the one that stands (or the first, with Sum)
+    DroppedLines repeated;  // lines of a pair besides the one that stands (or the first, with Sum)
     DroppedLines sumWithoutSign;  // Sum: the first line of each pair whose sum has no sign
 };
 

@@ -61,7 +61,8 @@ inline void VertexLabels::fetchSlot(const Key& key) const {
     else if (key.value < direct.size())
         __builtin_prefetch(&direct[key.value]);
     else
-        __builtin_prefetch(&numbers[numberHash(static_cast<uint32_t>(key.value)) & (numbers.size() - 1)]);
+        __builtin_prefetch(
+            &numbers[numberHash(static_cast<uint32_t>(key.value)) & (numbers.size() - 1)]);
 }
 
 inline void VertexLabels::fetchLabel(const Key& key) const {

@@ -84,11 +84,11 @@ private:
     void growText();
     void growNumbers();
 
-    GrowingArray<char> bytes;        // the records, one after the other
-    GrowingArray<uint64_t> starts;   // label number -> its record in bytes
-    std::vector<uint64_t> slots;   // 0 empty; else hash's top 24 bits << 40 | (record + 1)
-    std::vector<uint64_t> numbers; // 0 empty; else number << 32 | (label + 1)
-    std::vector<uint32_t> direct;  // 0 empty; else label + 1, at the number's place
+    GrowingArray<char> bytes;       // the records, one after the other
+    GrowingArray<uint64_t> starts;  // label number -> its record in bytes
+    std::vector<uint64_t> slots;    // 0 empty; else hash's top 24 bits << 40 | (record + 1)
+    std::vector<uint64_t> numbers;  // 0 empty; else number << 32 | (label + 1)
+    std::vector<uint32_t> direct;   // 0 empty; else label + 1, at the number's place
     size_t textCount = 0;
     size_t numberCount = 0;
     uint32_t firstNonInteger = kNone;

@@ -35,8 +35,8 @@ TEST_F(PrepareEndToEndTest, PreparedNetworkFitsInModeZero) {
     EXPECT_EQ("", test_files::readFile(path("stdout.txt")));
 
     ASSERT_EQ(0, ::mkdir(path("fit").c_str(), 0755));
-    const e2e::ProgramResult fitted =
-        e2e::runInDirectory(KORVANE_EXE, {"0", path("market.conf"), path("fit"), "2", "1", "2"}, dir);
+    const e2e::ProgramResult fitted = e2e::runInDirectory(
+        KORVANE_EXE, {"0", path("market.conf"), path("fit"), "2", "1", "2"}, dir);
     ASSERT_TRUE(fitted.exited()) << fitted.describe();
     EXPECT_EQ(0, fitted.exitStatus) << test_files::readFile(path("stderr.txt"));
     const std::string model = test_files::readFile(path("fit/bestModel_2_30_30.txt"));

@@ -32,7 +32,8 @@ std::vector<std::string> mixedLabels() {
     }
     labels.push_back("");
     std::vector<std::string> repeated;
-    for (int copy = 0; copy < 3; ++copy) repeated.insert(repeated.end(), labels.begin(), labels.end());
+    for (int copy = 0; copy < 3; ++copy)
+        repeated.insert(repeated.end(), labels.begin(), labels.end());
     std::shuffle(repeated.begin(), repeated.end(), std::mt19937(7));
     return repeated;
 }
@@ -64,9 +65,9 @@ TEST(VertexLabelsTest, NumericOrderByValueThenText) {
     ASSERT_TRUE(labels.allIntegers());
     std::vector<std::string> sorted;
     for (uint32_t id : labels.numericOrder()) sorted.emplace_back(labels.label(id));
-    EXPECT_EQ((std::vector<std::string>{"-2", "-0", "0", "+3", "9", "010", "10",
-                                        "18446744073709551616"}),
-              sorted);
+    EXPECT_EQ(
+        (std::vector<std::string>{"-2", "-0", "0", "+3", "9", "010", "10", "18446744073709551616"}),
+        sorted);
 }
 
 struct NumberCase {
@@ -77,10 +78,13 @@ struct NumberCase {
 
 TEST(NumberTextTest, ValuesAreWholeFiniteDecimalNumbers) {
     const NumberCase cases[] = {
-        {"1", true, 1},      {"-1", true, -1},       {" +3 ", true, 3},   {"2.5", true, 2.5},
+        {"1", true, 1},      {"-1", true, -1},
+        {" +3 ", true, 3},   {"2.5", true, 2.5},
         {"1e3", true, 1000}, {"1234567890123456789", true, 1234567890123456789.0},
-        {"", false, 0},      {"-", false, 0},        {"1x", false, 0},    {"nan", false, 0},
-        {"inf", false, 0},   {"+-1", false, 0},      {"0x10", false, 0},  {"1 2", false, 0},
+        {"", false, 0},      {"-", false, 0},
+        {"1x", false, 0},    {"nan", false, 0},
+        {"inf", false, 0},   {"+-1", false, 0},
+        {"0x10", false, 0},  {"1 2", false, 0},
     };
     for (const NumberCase& c : cases) {
         double value = 0;
