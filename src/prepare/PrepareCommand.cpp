@@ -104,10 +104,12 @@ SummaryText readInput(const PrepareOptions& options, TieCollector& collector) {
         const DelimitedLayout layout =
             readDelimited(input.get(), options.input, options, collector);
         summary.input = describeDelimited(options.input, layout, options.constantSign);
+        summary.valuesRead = !layout.value.empty();
     } else {
         const GraphLayout layout =
             readGraphFormat(format, input.get(), options.input, options, collector);
         summary.input = describeGraph(options.input, format, layout, options.constantSign);
+        summary.valuesRead = !layout.value.empty();
         summary.unit = "edge";
     }
     return summary;
@@ -134,22 +136,25 @@ std::vector<uint32_t> vertexOrder(const PrepareOptions& options, const VertexLab
     return labels.appearanceOrder();
 }
 
-// Every kind of line that can be left out under the options, found or not.
+// Every kind of line that can be left out under the options, found or not
+// (values without a sign only when values were read).
 std::vector<DroppedKind> droppedKinds(const PrepareOptions& options, const SignRule& rule,
                                       const TieCollector& collector,
-                                      const RepeatedPairLines& repeats) {
+                                      const RepeatedPairLines& repeats, bool valuesRead) {
     const std::string neither = rule.describeNeither();
     std::vector<DroppedKind> kinds = {{"self-ties", &collector.selfTies},
                                       {"empty vertex labels", &collector.emptyLabels}};
     if (options.repeated == RepeatPolicy::Sum) {
         kinds.push_back({"repeats added to a pair", &repeats.repeated});
-        kinds.push_back({"pairs summing to " + (neither == "0" ? neither : "a value " + neither),
-                         &repeats.sumWithoutSign});
+        if (valuesRead)
+            kinds.push_back(
+                {"pairs summing to " + (neither == "0" ? neither : "a value " + neither),
+                 &repeats.sumWithoutSign});
     } else {
         kinds.push_back(
             {std::string("repeated pairs (") + repeatPolicyName(options.repeated) + " stands)",
              &repeats.repeated});
-        kinds.push_back({"values " + neither, &collector.withoutSign});
+        if (valuesRead) kinds.push_back({"values " + neither, &collector.withoutSign});
     }
     return kinds;
 }
@@ -177,7 +182,7 @@ int prepare(const PrepareOptions& options, std::ostream& err) {
 
     writePreparedFiles(names, network, labels, options.input);
 
-    summary.dropped = droppedKinds(options, rule, collector, repeats);
+    summary.dropped = droppedKinds(options, rule, collector, repeats, summary.valuesRead);
     summary.verticesLeftOut = network.verticesLeftOut;
     summary.written = names.network + ", " + names.vertices + ", " + names.configuration;
     printSummary(err, summary, countNetwork(network));

@@ -35,6 +35,7 @@ struct DroppedKind {
 struct SummaryText {
     std::string input;                 // how the input was read, one line or more
     std::string unit = "line";         // "line" or "edge": what the numbers count
+    bool valuesRead = false;           // false: every tie has one constant sign
     std::vector<DroppedKind> dropped;  // every kind that could occur, found or not
     uint64_t verticesLeftOut = 0;
     std::string vertexOrder;  // how the vertices are numbered

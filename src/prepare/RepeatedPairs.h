@@ -51,8 +51,9 @@ struct RepeatedPairLines {
 // Orders the ties by order (output position -> label number, a permutation
 // of all labelCount labels), settles repeated pairs by the policy (with Sum,
 // rule signs the sums) and numbers the vertices that some tie names densely
-// in that order. Linear in ties and labels, but for the sort within each
-// vertex's ties; works in place, with 8 bytes a label besides.
+// in that order. Linear in ties and labels (a radix sort by sender), but for
+// the comparison sort of each sender's ties; works on the ties in place,
+// with about 24 bytes a label besides.
 PreparedNetwork resolveRepeatedPairs(GrowingArray<RawTie> ties, const std::vector<uint32_t>& order,
                                      RepeatPolicy policy, const SignRule& rule,
                                      RepeatedPairLines& dropped);
