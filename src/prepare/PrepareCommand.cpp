@@ -166,6 +166,9 @@ int prepare(const PrepareOptions& options, std::ostream& err) {
     const SignRule rule(options.positiveMin, options.negativeMax);
     TieCollector collector(rule, options.repeated);
     SummaryText summary = readInput(options, collector);
+    if (summary.valuesRead)
+        summary.input += "korvane-prepare: signs: " + rule.describe() +
+                         (options.repeated == RepeatPolicy::Sum ? ", of each pair's sum\n" : "\n");
     VertexLabels& labels = collector.labels();
     labels.releaseIndex();
     RepeatedPairLines repeats;
