@@ -1,0 +1,284 @@
+#include "prepare/GraphFormatInput.h"
+
+#include <igraph.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "prepare/NumberText.h"
+#include "prepare/PrepareError.h"
+
+namespace korvane::prepare {
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// igraph's reason for its last error (it names the line for parse errors).
+std::string lastReason;
+
+void keepReason(const char* reason, const char*, int, igraph_error_t) {
+    lastReason = reason != nullptr ? reason : "";
+    IGRAPH_FINALLY_FREE();
+}
+
+std::vector<std::string> warnings;
+void keepWarning(const char* reason, const char*, int) {
+    if (warnings.size() < 5) warnings.emplace_back(reason != nullptr ? reason : "");
+}
+
+// igraph's settings for one reading: attributes kept in C structures, and
+// errors and warnings handed back instead of ending the process or being
+// printed; the previous settings come back afterwards.
+class IgraphSession {
+public:
+    IgraphSession()
+        : attributes(igraph_set_attribute_table(&igraph_cattribute_table)),
+          errors(igraph_set_error_handler(keepReason)),
+          warningHandler(igraph_set_warning_handler(keepWarning)) {
+        lastReason.clear();
+        warnings.clear();
+    }
+    ~IgraphSession() {
+        igraph_set_warning_handler(warningHandler);
+        igraph_set_error_handler(errors);
+        igraph_set_attribute_table(attributes);
+    }
+    IgraphSession(const IgraphSession&) = delete;
+    IgraphSession& operator=(const IgraphSession&) = delete;
+
+private:
+    igraph_attribute_table_t* attributes;
+    igraph_error_handler_t* errors;
+    igraph_warning_handler_t* warningHandler;
+};
+
+class Graph {
+public:
+    Graph() = default;
+    ~Graph() {
+        if (loaded) igraph_destroy(&graph);
+    }
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+    igraph_t graph;
+    bool loaded = false;
+};
+
+struct Attribute {
+    std::string name;
+    igraph_attribute_type_t type;
+};
+
+std::vector<Attribute> attributesOf(const igraph_t& graph, igraph_attribute_elemtype_t kind) {
+    igraph_strvector_t graphNames, vertexNames, edgeNames;
+    igraph_vector_int_t graphTypes, vertexTypes, edgeTypes;
+    igraph_strvector_init(&graphNames, 0);
+    igraph_strvector_init(&vertexNames, 0);
+    igraph_strvector_init(&edgeNames, 0);
+    igraph_vector_int_init(&graphTypes, 0);
+    igraph_vector_int_init(&vertexTypes, 0);
+    igraph_vector_int_init(&edgeTypes, 0);
+    igraph_cattribute_list(&graph, &graphNames, &graphTypes, &vertexNames, &vertexTypes, &edgeNames,
+                           &edgeTypes);
+    const bool vertex = kind == IGRAPH_ATTRIBUTE_VERTEX;
+    const igraph_strvector_t& names = vertex ? vertexNames : edgeNames;
+    const igraph_vector_int_t& types = vertex ? vertexTypes : edgeTypes;
+    std::vector<Attribute> found;
+    for (igraph_integer_t i = 0; i < igraph_strvector_size(&names); ++i)
+        found.push_back(Attribute{igraph_strvector_get(&names, i),
+                                  static_cast<igraph_attribute_type_t>(VECTOR(types)[i])});
+    igraph_strvector_destroy(&graphNames);
+    igraph_strvector_destroy(&vertexNames);
+    igraph_strvector_destroy(&edgeNames);
+    igraph_vector_int_destroy(&graphTypes);
+    igraph_vector_int_destroy(&vertexTypes);
+    igraph_vector_int_destroy(&edgeTypes);
+    return found;
+}
+
+const Attribute* findAttribute(const std::vector<Attribute>& attributes, const std::string& name) {
+    for (const Attribute& attribute : attributes)
+        if (attribute.name == name) return &attribute;
+    return nullptr;
+}
+
+std::string namesOf(const std::vector<Attribute>& attributes) {
+    if (attributes.empty()) return "none";
+    std::string names;
+    for (const Attribute& attribute : attributes)
+        names += (names.empty() ? "" : ", ") + attribute.name;
+    return names;
+}
+
+// A numeric attribute value as label text: integers without a fraction.
+std::string numberText(double value) {
+    char text[64];
+    if (std::isfinite(value) && value == std::floor(value) &&
+        std::fabs(value) < 9.007199254740992e15)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+}  // namespace
+
+InputFormat formatOfName(const std::string& fileName) {
+    const std::string name = lowered(fileName);
+    if (endsWith(name, ".graphml") || endsWith(name, ".xml")) return InputFormat::GraphML;
+    if (endsWith(name, ".gml")) return InputFormat::Gml;
+    if (endsWith(name, ".net") || endsWith(name, ".paj")) return InputFormat::Pajek;
+    return InputFormat::Delimited;
+}
+
+InputFormat formatOfText(const std::string& firstBytes) {
+    size_t i = 0;
+    if (firstBytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+    while (i < firstBytes.size() && std::isspace(static_cast<unsigned char>(firstBytes[i]))) ++i;
+    const std::string rest = lowered(firstBytes.substr(i, 16));
+    if (rest.compare(0, 1, "<") == 0) return InputFormat::GraphML;
+    if (rest.compare(0, 9, "*vertices") == 0) return InputFormat::Pajek;
+    if (rest.compare(0, 7, "creator") == 0 || rest.compare(0, 7, "version") == 0)
+        return InputFormat::Gml;
+    if (rest.compare(0, 5, "graph") == 0) {
+        size_t j = 5;
+        while (j < rest.size() && std::isspace(static_cast<unsigned char>(rest[j]))) ++j;
+        if (j < rest.size() && rest[j] == '[') return InputFormat::Gml;
+    }
+    return InputFormat::Delimited;
+}
+
+GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::string& fileName,
+                            const PrepareOptions& options, TieCollector& ties) {
+    IgraphSession session;
+    Graph loaded;
+    igraph_error_t status = IGRAPH_SUCCESS;
+    switch (format) {
+        case InputFormat::GraphML:
+            status = igraph_read_graph_graphml(&loaded.graph, file, 0);
+            break;
+        case InputFormat::Gml:
+            status = igraph_read_graph_gml(&loaded.graph, file);
+            break;
+        default:
+            status = igraph_read_graph_pajek(&loaded.graph, file);
+            break;
+    }
+    if (status != IGRAPH_SUCCESS)
+        throw InputError(fileName + ": cannot be read as a " + formatName(format) +
+                         " file: " + (lastReason.empty() ? igraph_strerror(status) : lastReason));
+    loaded.loaded = true;
+    const igraph_t& graph = loaded.graph;
+
+    GraphLayout layout;
+    layout.directed = igraph_is_directed(&graph);
+    layout.vertices = static_cast<uint64_t>(igraph_vcount(&graph));
+    layout.edges = static_cast<uint64_t>(igraph_ecount(&graph));
+
+    // The labels: numbered in file order, each once.
+    const std::vector<Attribute> vertexAttributes = attributesOf(graph, IGRAPH_ATTRIBUTE_VERTEX);
+    const Attribute* label = nullptr;
+    if (!options.vertexLabel.empty()) {
+        label = findAttribute(vertexAttributes, options.vertexLabel);
+        if (label == nullptr)
+            throw InputError(fileName + ": no vertex attribute '" + options.vertexLabel +
+                             "' for --vertex-label; the vertices have " +
+                             namesOf(vertexAttributes));
+    } else {
+        for (const char* name : {"name", "label", "id"})
+            if ((label = findAttribute(vertexAttributes, name)) != nullptr) break;
+    }
+    if (label != nullptr && label->type != IGRAPH_ATTRIBUTE_STRING &&
+        label->type != IGRAPH_ATTRIBUTE_NUMERIC)
+        throw InputError(fileName + ": the vertex attribute '" + label->name +
+                         "' is neither text nor a number and cannot label the vertices");
+    layout.vertexLabel = label != nullptr ? label->name : "";
+    const std::string labelName = label != nullptr ? label->name : "vertex number";
+    std::vector<uint32_t> vertexId(static_cast<size_t>(layout.vertices));
+    for (igraph_integer_t v = 0; v < igraph_vcount(&graph); ++v) {
+        std::string text;
+        if (label == nullptr)
+            text = std::to_string(v + (format == InputFormat::Pajek ? 1 : 0));
+        else if (label->type == IGRAPH_ATTRIBUTE_STRING)
+            text = VAS(&graph, label->name.c_str(), v);
+        else
+            text = numberText(VAN(&graph, label->name.c_str(), v));
+        if (text.empty())
+            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has an empty " +
+                             labelName);
+        const size_t before = ties.labels().size();
+        vertexId[static_cast<size_t>(v)] = ties.labels().intern(text);
+        if (ties.labels().size() == before)
+            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has the " +
+                             labelName + " '" + text + "' of vertex " +
+                             std::to_string(vertexId[static_cast<size_t>(v)] + 1) +
+                             " (in file order); choose a vertex attribute that tells them apart "
+                             "with --vertex-label");
+    }
+
+    // The values: the named edge attribute, else sign or weight.
+    const std::vector<Attribute> edgeAttributes = attributesOf(graph, IGRAPH_ATTRIBUTE_EDGE);
+    const Attribute* value = nullptr;
+    if (options.constantSign == 0) {
+        if (!options.valueColumn.empty()) {
+            value = findAttribute(edgeAttributes, options.valueColumn);
+            if (value == nullptr)
+                throw InputError(fileName + ": no edge attribute '" + options.valueColumn +
+                                 "' for --value; the edges have " + namesOf(edgeAttributes));
+        } else {
+            for (const char* name : {"sign", "weight"})
+                if ((value = findAttribute(edgeAttributes, name)) != nullptr) break;
+            if (value == nullptr && layout.edges > 0)
+                throw InputError(fileName +
+                                 ": the edges have no attribute sign or weight (they have " +
+                                 namesOf(edgeAttributes) +
+                                 "): name the one with the sign with --value, or give every tie "
+                                 "one sign with --constant-sign");
+        }
+        if (value != nullptr && value->type != IGRAPH_ATTRIBUTE_NUMERIC &&
+            value->type != IGRAPH_ATTRIBUTE_STRING)
+            throw InputError(fileName + ": the edge attribute '" + value->name +
+                             "' is neither a number nor text");
+    }
+    layout.value = value != nullptr ? value->name : "";
+
+    for (igraph_integer_t e = 0; e < igraph_ecount(&graph); ++e) {
+        const uint64_t number = static_cast<uint64_t>(e) + 1;
+        double sign = options.constantSign;
+        if (value != nullptr) {
+            if (value->type == IGRAPH_ATTRIBUTE_NUMERIC) {
+                sign = EAN(&graph, value->name.c_str(), e);
+                if (!std::isfinite(sign))
+                    throw InputError(fileName + ": edge " + std::to_string(number) + " has no " +
+                                     value->name + " (or one that is not a finite number)");
+            } else {
+                const char* text = EAS(&graph, value->name.c_str(), e);
+                if (!readNumber(text, sign))
+                    throw InputError(fileName + ": edge " + std::to_string(number) + " has the " +
+                                     value->name + " '" + text + "', not a number");
+            }
+        }
+        igraph_integer_t from = 0, to = 0;
+        igraph_edge(&graph, e, &from, &to);
+        const uint32_t source = vertexId[static_cast<size_t>(from)];
+        const uint32_t target = vertexId[static_cast<size_t>(to)];
+        ties.addTie(source, target, sign, number);
+        if (!layout.directed && source != target) ties.addTie(target, source, sign, number);
+    }
+    return layout;
+}
+
+}  // namespace korvane::prepare
