@@ -36,14 +36,16 @@ void ConvergenceAccount::add(const RunRecord& record, bool possibleBound) {
         return;
     }
     entries.push_back({record.run, record.bound, record.fit.ending, record.fit.tested,
-                       record.fit.largestChange,
-                       record.marks(), record.marked()});
+                       record.fit.largestChange, record.marks(), record.marked(),
+                       !record.extremeParameters.empty()});
 }
 
 void ConvergenceAccount::write(std::ostream& out) const {
     const int total = static_cast<int>(entries.size()) + impossible;
     if (total == 0) return;
     int converged = 0, atLimit = 0, newtonCut = 0, marked = 0;
+    int atLimitFinite = 0;  // at the limit without a parameter at infinity
+    int atInfinity = 0;
     std::vector<double> changes;
     // Fits without a test to meet (fixed iterations) cannot converge by it.
     bool fixedIterations = !entries.empty();
@@ -54,9 +56,13 @@ void ConvergenceAccount::write(std::ostream& out) const {
             case FitOutcome::Ending::NewtonNoStep:
             case FitOutcome::Ending::NewtonSingular: ++newtonCut; break;
             case FitOutcome::Ending::IterationLimit:
-            case FitOutcome::Ending::Abandoned: ++atLimit; break;
+            case FitOutcome::Ending::Abandoned:
+                ++atLimit;
+                if (!entry.extreme) ++atLimitFinite;
+                break;
         }
         if (entry.marked) ++marked;
+        if (entry.extreme) ++atInfinity;
         if (!std::isnan(entry.largestChange)) changes.push_back(entry.largestChange);
     }
     out << "Convergence account of " << counted(total, terms.fit, terms.fits);
@@ -80,13 +86,21 @@ void ConvergenceAccount::write(std::ostream& out) const {
     }
     if (terms.boundsComparable) writeBounds(out);
     if (marked > 0) writeMarked(out, marked);
-    if (atLimit > 0 && !fixedIterations)
-        out << "  " << atLimit << " of " << counted(total, terms.fit, terms.fits) << " stopped at the iteration limit before converging: raise "
+    // Runs whose parameters run off to infinity do not converge with more
+    // iterations either: the advice is for the others.
+    if (atLimitFinite > 0 && !fixedIterations)
+        out << "  " << atLimitFinite << " of " << counted(total, terms.fit, terms.fits)
+            << " stopped at the iteration limit before converging: raise "
                "Max_Num_Of_EM_Iterations (now "
             << terms.iterationLimit << ")"
             << (terms.suggestModeOne
                     ? "; mode 1, with several E-steps per iteration, converges in fewer iterations"
                     : "")
+            << std::endl;
+    if (atInfinity > 0)
+        out << "  " << atInfinity << " of " << counted(total, terms.fit, terms.fits)
+            << " ended with a parameter at infinity: no number of iterations gives it a finite "
+               "estimate (see the warnings before the first run, if any)"
             << std::endl;
 }
 

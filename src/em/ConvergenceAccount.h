@@ -48,6 +48,7 @@ private:
         double largestChange;
         std::string marks;
         bool marked;
+        bool extreme;  // a parameter at infinity
     };
     void writeBounds(std::ostream& out) const;
     void writeMarked(std::ostream& out, int marked) const;

@@ -17,6 +17,7 @@
 #include "format/AtomicWrite.h"
 #include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
+#include "model/signed/Identifiability.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/BestFiles.h"
@@ -107,6 +108,10 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     setNumOfClasses(numOfClasses);
     model->setMinTau(minTau);
     model->setMinAlpha(minAlpha);
+    // Before the first run: a statistic at the edge of its range puts an
+    // estimate at infinity, whatever the runs do.
+    writeBoundaryWarnings(
+        std::cerr, boundaryWarnings(networkCounts(*model), static_cast<uint32_t>(numOfClasses)));
 }
 
 void EMEngine::setData(const char* dataFile, int fileFormat, const char* delim) {
@@ -365,6 +370,9 @@ void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
                          std::unique_ptr<NRMMExcessTrustModel>* owner) {
     const double llh = record.bound;
     record.run = static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run);
+    record.extremeParameters =
+        extremeParameters(fitted->excessTrustTheta, fitted->negDenTheta, fitted->negRecTheta,
+                          fitted->posRecTheta);
     console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
     std::ostringstream line;
     line << std::fixed << std::setprecision(start.outputPrecision)

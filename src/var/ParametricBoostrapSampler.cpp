@@ -25,6 +25,7 @@
 #include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
+#include "model/signed/Identifiability.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/ConfigurationFile.h"
@@ -549,6 +550,9 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     }
     result.record.run = sampleIndex;
     result.record.bound = result.bestCLL;
+    result.record.extremeParameters =
+        extremeParameters(bestModel->excessTrustTheta, bestModel->negDenTheta,
+                          bestModel->negRecTheta, bestModel->posRecTheta);
     // The parameter file needs no memberships: a held estimate keeps only
     // its parameters.
     DoubleMatrix().swap(bestModel->tau);

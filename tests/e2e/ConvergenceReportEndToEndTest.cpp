@@ -35,6 +35,11 @@ struct ReportRow {
 
 void PrintTo(const ReportRow& row, std::ostream* os) { *os << row.name; }
 
+// The parameters that the fits of the all-negative network leave at infinity.
+const std::string kNegativeExtremes =
+    "extreme:excessTrustTheta[0],extreme:excessTrustTheta[1],extreme:negDenTheta,"
+    "extreme:posRecTheta";
+
 // The table without its processor seconds (the seventh column).
 std::string withoutSeconds(const std::string& table) {
     std::istringstream lines(table);
@@ -164,21 +169,67 @@ INSTANTIATE_TEST_SUITE_P(
                   {"converged -", "converged -", "converged -"},
                   {"Convergence account of 3 runs: 3 converged, 0 stopped at the iteration limit\n",
                    "; 3 of 3 runs within 1e-06 of it (relative)\n"}},
-        // Every tie negative: runs end on a cut Newton iteration, one with a
-        // bound that cannot be a result, counted apart.
+        // Every tie negative: the network says before the first run that the
+        // thetas run off to minus infinity; the runs end with them there,
+        // on cut Newton iterations, one with a bound that cannot be a
+        // result, counted apart.
         ReportRow{"AllNegativeTiesCutNewtonShort",
                   "all-negative-20.txt",
                   {"0", "conf.txt", "out", "2", "1", "4"},
                   "",
                   1,
                   "out/runs_2_30_30.tsv",
-                  {"limit newton-cut:10", "limit newton-cut:6", "newton-singular newton-cut:16",
-                   "converged newton-cut:2"},
-                  {"Convergence account of 4 runs: 1 converged, 1 stopped at the iteration "
+                  {"limit " + kNegativeExtremes + ",newton-cut:10",
+                   "limit " + kNegativeExtremes + ",newton-cut:6",
+                   "newton-singular extreme:excessTrustTheta[0],extreme:excessTrustTheta[1],"
+                   "extreme:negDenTheta,extreme:negRecTheta,extreme:posRecTheta,newton-cut:16",
+                   "converged " + kNegativeExtremes + ",newton-cut:2"},
+                  {"Warning: positive ties = 0; the fit goes on, but the estimate of "
+                   "excessTrustTheta (every class) will run off to -infinity",
+                   "Convergence account of 4 runs: 1 converged, 1 stopped at the iteration "
                    "limit, 1 ended on a Newton iteration cut short, 1 ended with a bound that "
                    "cannot be a result\n",
                    "  marked: 3 runs (a parameter at infinity, or a Newton iteration cut short): "
-                   "run 1 newton-cut:10; run 3 newton-cut:16; run 4 newton-cut:2\n"}},
+                   "run 1 " + kNegativeExtremes + ",newton-cut:10; run 3 ",
+                   "  3 of 4 runs ended with a parameter at infinity: no number of iterations "
+                   "gives it a finite estimate"}},
+        // Highland tribes: every tie is returned in sign, so both
+        // reciprocity parameters run off to infinity, which the warnings say
+        // before the first run; at K = 1 the runs agree, at the limit, with
+        // negDenTheta past what a double resolves, and are not advised to
+        // take more iterations.
+        ReportRow{"HighlandEveryTieReturned",
+                  "highland-tribes.txt",
+                  {"0", "conf.txt", "out", "1", "1", "2"},
+                  "",
+                  0,
+                  "out/runs_1_30_30.tsv",
+                  {"limit extreme:negDenTheta", "limit extreme:negDenTheta"},
+                  {"Warning: negative ties without a negative tie back = 0; the fit goes on, "
+                   "but the estimate of negRecTheta will run off to +infinity, with negDenTheta "
+                   "to -infinity.",
+                   "Warning: positive ties without a positive tie back = 0; the fit goes on, "
+                   "but the estimate of posRecTheta will run off to +infinity",
+                   "Convergence account of 2 runs: 0 converged, 2 stopped at the iteration "
+                   "limit\n",
+                   "  marked: 2 runs (a parameter at infinity, or a Newton iteration cut short): "
+                   "run 1 extreme:negDenTheta; run 2 extreme:negDenTheta\n",
+                   "  2 of 2 runs ended with a parameter at infinity"}},
+        // At three classes the Newton curvature turns singular in every
+        // M-step and every parameter ends past the threshold.
+        ReportRow{"HighlandThreeClassesSingular",
+                  "highland-tribes.txt",
+                  {"1", "conf.txt", "out", "3", "1", "2"},
+                  "",
+                  0,
+                  "out/runs_3_30_30.tsv",
+                  {"newton-singular extreme:negDenTheta,extreme:negRecTheta,"
+                   "extreme:posRecTheta,newton-cut:30",
+                   "newton-singular extreme:excessTrustTheta[0],extreme:excessTrustTheta[1],"
+                   "extreme:excessTrustTheta[2],extreme:negDenTheta,extreme:negRecTheta,"
+                   "extreme:posRecTheta,newton-cut:30"},
+                  {"Convergence account of 2 runs: 0 converged, 0 stopped at the iteration "
+                   "limit, 2 ended on a Newton iteration cut short\n"}},
         // The refits of a bootstrap run their fixed iterations; one of these
         // samples meets a singular curvature in every M-step.
         ReportRow{"BootstrapRefitsRunFixedIterations",

@@ -152,7 +152,8 @@ TEST_F(ImpossibleBoundEndToEnd, ShowsTheFirstSingularPivotOfEachRunInRunOrder) {
     ASSERT_EQ(1, estimate("4", "1", "4").exitStatus);
     EXPECT_EQ(oneThread, readFile(at("stderr.txt")));
     const std::string first = "src/math/ludcmp.cpp:26: pivot: Assertion `fabs(big)>1e-30' failed.\n";
-    EXPECT_EQ(0u, oneThread.find(first + "... and 9 more singular pivots in this run\n"))
+    EXPECT_EQ(0u, e2e::withoutBoundaryWarnings(oneThread)
+                      .find(first + "... and 9 more singular pivots in this run\n"))
         << oneThread;
     size_t shown = 0;
     for (size_t at = oneThread.find(first); at != std::string::npos;

@@ -222,6 +222,20 @@ inline std::string withoutConvergenceAccount(const std::string& errors) {
     return kept;
 }
 
+// Standard error without the warnings about the network given before the
+// first run (lines that start with "Warning: ").
+inline std::string withoutBoundaryWarnings(const std::string& errors) {
+    std::string kept;
+    size_t start = 0;
+    while (start < errors.size()) {
+        size_t end = errors.find('\n', start);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        if (errors.compare(start, 9, "Warning: ") != 0) kept += errors.substr(start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
 }  // namespace e2e
 
 #endif

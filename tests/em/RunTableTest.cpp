@@ -152,8 +152,18 @@ TEST(ConvergenceAccountTest, CountsEndingsFindsTheBestAndAdvisesOnTheLimit) {
         "extreme:negRecTheta,newton-cut:3\n"
         "  1 of 5 runs stopped at the iteration limit before converging: raise "
         "Max_Num_Of_EM_Iterations (now 30); mode 1, with several E-steps per iteration, "
-        "converges in fewer iterations\n",
+        "converges in fewer iterations\n"
+        "  1 of 5 runs ended with a parameter at infinity: no number of iterations gives it a "
+        "finite estimate (see the warnings before the first run, if any)\n",
         mixed);
+    // Runs at the limit with a parameter at infinity get no advice to raise
+    // the limit.
+    const std::string atInfinity =
+        accountOf({{record(1, -9.0, E::IterationLimit, 0, {"negDenTheta"}), true}},
+                  estimationTerms(true));
+    EXPECT_EQ(std::string::npos, atInfinity.find("raise")) << atInfinity;
+    EXPECT_NE(std::string::npos, atInfinity.find("1 of 1 run ended with a parameter at infinity"))
+        << atInfinity;
 
     // All converged: no advice; a single run has no spread. Mode 1 is not
     // pointed to from mode 1.
@@ -195,7 +205,9 @@ TEST(ConvergenceAccountTest, RefitsOfFixedIterationsGetNoBestNoSpreadNoAdviceAnd
         "0.007\n"
         "  marked: 7 refits (a parameter at infinity, or a Newton iteration cut short): refit 1 "
         "extreme:posRecTheta; refit 2 extreme:posRecTheta; refit 3 extreme:posRecTheta; refit 4 "
-        "extreme:posRecTheta; refit 5 extreme:posRecTheta; ...\n",
+        "extreme:posRecTheta; refit 5 extreme:posRecTheta; ...\n"
+        "  7 of 7 refits ended with a parameter at infinity: no number of iterations gives it "
+        "a finite estimate (see the warnings before the first run, if any)\n",
         accountOf(refits, terms));
 }
 
