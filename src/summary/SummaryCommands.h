@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-// The two subcommands of korvane-summary, apart from the command line so
-// that tests can run them in-process. Each reads all of its input and
-// computes the whole table before it writes anything: on a bad input file it
-// prints one message naming the file to err, writes no table and no chart,
-// and returns 1. The chart is written to a temporary file that is renamed
+// The subcommands of korvane-summary, apart from the command line so
+// that tests can run them in-process. Each checks all of its input before it
+// writes anything (members, which streams, reads its files through once to
+// check them): on a bad input file it prints one message naming the file to
+// err, writes no table and no chart, and returns 1. The chart is written to a temporary file that is renamed
 // into place, so a failed run never leaves part of one.
 
 namespace korvane {
@@ -29,6 +29,20 @@ struct BootstrapOptions {
     std::string svgPath;          // empty: no charts
 };
 
+struct MembersOptions {
+    std::string outputDirectory;
+    std::string suffix;           // empty: the directory's only study
+    std::string vertexTablePath;  // empty: no labels, the label column holds the index
+};
+
+struct ParamsOptions {
+    std::string outputDirectory;
+};
+
+struct FittedOptions {
+    std::string bestModelPath;
+};
+
 // The model-choice table of an estimation output directory on out; warnings
 // (a per-run bound above the stored best) on err.
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err);
@@ -36,6 +50,17 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
 // The bootstrap table on out; duplicate sample indices and left-out
 // non-finite values are reported on err.
 int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std::ostream& err);
+
+// The memberships table of one best model on out. Both input files are
+// read through once to check them and once to write the table, row by row.
+int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ostream& err);
+
+// The long table of the parameters of every best model of the directory on
+// out; a study without a best-bound file is reported on err (its bound NA).
+int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostream& err);
+
+// The fitted model file of mode 2 for a best-model file, on out.
+int runFittedModel(const FittedOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane
 
