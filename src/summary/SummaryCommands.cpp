@@ -1,20 +1,28 @@
 #include "summary/SummaryCommands.h"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "summary/BootstrapChart.h"
+#include "summary/BestModelChoice.h"
+#include "summary/BestModelFile.h"
 #include "summary/BootstrapResults.h"
 #include "summary/BootstrapSummary.h"
 #include "summary/ChartFile.h"
 #include "summary/EstimationResults.h"
 #include "summary/IclChart.h"
+#include "summary/FittedModelText.h"
 #include "summary/IclSummary.h"
+#include "summary/MembersTable.h"
+#include "summary/ParameterTable.h"
 #include "summary/Statistics.h"
 #include "summary/TextFields.h"
+#include "summary/VertexTable.h"
 
 namespace korvane {
 
@@ -139,6 +147,15 @@ void reportRunTable(const std::string& directory, const IclRow& row, std::ostrea
     }
 }
 
+// A table written to out that did not arrive whole (a full disk, a closed
+// pipe) is an error, not a success.
+int finishOutput(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return SUMMARY_OK;
+    err << PROGRAM << "standard output: write error; the table is incomplete" << std::endl;
+    return SUMMARY_INPUT_ERROR;
+}
+
 }  // namespace
 
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
@@ -222,6 +239,60 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
             writeChartFile(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
         out << table << std::flush;
         return SUMMARY_OK;
+    } catch (const InputError& error) {
+        err << PROGRAM << error.what() << std::endl;
+        return SUMMARY_INPUT_ERROR;
+    }
+}
+
+int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        BestModelReader model(chooseBestModel(options.outputDirectory, options.suffix));
+        std::unique_ptr<VertexTableReader> vertices;
+        if (!options.vertexTablePath.empty())
+            vertices = std::make_unique<VertexTableReader>(options.vertexTablePath);
+        // Checked whole before the first row is written: a bad file gives no
+        // table, not the part of one before the bad line.
+        checkMembersInput(model, vertices.get());
+        writeMembersTable(model, vertices.get(), out);
+        return finishOutput(out, err);
+    } catch (const InputError& error) {
+        err << PROGRAM << error.what() << std::endl;
+        return SUMMARY_INPUT_ERROR;
+    }
+}
+
+int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        const std::vector<StudyParameters> studies = readStudyParameters(options.outputDirectory);
+        for (const StudyParameters& study : studies)
+            if (!study.hasBestBound)
+                err << PROGRAM << "warning: " << options.outputDirectory << "/"
+                    << resultFileName(kBestBoundPrefix, study.suffix.text())
+                    << ": no such file; the lowerBound of study " << study.suffix.text()
+                    << " is NA" << std::endl;
+        out << parameterTable(studies).toText();
+        return finishOutput(out, err);
+    } catch (const InputError& error) {
+        err << PROGRAM << error.what() << std::endl;
+        return SUMMARY_INPUT_ERROR;
+    }
+}
+
+int runFittedModel(const FittedOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        BestModelReader model(options.bestModelPath);
+        StudySuffix suffix;
+        const std::string name = std::filesystem::path(options.bestModelPath).filename().string();
+        if (parseResultFileName(name, kBestModelPrefix, suffix) &&
+            suffix.numOfClasses != model.parameters().numOfClasses())
+            throw InputError(options.bestModelPath + ": " +
+                             std::to_string(model.parameters().numOfClasses()) +
+                             " class proportions, but the file name says K = " +
+                             std::to_string(suffix.numOfClasses));
+        const std::string text = fittedModelText(model);
+        out << text;
+        return finishOutput(out, err);
     } catch (const InputError& error) {
         err << PROGRAM << error.what() << std::endl;
         return SUMMARY_INPUT_ERROR;

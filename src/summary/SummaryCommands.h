@@ -6,10 +6,11 @@
 #include <vector>
 
 // The subcommands of korvane-summary, apart from the command line so
-// that tests can run them in-process. Each reads all of its input and
-// computes the whole table before it writes anything: on a bad input file it
-// prints one message naming the file to err, writes no table and no chart,
-// and returns 1. The chart is written to a temporary file that is renamed
+// that tests can run them in-process. Each checks all of its input before it
+// writes anything (members, which streams, reads its files through once to
+// check them): on a bad input file it prints one message naming the file to
+// err, writes no table and no chart, and returns 1. The chart is written to
+// a temporary file that is renamed
 // into place, so a failed run never leaves part of one.
 
 namespace korvane {
@@ -27,6 +28,20 @@ struct BootstrapOptions {
     std::vector<std::string> estimateDirectories;
     std::string fittedModelPath;  // empty: no bias
     std::string svgPath;          // empty: no charts
+};
+
+struct MembersOptions {
+    std::string outputDirectory;
+    std::string suffix;           // empty: the directory's only study
+    std::string vertexTablePath;  // empty: no labels, the label column holds the index
+};
+
+struct ParamsOptions {
+    std::string outputDirectory;
+};
+
+struct FittedOptions {
+    std::string bestModelPath;
 };
 
 // The model-choice table of an estimation output directory on out; warnings
@@ -48,6 +63,17 @@ struct BlocksOptions {
 // chosen, when the directory holds several and no suffix is given, is said
 // on err. A suffix that is not K_I_E is a usage error.
 int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostream& err);
+
+// The memberships table of one best model on out. Both input files are
+// read through once to check them and once to write the table, row by row.
+int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ostream& err);
+
+// The long table of the parameters of every best model of the directory on
+// out; a study without a best-bound file is reported on err (its bound NA).
+int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostream& err);
+
+// The fitted model file of mode 2 for a best-model file, on out.
+int runFittedModel(const FittedOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane
 

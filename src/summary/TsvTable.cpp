@@ -32,6 +32,16 @@ std::string TsvTable::toText() const {
     return text;
 }
 
+std::string tsvTextCell(const std::string& text) {
+    if (text.find('"') == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 std::string formatNumber(double value) {
     if (!std::isfinite(value)) return "NA";
     if (value == 0.0) return "0";  // no "-0" from a difference of equal numbers

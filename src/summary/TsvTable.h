@@ -27,6 +27,12 @@ private:
     std::vector<std::vector<std::string>> rows;
 };
 
+// A text cell as written: as it is, or, when it holds a double quote, in
+// double quotes with each of its own doubled (RFC 4180), which R's
+// read.delim and pandas' read_csv(sep="\t") read back as the text. The text
+// must not hold a tab or a line end.
+std::string tsvTextCell(const std::string& text);
+
 // A number with 10 significant digits (the precision of the result files);
 // NaN and infinities as NA, the missing-value mark both readers know.
 std::string formatNumber(double value);

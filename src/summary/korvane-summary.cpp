@@ -1,9 +1,13 @@
-// korvane-summary: turns the result files of korvane into answers, the ICL
-// table for choosing the number of classes, the bootstrap standard errors
-// and the expected ties between the classes of a fitted model.
+// korvane-summary: turns the result files of korvane into answers: the ICL
+// table for choosing the number of classes, the bootstrap standard errors,
+// the expected ties between the classes of a fitted model, the class
+// memberships and parameters of the best models, and the fitted model file
+// that mode 2 reads.
 
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,9 @@ const char* const USAGE =
     "usage: korvane-summary icl [--svg FILE] OUTDIR\n"
     "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE] ESTDIR [ESTDIR ...]\n"
     "       korvane-summary blocks [--suffix K_I_E] [--svg FILE] OUTDIR\n"
+    "       korvane-summary members [--suffix S] [--vertices NAME.vertices.tsv] OUTDIR\n"
+    "       korvane-summary params OUTDIR\n"
+    "       korvane-summary fitted BESTMODEL > FITTED\n"
     "\n"
     "icl        one row per result-file set (K_iterations_Esteps) of an estimation\n"
     "           output directory: runs, best lower bound, ICL, runs at the best,\n"
@@ -30,15 +37,33 @@ const char* const USAGE =
     "           and returned ties\n"
     "--svg FILE also draw the ICL and every run's bound against K, a histogram\n"
     "           per parameter, or the K x K shares beside the class sizes\n"
+    "members    one row per vertex of the best model bestModel_S.txt (--suffix S,\n"
+    "           needed when OUTDIR holds several): index, label (from --vertices,\n"
+    "           else the index), most probable class, its probability, and the\n"
+    "           probability of every class\n"
+    "params     the parameters and best bound of every best model of OUTDIR, one\n"
+    "           row each: suffix, K, parameter, value\n"
+    "fitted     the seven-line fitted model file of mode 2 (N, K, alpha, thetas,\n"
+    "           negDen, negRec, posRec) made from a best-model file\n"
     "\n"
     "Tables go to standard output as tab-separated text, messages to standard\n"
     "error. Exit status: 0 success, 1 bad or missing input file or unwritable\n"
-    "chart, 2 bad command line.\n";
+    "output, 2 bad command line.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "korvane-summary: " << message << "\n" << USAGE;
     return korvane::SUMMARY_USAGE_ERROR;
 }
+
+// The options that take a value, by subcommand.
+const std::map<std::string, std::set<std::string>> OPTIONS = {
+    {"icl", {"--svg"}},
+    {"bootstrap", {"--fitted", "--svg"}},
+    {"blocks", {"--suffix", "--svg"}},
+    {"members", {"--suffix", "--vertices"}},
+    {"params", {}},
+    {"fitted", {}},
+};
 
 }  // namespace
 
@@ -49,50 +74,68 @@ int main(int argc, char** argv) {
     }
     if (argc < 2) return usageError("no subcommand");
     const std::string command = argv[1];
-    if (command != "icl" && command != "bootstrap" && command != "blocks")
-        return usageError("unknown subcommand '" + command + "'");
+    const auto known = OPTIONS.find(command);
+    if (known == OPTIONS.end()) return usageError("unknown subcommand '" + command + "'");
 
-    std::string svgPath;
-    std::string fittedPath;
-    std::string suffix;
-    std::vector<std::string> directories;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> operands;
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool takesValue = argument == "--svg" ||
-                                (command == "bootstrap" && argument == "--fitted") ||
-                                (command == "blocks" && argument == "--suffix");
-        if (takesValue) {
+        if (known->second.count(argument) != 0) {
             if (i + 1 >= argc)
-                return usageError(argument +
-                                  (argument == "--suffix" ? " needs K_I_E" : " needs a file name"));
-            (argument == "--svg" ? svgPath : argument == "--suffix" ? suffix : fittedPath) =
-                argv[++i];
+                return usageError(argument + (argument == "--suffix" ? " needs a suffix K_I_E"
+                                                                     : " needs a file name"));
+            if (values.count(argument) != 0) return usageError(argument + " is given twice");
+            values[argument] = argv[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option '" + argument + "'");
+            return usageError("unknown option '" + argument + "' for " + command);
         } else {
-            directories.push_back(argument);
+            operands.push_back(argument);
         }
     }
 
     if (command == "icl") {
-        if (directories.size() != 1) return usageError("icl takes one output directory");
+        if (operands.size() != 1) return usageError("icl takes one output directory");
         korvane::IclOptions options;
-        options.outputDirectory = directories[0];
-        options.svgPath = svgPath;
+        options.outputDirectory = operands[0];
+        options.svgPath = values["--svg"];
         return korvane::runIclSummary(options, std::cout, std::cerr);
     }
+    if (command == "bootstrap") {
+        if (operands.empty())
+            return usageError("bootstrap needs at least one estimates directory");
+        korvane::BootstrapOptions options;
+        options.estimateDirectories = operands;
+        options.fittedModelPath = values["--fitted"];
+        options.svgPath = values["--svg"];
+        return korvane::runBootstrapSummary(options, std::cout, std::cerr);
+    }
     if (command == "blocks") {
-        if (directories.size() != 1) return usageError("blocks takes one output directory");
+        if (operands.size() != 1) return usageError("blocks takes one output directory");
         korvane::BlocksOptions options;
-        options.outputDirectory = directories[0];
-        options.suffix = suffix;
-        options.svgPath = svgPath;
+        options.outputDirectory = operands[0];
+        options.suffix = values["--suffix"];
+        options.svgPath = values["--svg"];
         return korvane::runBlocksSummary(options, std::cout, std::cerr);
     }
-    if (directories.empty()) return usageError("bootstrap needs at least one estimates directory");
-    korvane::BootstrapOptions options;
-    options.estimateDirectories = directories;
-    options.fittedModelPath = fittedPath;
-    options.svgPath = svgPath;
-    return korvane::runBootstrapSummary(options, std::cout, std::cerr);
+    if (command == "members") {
+        if (operands.size() != 1) return usageError("members takes one output directory");
+        if (values.count("--suffix") != 0 && values["--suffix"].empty())
+            return usageError("--suffix needs a suffix K_I_E");
+        korvane::MembersOptions options;
+        options.outputDirectory = operands[0];
+        options.suffix = values["--suffix"];
+        options.vertexTablePath = values["--vertices"];
+        return korvane::runMembersSummary(options, std::cout, std::cerr);
+    }
+    if (command == "params") {
+        if (operands.size() != 1) return usageError("params takes one output directory");
+        korvane::ParamsOptions options;
+        options.outputDirectory = operands[0];
+        return korvane::runParamsSummary(options, std::cout, std::cerr);
+    }
+    if (operands.size() != 1) return usageError("fitted takes one best-model file");
+    korvane::FittedOptions options;
+    options.bestModelPath = operands[0];
+    return korvane::runFittedModel(options, std::cout, std::cerr);
 }

@@ -1,0 +1,168 @@
+#include "summary/BestModelFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "format/ModelFileLabels.h"
+#include "summary/TextFields.h"
+
+namespace korvane {
+
+namespace {
+
+// The tab-separated fields of a line, trimmed of blanks, into fields (whose
+// strings keep their storage from row to row); empty fields are dropped, as
+// splitFields does.
+void splitInto(const std::string& line, std::vector<std::string>& fields) {
+    size_t count = 0;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find('\t', start);
+        if (end == std::string::npos) end = line.size();
+        size_t first = start;
+        size_t last = end;
+        while (first < last && line[first] == ' ') ++first;
+        while (last > first && line[last - 1] == ' ') --last;
+        if (last > first) {
+            if (count == fields.size()) fields.emplace_back();
+            fields[count++].assign(line, first, last - first);
+        }
+        start = end + 1;
+    }
+    fields.resize(count);
+}
+
+// "1 value", "2 values".
+std::string valueCount(size_t count) {
+    return std::to_string(count) + (count == 1 ? " value" : " values");
+}
+
+bool isFiniteNumber(const std::string& text, double& value) {
+    return parseDouble(text, value) && std::isfinite(value);
+}
+
+}  // namespace
+
+BestModelReader::BestModelReader(const std::string& path) : path_(path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw InputError(path + ": no such file");
+    if (std::filesystem::is_directory(path, error))
+        throw InputError(path + ": is a directory, not a file");
+    file_.open(path.c_str(), std::ios::binary);
+    if (!file_.is_open()) throw InputError(path + ": cannot be opened for reading");
+
+    namespace label = model_file_label;
+    // The line of each label and what the line after it holds: K values,
+    // one value, or nothing (posDenTheta:, and tau: whose rows follow).
+    enum class Values { Classes, One, None };
+    struct Line {
+        const char* label;
+        Values values;
+        std::vector<std::string>* classes;
+        std::string* one;
+    };
+    const Line layout[] = {
+        {label::alpha, Values::Classes, &parameters_.alpha, nullptr},
+        {label::excessTrustTheta, Values::Classes, &parameters_.excessTrustTheta, nullptr},
+        {label::negDenTheta, Values::One, nullptr, &parameters_.negDenTheta},
+        {label::posDenTheta, Values::None, nullptr, nullptr},
+        {label::negRecTheta, Values::One, nullptr, &parameters_.negRecTheta},
+        {label::posRecTheta, Values::One, nullptr, &parameters_.posRecTheta},
+        {label::tau, Values::None, nullptr, nullptr},
+    };
+    std::vector<std::string> fields;
+    for (const Line& entry : layout) {
+        const bool present = readLine(line_);
+        splitInto(present ? line_ : std::string(), fields);
+        if (!present && lineNumber_ == 0)
+            throw InputError(path + ": empty file (a best-model file of modes 0 and 1 begins "
+                                    "with 'alpha:')");
+        if (!present || fields.size() != 1 || fields[0] != entry.label) {
+            std::string problem = std::string("expected the label '") + entry.label + "', found " +
+                                  (present ? quotedText(line_) : std::string("the end of the file"));
+            double number = 0.0;
+            if (lineNumber_ == 1 && fields.size() == 1 && parseDouble(fields[0], number))
+                problem += " (a fitted model file for mode 2 begins with N; a best-model file "
+                           "of modes 0 and 1 with 'alpha:')";
+            else
+                problem += " (not a best-model file of modes 0 and 1, or one cut short)";
+            fail(problem);
+        }
+        if (entry.values == Values::None) continue;
+        const char* const name = entry.label;
+        if (!readLine(line_)) fail(std::string("the file ends where the values of '") + name +
+                                   "' should be");
+        splitInto(line_, fields);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            double value = 0.0;
+            if (!isFiniteNumber(fields[i], value))
+                fail("value " + std::to_string(i + 1) + " of '" + name + "' is " +
+                     quotedText(fields[i]) + ", not a finite number");
+        }
+        if (entry.values == Values::One) {
+            if (fields.size() != 1)
+                fail(std::string("expected one value of '") + name + "', found " +
+                     std::to_string(fields.size()));
+            *entry.one = fields[0];
+            continue;
+        }
+        if (fields.empty()) fail(std::string("no values of '") + name + "'");
+        if (entry.classes == &parameters_.excessTrustTheta && fields.size() != parameters_.alpha.size())
+            fail(valueCount(fields.size()) + " of '" + name + "' for " +
+                 std::to_string(parameters_.alpha.size()) + " class proportions");
+        *entry.classes = fields;
+    }
+    firstRow_ = file_.tellg();
+    firstRowLine_ = lineNumber_;
+}
+
+bool BestModelReader::readLine(std::string& line) {
+    if (!std::getline(file_, line)) {
+        if (file_.bad()) throw InputError(path_ + ": read error");
+        return false;
+    }
+    ++lineNumber_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void BestModelReader::fail(const std::string& problem) const {
+    throw InputError(whereInFile(path_, lineNumber_) + problem);
+}
+
+bool BestModelReader::nextRow(TauRow& row) {
+    const size_t numOfClasses = parameters_.numOfClasses();
+    while (readLine(line_)) {
+        splitInto(line_, row.fields);
+        if (row.fields.empty()) {
+            if (blankLine_ == 0) blankLine_ = lineNumber_;
+            continue;
+        }
+        if (blankLine_ != 0)
+            throw InputError(whereInFile(path_, blankLine_) +
+                             "a blank line between the tau rows (not a file written by korvane)");
+        if (row.fields.size() != numOfClasses)
+            fail("tau row with " + valueCount(row.fields.size()) + ", expected " +
+                 std::to_string(numOfClasses) + " (one per class)");
+        row.values.resize(numOfClasses);
+        for (size_t k = 0; k < numOfClasses; ++k)
+            if (!isFiniteNumber(row.fields[k], row.values[k]))
+                fail("tau value " + std::to_string(k + 1) + " is " + quotedText(row.fields[k]) +
+                     ", not a finite number");
+        ++rowsRead_;
+        return true;
+    }
+    return false;
+}
+
+void BestModelReader::rewind() {
+    file_.clear();
+    file_.seekg(firstRow_);
+    if (!file_) throw InputError(path_ + ": cannot read the file again");
+    lineNumber_ = firstRowLine_;
+    rowsRead_ = 0;
+    blankLine_ = 0;
+}
+
+}  // namespace korvane
