@@ -58,6 +58,11 @@ std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estim
             row.values.push_back(values[r]);
             if (!sample.hasRefitRow) continue;
             ++row.numOfTabled;
+            // Refits of fixed iterations (no bound change formed) have no
+            // test to converge by: they count for no share of converged.
+            const bool tested =
+                refit.hasRelativeBoundChange || refit.ended == run_table::Ending::Converged;
+            if (tested) ++row.numOfTested;
             if (refit.ended == run_table::Ending::Converged) ++row.numOfConverged;
             if (refit.marks.any()) ++row.numOfMarked;
             const std::vector<std::string>& extreme = refit.marks.extremeParameters;
@@ -115,7 +120,7 @@ TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGene
             cells.push_back(row.hasGeneratingValue ? formatNumber(row.bias) : "NA");
         }
         if (withRefitTables) {
-            cells.push_back(share(row.numOfConverged, row.numOfTabled));
+            cells.push_back(share(row.numOfConverged, row.numOfTested));
             cells.push_back(share(row.numOfMarked, row.numOfTabled));
             cells.push_back(row.isParameter ? share(row.numOfExtreme, row.numOfTabled)
                                             : std::string(NOT_FROM_A_REFIT_TABLE));

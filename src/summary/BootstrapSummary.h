@@ -29,6 +29,9 @@ struct ParameterSummary {
     // converged, that carry any mark, and that mark this row's parameter
     // extreme (the bound and ICL rows are no parameter).
     size_t numOfTabled = 0;
+    // Of the tabled ones, those whose refit had a convergence test (a bound
+    // change formed each iteration); converged is a share of these.
+    size_t numOfTested = 0;
     size_t numOfConverged = 0;
     size_t numOfMarked = 0;
     bool isParameter = false;
@@ -48,8 +51,9 @@ std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estim
                                                  const FittedModel* generatingModel);
 
 // Columns parameter, n, mean, se, p2.5, p97.5, and with a generating model
-// also generating and bias. With refit tables also converged, marked and
-// extreme: shares of the row's refits with a table row (numOfTabled), each
+// also generating and bias. With refit tables also converged (a share of the
+// tested refits), marked and extreme: shares of the row's refits with a table
+// row (numOfTabled), each
 // NOT_FROM_A_REFIT_TABLE where the row has no such refit (and extreme on the
 // bound and ICL rows).
 TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGeneratingModel,

@@ -124,8 +124,14 @@ std::string estimate(const char* bound, const char* negDen) {
 
 std::string refitRow(const char* sample, const char* bound, const char* ended,
                      const char* marks) {
-    return std::string(sample) + "\t" + bound + "\t1000\t" + ended + "\t0.001\tNA\t0.100\t" +
+    return std::string(sample) + "\t" + bound + "\t1000\t" + ended + "\t0.001\t2e-11\t0.100\t" +
            marks + "\n";
+}
+
+// The same for a refit of fixed iterations, which forms no bound change.
+std::string fixedIterationsRow(const char* sample, const char* bound, const char* marks) {
+    return std::string(sample) + "\t" + bound + "\t1000\tlimit\t0.001\tNA\t0.100\t" + marks +
+           "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"b/parameters2.txt", estimate("-200", "-3")}},
                   {"a", "b"}, "lowerBound\t2\t-150\t70.71067812\t-197.5\t-102.5\t0\t1\tNA",
                   "1 of 2 refits have no row"},
+        // Refits of fixed iterations have no test to converge by: no share of
+        // converged, but their marks count.
+        RefitCase{"FixedIterationsHaveNoConvergedShare",
+                  {{"est/parameters1.txt", estimate("-100", "-3")},
+                   {"est/parameters2.txt", estimate("-110", "-3")},
+                   {"est/refits.tsv", REFIT_HEADER +
+                                          fixedIterationsRow("1", "-100.0000000000", "-") +
+                                          fixedIterationsRow("2", "-110.0000000000",
+                                                             "extreme:negDenTheta")}},
+                  {"est"}, "negDenTheta\t2\t-3\t0\t-3\t-3\tNA\t0.5\t0.5", ""},
         RefitCase{"TableWithoutRows",
                   {{"est/parameters1.txt", estimate("-100", "-3")},
                    {"est/refits.tsv", REFIT_HEADER}},
