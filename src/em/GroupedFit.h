@@ -1,0 +1,67 @@
+#ifndef KORVANE_EM_GROUPEDFIT_H
+#define KORVANE_EM_GROUPEDFIT_H
+
+#include <functional>
+
+#include "model/DataTypes.h"
+#include "model/signed/GroupedExcessTrustModel.h"
+
+namespace korvane {
+
+// How a run over degree groups ended.
+enum class GroupedFitEnd {
+    Converged,       // the bound changed by less than the tolerance, relative to itself
+    IterationLimit,  // the cap came first
+    NotFinite,       // the bound is not a finite number (overflowed parameters)
+    Lowered,         // an EM iteration lowered the bound by more than the tolerance
+};
+
+const char* groupedFitEndName(GroupedFitEnd end);
+
+// How the EM iterations are made. Every iteration is one E-step and one
+// M-step; an iteration never lowers the bound in exact arithmetic, since
+// the E-step maximises a minorant of the bound and the M-step maximises it.
+enum class GroupedAcceleration {
+    None,
+    // Squared extrapolation: two iterations give the first and second
+    // differences of tau, along which tau is moved by a step length fitted
+    // to them, then one iteration from there; the result is taken only when
+    // its bound is at least that of the two plain iterations, else they are.
+    Squared,
+};
+
+struct GroupedFitSettings {
+    GroupedAcceleration acceleration = GroupedAcceleration::Squared;
+    // EM iterations (E-step and M-step) of one run at most.
+    int maxIterations = 100000;
+    // A run has converged once an iteration changes the bound by less than
+    // this, relative to the bound.
+    double relativeChange = REL_LLH;
+    // When set, called with the bound of every state the run moves to, in
+    // order, the start first; for tests and measurements.
+    std::function<void(double)> onAccepted;
+};
+
+// What a run did: its bound, its EM iterations, how it ended, the last
+// relative change of the bound and the CPU time; the M-steps whose Newton
+// iteration stopped without converging; the extrapolations not taken.
+struct GroupedRunOutcome {
+    double bound = 0;
+    long iterations = 0;
+    GroupedFitEnd ended = GroupedFitEnd::IterationLimit;
+    double lastRelativeChange = 0;
+    double cpuSeconds = 0;
+    long singularMSteps = 0;
+    long noStepMSteps = 0;
+    long rejectedExtrapolations = 0;
+};
+
+// Runs EM on a started model (GroupedExcessTrustModel::start) to
+// convergence. The model ends in the best state the run reached: a state
+// whose bound is lower than the one before is never kept.
+GroupedRunOutcome fitToConvergence(GroupedExcessTrustModel& model,
+                                   const GroupedFitSettings& settings);
+
+}  // namespace korvane
+
+#endif
