@@ -17,6 +17,9 @@ typedef GroupedExcessTrustModel::NewtonEnd NewtonEnd;
 // (and shrinks by it when such a step is refused).
 constexpr double kFirstLongestStep = 1;
 constexpr double kStepGrowth = 4;
+// A relative change of the bound below this share of the tolerance is
+// rounding: the run has converged whatever came before.
+constexpr double kRoundingShare = 1e-4;
 
 double threadCpuSeconds() {
     timespec now{};
@@ -67,6 +70,7 @@ private:
     void restore(const State& state) {
         model.setState(state.tau, state.params);
         current = state;
+        previousChange = -1;
     }
 
     void accepted(double bound) {
@@ -107,11 +111,28 @@ private:
         }
         current = capture(bound);
         accepted(bound);
-        if (change < settings.relativeChange) {
+        const double before = previousChange;
+        previousChange = change;
+        if (settled(change, before)) {
             outcome.ended = GroupedFitEnd::Converged;
             return false;
         }
         return true;
+    }
+
+    // Whether a run whose last plain iteration changed the bound by change
+    // (relative), after one that changed it by before (negative: none just
+    // before), has converged. Near the end the changes shrink by a ratio
+    // close to 1, so that what is still to come is change * ratio / (1 -
+    // ratio), hundreds of times the last change: both must be below the
+    // tolerance. A change far below it is rounding.
+    bool settled(double change, double before) const {
+        const double tolerance = settings.relativeChange;
+        if (!(change < tolerance)) return false;
+        if (change < tolerance * kRoundingShare) return true;
+        if (!(before > change)) return false;
+        const double ratio = change / before;
+        return change * ratio / (1 - ratio) < tolerance;
     }
 
     void runSquared() {
@@ -169,6 +190,7 @@ private:
             if (std::isfinite(bound) && bound >= plain.bound) {
                 current = capture(bound);
                 accepted(bound);
+                previousChange = -1;
                 if (step == -longestStep) longestStep *= kStepGrowth;
             } else {
                 ++outcome.rejectedExtrapolations;
@@ -183,6 +205,7 @@ private:
     const GroupedFitSettings& settings;
     GroupedRunOutcome outcome;
     State current;
+    double previousChange = -1;  // of the plain iteration just before, if any
 };
 
 }  // namespace

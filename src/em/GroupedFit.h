@@ -3,7 +3,6 @@
 
 #include <functional>
 
-#include "model/DataTypes.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 
 namespace korvane {
@@ -35,8 +34,11 @@ struct GroupedFitSettings {
     // EM iterations (E-step and M-step) of one run at most.
     int maxIterations = 100000;
     // A run has converged once an iteration changes the bound by less than
-    // this, relative to the bound.
-    double relativeChange = REL_LLH;
+    // this, relative to the bound, and the change still to come, estimated
+    // from the ratio of the last two changes, is less too. Stricter than the
+    // 1e-10 of mode 1: at the end the changes shrink slowly, and runs that
+    // stop at 1e-10 from the same optimum differ in the ninth digit.
+    double relativeChange = 1e-12;
     // When set, called with the bound of every state the run moves to, in
     // order, the start first; for tests and measurements.
     std::function<void(double)> onAccepted;

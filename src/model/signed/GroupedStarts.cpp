@@ -61,9 +61,9 @@ ThresholdCuts vertexQuantileCuts(const DoubleVector& counts, uint32_t K) {
         // The first group after which at least j / K of the vertices are seen.
         const double wanted = total * j / K;
         while (g < counts.size() && seen + counts[g] <= wanted) seen += counts[g++];
-        // A group that straddles the quantile goes below it when most of
-        // its vertices lie below.
-        if (g < counts.size() && wanted - seen > seen + counts[g] - wanted) seen += counts[g++];
+        // A group across the quantile goes below it when most of its
+        // vertices lie below (or half of them).
+        if (g < counts.size() && wanted - seen >= seen + counts[g] - wanted) seen += counts[g++];
         cuts.push_back(g);
     }
     return cuts;
