@@ -1,8 +1,10 @@
 // Benchmarks of the fit over degree groups (mode 3) on the real networks,
 // loading excluded:
 // - GroupedRun: one run to convergence from a random start (the same start
-//   every time), with the squared extrapolation of mode 3 and with plain EM
-//   iterations side by side; the counters give the iterations and the bound;
+//   every time), as mode 3 makes it (coordinate steps and squared
+//   extrapolation), without the extrapolation, and with the per-vertex
+//   engine's fixed-point E-step alone, with and without it, side by side;
+//   the counters give the iterations and the bound;
 // - GroupedEMIteration: one E-step and one M-step over the groups, to set
 //   beside EMIteration of ModelBench, the same iteration over the vertices.
 #include <memory>
@@ -54,7 +56,7 @@ DoubleVector randomRows(size_t D, int k) {
 }
 
 void groupedRun(benchmark::State& state, const RealNetwork& network, int k,
-                GroupedAcceleration acceleration) {
+                GroupedAcceleration acceleration, bool coordinateSteps) {
     GroupedFixture& f = groupedFixture(network.path);
     if (!f.loaded) {
         state.SkipWithError(("cannot load " + network.name).c_str());
@@ -66,6 +68,7 @@ void groupedRun(benchmark::State& state, const RealNetwork& network, int k,
     const DoubleVector rows = randomRows(f.groups.size(), k);
     GroupedFitSettings settings;
     settings.acceleration = acceleration;
+    settings.coordinateSteps = coordinateSteps;
     GroupedRunOutcome outcome;
     for (auto _ : state) {
         model.start(rows);
@@ -106,15 +109,22 @@ void groupedIteration(benchmark::State& state, const RealNetwork& network, int k
 
 void registerGroupedBenchmarks() {
     for (const RealNetwork& network : realNetworks())
-        for (int k : {2, 3, 5}) {
+        for (int k : {2, 3, 5, 8}) {
             const std::string suffix = network.name + "/K:" + std::to_string(k);
-            for (const auto& [name, acceleration] :
-                 {std::make_pair("squared", GroupedAcceleration::Squared),
-                  std::make_pair("plain", GroupedAcceleration::None)})
+            struct Scheme {
+                const char* name;
+                GroupedAcceleration acceleration;
+                bool coordinateSteps;
+            };
+            for (const Scheme& scheme :
+                 {Scheme{"mode3", GroupedAcceleration::Squared, true},
+                  Scheme{"coordinate-plain", GroupedAcceleration::None, true},
+                  Scheme{"fixed-point-squared", GroupedAcceleration::Squared, false},
+                  Scheme{"fixed-point-plain", GroupedAcceleration::None, false}})
                 benchmark::RegisterBenchmark(
-                    ("GroupedRun/" + suffix + "/" + name).c_str(),
-                    [network, k, acceleration = acceleration](benchmark::State& state) {
-                        groupedRun(state, network, k, acceleration);
+                    ("GroupedRun/" + suffix + "/" + scheme.name).c_str(),
+                    [network, k, scheme](benchmark::State& state) {
+                        groupedRun(state, network, k, scheme.acceleration, scheme.coordinateSteps);
                     })
                     ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("GroupedEMIteration/" + suffix).c_str(),

@@ -82,6 +82,19 @@ private:
         if (end == NewtonEnd::NoStep) ++outcome.noStepMSteps;
     }
 
+    // The E-step from the model's state, whose bound is reference: the
+    // coordinate step unless it lowers the bound, else the fixed-point step.
+    void eStep(double reference) {
+        if (settings.coordinateSteps) {
+            tauBefore = model.tau();
+            model.coordinateStep();
+            if (model.bound() >= reference) return;
+            ++outcome.fixedPointESteps;
+            model.setState(tauBefore, model.parameters());
+        }
+        model.eStep();
+    }
+
     // One E-step and one M-step, when the cap allows. False once the run
     // is over, with the model at its best state.
     bool iterate() {
@@ -89,7 +102,7 @@ private:
             outcome.ended = GroupedFitEnd::IterationLimit;
             return false;
         }
-        model.eStep();
+        eStep(current.bound);
         count(model.mStep());
         ++outcome.iterations;
         const double bound = model.bound();
@@ -183,7 +196,7 @@ private:
             // there, which brings the rows back to a fixed-point step's.
             model.setState(extrapolated, plain.params);
             count(model.mStep());
-            model.eStep();
+            eStep(model.bound());
             count(model.mStep());
             ++outcome.iterations;
             const double bound = model.bound();
@@ -206,6 +219,7 @@ private:
     GroupedRunOutcome outcome;
     State current;
     double previousChange = -1;  // of the plain iteration just before, if any
+    DoubleVector tauBefore;      // tau before a coordinate step
 };
 
 }  // namespace

@@ -18,8 +18,11 @@ enum class GroupedFitEnd {
 const char* groupedFitEndName(GroupedFitEnd end);
 
 // How the EM iterations are made. Every iteration is one E-step and one
-// M-step; an iteration never lowers the bound in exact arithmetic, since
-// the E-step maximises a minorant of the bound and the M-step maximises it.
+// M-step. The E-step is the coordinate step of the model (every row to its
+// own maximiser, the others held), kept when it does not lower the bound,
+// else the fixed-point step of the per-vertex engine, which maximises a
+// minorant of the bound; the M-step maximises the bound. So no iteration
+// lowers the bound, rounding aside.
 enum class GroupedAcceleration {
     None,
     // Squared extrapolation: two iterations give the first and second
@@ -31,6 +34,8 @@ enum class GroupedAcceleration {
 
 struct GroupedFitSettings {
     GroupedAcceleration acceleration = GroupedAcceleration::Squared;
+    // False: the fixed-point step only (for measurements).
+    bool coordinateSteps = true;
     // EM iterations (E-step and M-step) of one run at most.
     int maxIterations = 100000;
     // A run has converged once an iteration changes the bound by less than
@@ -46,7 +51,9 @@ struct GroupedFitSettings {
 
 // What a run did: its bound, its EM iterations, how it ended, the last
 // relative change of the bound and the CPU time; the M-steps whose Newton
-// iteration stopped without converging; the extrapolations not taken.
+// iteration stopped without converging; the extrapolations not taken; the
+// E-steps whose coordinate step lowered the bound and gave way to the
+// fixed-point step.
 struct GroupedRunOutcome {
     double bound = 0;
     long iterations = 0;
@@ -56,6 +63,7 @@ struct GroupedRunOutcome {
     long singularMSteps = 0;
     long noStepMSteps = 0;
     long rejectedExtrapolations = 0;
+    long fixedPointESteps = 0;
 };
 
 // Runs EM on a started model (GroupedExcessTrustModel::start) to

@@ -1,7 +1,7 @@
 // The EM runs over degree groups: the bound of every state a run moves to is
-// at least that of the one before, with and without extrapolation, from
-// every kind of start; runs end converged, and the extrapolation reaches the
-// optimum of the plain iteration.
+// at least that of the one before, with and without extrapolation and
+// coordinate steps, from every kind of start; runs end converged, and the
+// extrapolation reaches the optimum of the plain iteration.
 
 #include <cmath>
 #include <iomanip>
@@ -57,13 +57,17 @@ protected:
 TEST_P(GroupedFitTest, BoundNeverDecreasesAndRunsConverge) {
     GroupedExcessTrustModel model = groupedModel(GetParam().K);
     for (const korvane::GroupedStart& start : starts(model)) {
-        for (GroupedAcceleration acceleration :
-             {GroupedAcceleration::Squared, GroupedAcceleration::None}) {
+        for (int scheme = 0; scheme < 4; ++scheme) {
+            const GroupedAcceleration acceleration =
+                scheme % 2 == 0 ? GroupedAcceleration::Squared : GroupedAcceleration::None;
+            const bool coordinateSteps = scheme < 2;
             SCOPED_TRACE(korvane::describeStart(start) +
-                         (acceleration == GroupedAcceleration::None ? ", plain" : ", squared"));
+                         (acceleration == GroupedAcceleration::None ? ", plain" : ", squared") +
+                         (coordinateSteps ? ", coordinate steps" : ", fixed-point steps"));
             std::vector<double> bounds;
             GroupedFitSettings settings;
             settings.acceleration = acceleration;
+            settings.coordinateSteps = coordinateSteps;
             settings.onAccepted = [&](double bound) { bounds.push_back(bound); };
             model.start(start.rows);
             const GroupedRunOutcome outcome = korvane::fitToConvergence(model, settings);

@@ -1,5 +1,6 @@
 #include "model/signed/GroupedExcessTrustModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -98,6 +99,31 @@ void GroupedExcessTrustModel::eStep() {
                 params.theta[k] * degreeGroups.values[g] + ((logAlpha[k] + 1) - logRow[k]);
         double* out = &nextRows[g * K];
         DegreeModel::solveQPRow(quadratic.data(), linear.data(), out, K, minTau, scratch);
+        DegreeModel::normalizeTauRow(out, K, minTau);
+    }
+    rows.swap(nextRows);
+    rowsChanged();
+}
+
+void GroupedExcessTrustModel::coordinateStep() {
+    // The class sizes of all vertices; a vertex's own row is taken out of
+    // them for its pairs with the others.
+    DoubleVector sizes(K, 0.0);
+    for (size_t g = 0; g < D; ++g)
+        for (uint32_t k = 0; k < K; ++k) sizes[k] += degreeGroups.counts[g] * rows[g * K + k];
+    DoubleVector logAlpha(K), exponent(K);
+    for (uint32_t k = 0; k < K; ++k) logAlpha[k] = std::log(params.alpha[k]);
+    for (size_t g = 0; g < D; ++g) {
+        const double* row = &rows[g * K];
+        double largest = -HUGE_VAL;
+        for (uint32_t k = 0; k < K; ++k) {
+            double pairs = 0;
+            for (uint32_t l = 0; l < K; ++l) pairs += kappa[k][l] * (sizes[l] - row[l]);
+            exponent[k] = params.theta[k] * degreeGroups.values[g] + logAlpha[k] - pairs;
+            largest = std::max(largest, exponent[k]);
+        }
+        double* out = &nextRows[g * K];
+        for (uint32_t k = 0; k < K; ++k) out[k] = std::exp(exponent[k] - largest);
         DegreeModel::normalizeTauRow(out, K, minTau);
     }
     rows.swap(nextRows);

@@ -64,8 +64,15 @@ public:
     // A start: the rows (D * K) normalised with the floor, the parameters
     // cleared, then one M-step, as every start of the engine.
     NewtonEnd start(const DoubleVector& startRows);
-    // One fixed-point step of every row of tau, with the current parameters.
+    // One fixed-point step of every row of tau, with the current parameters:
+    // the step of the per-vertex engine, which never lowers the bound.
     void eStep();
+    // Every row set at once to the maximiser of the bound over one vertex's
+    // row with the rows of all other vertices as they are:
+    //   tau_gk ~ alpha_k exp(theta_k d_g - sum_l kappa_kl (S_l - tau_gl)).
+    // Each such move alone raises the bound; made together, where rows move
+    // much, they may lower it, which the caller checks.
+    void coordinateStep();
     // Alpha, then the thetas from the current ones; tau is kept.
     NewtonEnd mStep();
 

@@ -1,11 +1,13 @@
 // The fit over degree groups against the per-vertex model on the same
 // network: the per-vertex engine keeps the rows of a group equal, the
-// grouped E-step gives the per-vertex rows to the bit, the grouped M-step
+// grouped E-step gives the per-vertex rows to the bit, the coordinate step
+// maximises the bound over a lone vertex's row, the grouped M-step
 // reaches the per-vertex M-step's optimum, the bound of the expanded tau is
 // the grouped bound, and the expanded model file is the per-vertex one.
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -94,6 +96,42 @@ TEST_P(GroupedModelTest, EStepGivesThePerVertexRowsToTheBit) {
                 << "vertex " << i << " class " << k << ": expected " << std::setprecision(17)
                 << expected << ", found " << found;
         }
+}
+
+// The coordinate step sets a row to the maximiser of the bound over it with
+// every other row held: for a group of one vertex, no other row of that
+// group, all else as before the step, has a higher bound.
+TEST_P(GroupedModelTest, CoordinateStepMaximisesTheBoundOverALoneVertexsRow) {
+    const uint32_t K = GetParam().K;
+    GroupedExcessTrustModel grouped = groupedModel(K);
+    grouped.start(grouped_test::randomGroupRows(groups.size(), K, 17));
+    grouped.eStep();
+    grouped.mStep();
+    const DoubleVector before = grouped.tau();
+    const GroupedExcessTrustModel::Parameters parameters = grouped.parameters();
+    grouped.coordinateStep();
+    const DoubleVector after = grouped.tau();
+    std::mt19937 rng(19);
+    int lone = 0;
+    for (size_t g = 0; g < groups.size() && lone < 3; ++g) {
+        if (groups.counts[g] != 1) continue;
+        ++lone;
+        DoubleVector rows = before;
+        for (uint32_t k = 0; k < K; ++k) rows[g * K + k] = after[g * K + k];
+        grouped.setState(rows, parameters);
+        const double best = grouped.bound();
+        for (int trial = 0; trial < 20; ++trial) {
+            DoubleVector moved = rows;
+            double sum = 0;
+            for (uint32_t k = 0; k < K; ++k)
+                sum += moved[g * K + k] *= 1 + 0.01 * (model_test::uniform01(rng) - 0.5);
+            for (uint32_t k = 0; k < K; ++k) moved[g * K + k] /= sum;
+            grouped.setState(moved, parameters);
+            EXPECT_LE(grouped.bound(), best + 1e-12 * std::fabs(best))
+                << "group " << g << ", trial " << trial;
+        }
+    }
+    EXPECT_GT(lone, 0) << "the network needs a sum that one vertex holds";
 }
 
 // Both M-steps maximise the same objective from the same tau: the same
