@@ -3,7 +3,6 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
-#include <memory>
 #include <sstream>
 
 #include "em/PossibleBound.h"
@@ -92,12 +91,7 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
         record.start = describeStart(start);
         {
             RunDiagnostics diagnostics("run");
-            const GroupedExcessTrustModel::NewtonEnd first = fit.start(start.rows);
-            record.outcome = fitToConvergence(fit, settings);
-            if (first == GroupedExcessTrustModel::NewtonEnd::Singular)
-                ++record.outcome.singularMSteps;
-            if (first == GroupedExcessTrustModel::NewtonEnd::NoStep)
-                ++record.outcome.noStepMSteps;
+            record.outcome = fitFromStart(fit, start.rows, settings);
             std::cerr << diagnostics.text() << std::flush;
         }
         const double bound = record.outcome.bound;
@@ -149,7 +143,11 @@ bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFi
                   << files.perRunBounds << " (" << problem << ")" << std::endl;
         lost = true;
     }
-    const char* reason = impossibleBoundReason(bound);
+    const char* reason = record.outcome.ended == GroupedFitEnd::Diverged
+                             ? "a parameter passed 1000 in magnitude, where the bound is lost "
+                               "to rounding: the likelihood has no finite maximum on this "
+                               "network"
+                             : impossibleBoundReason(bound);
     if (reason == nullptr) return true;
     std::cerr << "Run " << record.runNumber << " ended with the lower bound "
               << fixed(bound, files.precision) << ", which cannot be a result: " << reason

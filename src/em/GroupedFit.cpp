@@ -47,6 +47,8 @@ public:
         const double begin = threadCpuSeconds();
         if (!std::isfinite(current.bound)) {
             outcome.ended = GroupedFitEnd::NotFinite;
+        } else if (diverged()) {
+            outcome.ended = GroupedFitEnd::Diverged;
         } else if (settings.acceleration == GroupedAcceleration::Squared) {
             runSquared();
         } else {
@@ -82,6 +84,15 @@ private:
         if (end == NewtonEnd::NoStep) ++outcome.noStepMSteps;
     }
 
+    bool diverged() const {
+        const GroupedExcessTrustModel::Parameters& p = model.parameters();
+        bool beyond = std::fabs(p.negDen) > kLargestParameter ||
+                      std::fabs(p.negRec) > kLargestParameter ||
+                      std::fabs(p.posRec) > kLargestParameter;
+        for (double theta : p.theta) beyond = beyond || std::fabs(theta) > kLargestParameter;
+        return beyond;
+    }
+
     // The E-step from the model's state, whose bound is reference: the
     // coordinate step unless it lowers the bound, else the fixed-point step.
     void eStep(double reference) {
@@ -106,10 +117,11 @@ private:
         count(model.mStep());
         ++outcome.iterations;
         const double bound = model.bound();
-        if (!std::isfinite(bound)) {
+        if (!std::isfinite(bound) || diverged()) {
             // Kept as it is: such a run is reported, never taken as a best.
             current = capture(bound);
-            outcome.ended = GroupedFitEnd::NotFinite;
+            outcome.ended =
+                std::isfinite(bound) ? GroupedFitEnd::Diverged : GroupedFitEnd::NotFinite;
             return false;
         }
         const double change = std::fabs((bound - current.bound) / bound);
@@ -200,7 +212,7 @@ private:
             count(model.mStep());
             ++outcome.iterations;
             const double bound = model.bound();
-            if (std::isfinite(bound) && bound >= plain.bound) {
+            if (std::isfinite(bound) && !diverged() && bound >= plain.bound) {
                 current = capture(bound);
                 accepted(bound);
                 previousChange = -1;
@@ -230,6 +242,7 @@ const char* groupedFitEndName(GroupedFitEnd end) {
         case GroupedFitEnd::IterationLimit: return "limit";
         case GroupedFitEnd::NotFinite: return "not-finite";
         case GroupedFitEnd::Lowered: return "lowered";
+        case GroupedFitEnd::Diverged: return "diverged";
     }
     return "unknown";
 }
@@ -237,6 +250,17 @@ const char* groupedFitEndName(GroupedFitEnd end) {
 GroupedRunOutcome fitToConvergence(GroupedExcessTrustModel& model,
                                    const GroupedFitSettings& settings) {
     return Run(model, settings).go();
+}
+
+GroupedRunOutcome fitFromStart(GroupedExcessTrustModel& model, const DoubleVector& startRows,
+                               const GroupedFitSettings& settings) {
+    const double begin = threadCpuSeconds();
+    const NewtonEnd first = model.start(startRows);
+    GroupedRunOutcome outcome = fitToConvergence(model, settings);
+    if (first == NewtonEnd::Singular) ++outcome.singularMSteps;
+    if (first == NewtonEnd::NoStep) ++outcome.noStepMSteps;
+    outcome.cpuSeconds = threadCpuSeconds() - begin;
+    return outcome;
 }
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "model/DataTypes.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 
 namespace korvane {
@@ -13,7 +14,15 @@ enum class GroupedFitEnd {
     IterationLimit,  // the cap came first
     NotFinite,       // the bound is not a finite number (overflowed parameters)
     Lowered,         // an EM iteration lowered the bound by more than the tolerance
+    // A parameter passed the magnitude past which the bound loses its
+    // meaning to rounding (its terms cancel to far below their size): the
+    // likelihood has no finite maximum on this network (all ties of one sign,
+    // say), and the run is not a fit.
+    Diverged,
 };
+
+// The largest magnitude of a parameter that a run may reach.
+constexpr double kLargestParameter = 1e3;
 
 const char* groupedFitEndName(GroupedFitEnd end);
 
@@ -71,6 +80,11 @@ struct GroupedRunOutcome {
 // whose bound is lower than the one before is never kept.
 GroupedRunOutcome fitToConvergence(GroupedExcessTrustModel& model,
                                    const GroupedFitSettings& settings);
+
+// A whole run: the start from the rows (D * K), then EM to convergence; the
+// CPU time and the M-step counts include the start's M-step.
+GroupedRunOutcome fitFromStart(GroupedExcessTrustModel& model, const DoubleVector& startRows,
+                               const GroupedFitSettings& settings);
 
 }  // namespace korvane
 

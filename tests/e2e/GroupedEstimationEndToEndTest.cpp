@@ -180,6 +180,40 @@ TEST_F(GroupedEstimationEndToEnd, RunRangeReproducesEveryByte) {
     EXPECT_NE(weights("first.stdout"), weights("other.stdout"));
 }
 
+// On a network whose ties are all negative the likelihood has no finite
+// maximum: runs whose parameters run off are recorded and reported, never
+// taken as the best, and the job ends with status 1; the best is that of the
+// runs that converged.
+TEST_F(GroupedEstimationEndToEnd, RunsWhoseParametersRunOffAreNeverTheBest) {
+    writeFile(at("negative.txt"), std::string("Model_Type\t1\nData_File\t") + KORVANE_TEST_DATA +
+                                      "/all-negative-20.txt\nData_Format\t0\nDelim\t1\n");
+    const e2e::ProgramResult result = estimate("3", "out", "2", "1", "6", "negative.txt");
+    const std::string out = readFile(at("out.stdout"));
+    const std::string errors = readFile(at("out.stderr"));
+    ASSERT_TRUE(result.exited()) << result.describe();
+    EXPECT_EQ(1, result.exitStatus) << out << errors;
+    const auto runs = perRunBounds(readFile(at(std::string("out/") + kPerRun)));
+    ASSERT_EQ(6u, runs.size());
+    double bestConverged = -INFINITY;
+    int diverged = 0;
+    for (const std::string& line : lines(out)) {
+        if (line.compare(0, 4, "Run ") != 0) continue;
+        const double bound = std::atof(line.substr(line.find("lower bound ") + 12).c_str());
+        if (line.find(", converged (") != std::string::npos)
+            bestConverged = std::max(bestConverged, bound);
+        if (line.find(", diverged (") == std::string::npos) continue;
+        ++diverged;
+        const std::string run = line.substr(4, line.find(':') - 4);
+        EXPECT_NE(std::string::npos,
+                  errors.find("Run " + run + " ended with the lower bound "))
+            << errors;
+    }
+    EXPECT_GT(diverged, 0) << out;
+    ASSERT_GT(bestConverged, -INFINITY) << out;
+    expectBestBound(bestConverged, readFile(at(std::string("out/") + kBestBound)));
+    EXPECT_NE(std::string::npos, errors.find("where the bound is lost to rounding")) << errors;
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> arguments;  // after the mode
