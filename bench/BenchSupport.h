@@ -335,6 +335,7 @@ void registerModelBenchmarks();
 void registerLoaderBenchmarks();
 void registerReferenceBenchmarks();
 void registerBlockSamplerBenchmarks();
+void registerGroupedBenchmarks();
 
 inline long fileSize(const std::string& path) {
     std::error_code error;

@@ -10,6 +10,7 @@ namespace {
 
 [[maybe_unused]] const bool registered = [] {
     registerModelBenchmarks();
+    registerGroupedBenchmarks();
     registerLoaderBenchmarks();
     registerReferenceBenchmarks();
     registerBlockSamplerBenchmarks();

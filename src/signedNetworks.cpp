@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "em/EMEngine.h"
+#include "em/GroupedEstimation.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "model/DataTypes.h"
@@ -28,6 +29,9 @@ void printUsage() {
     std::cout << "1: Run the EM method to estimate parameters WITH convergence details"
               << std::endl;
     std::cout << "2: Run the bootstrap method to estimate standard errors" << std::endl;
+    std::cout << "3: Run the EM method over the distinct received-sign sums, every run to "
+                 "convergence"
+              << std::endl;
 }
 
 bool isWritableDirectory(const char* path) {
@@ -126,6 +130,42 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
 
 }  // namespace
 
+int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsigned numOfClusters,
+                             unsigned fromRun, unsigned toRun) {
+    std::cout << "Estimating a Signed Degree Model over its distinct received-sign sums"
+              << std::endl;
+    std::cout << "confFile is " << confFile << std::endl;
+    std::cout << "outputDirectory is " << outputDir << std::endl;
+    std::cout << "Number of classes is " << numOfClusters << std::endl;
+    if (numOfClusters == 0 || numOfClusters > korvane::MAX_NUM_OF_CLASSES) {
+        std::cout << "The number of classes must be a positive integer, found "
+                  << static_cast<int>(numOfClusters) << std::endl;
+        return korvane::EXIT_BAD_INPUT;
+    }
+    if (!isWritableDirectory(outputDir)) {
+        std::cout << "The output directory " << outputDir
+                  << " does not exist or is not writable" << std::endl;
+        return korvane::EXIT_OUTPUT_FAILED;
+    }
+    korvane::GroupedEstimation estimation;
+    estimation.setNumOfClasses(static_cast<int>(numOfClusters));
+    estimation.configure(confFile, "\t");
+    seedRandomGenerator(fromRun, toRun);
+    // The files of mode 0 with the same configuration, so that the runs of
+    // both modes combine.
+    const std::string suffix = korvane::studySuffix(estimation.getNumOfClasses(),
+                                                    estimation.getMaxNumOfEMIterations(),
+                                                    estimation.getMaxNumOfESteps());
+    const std::string directory(outputDir);
+    korvane::GroupedEstimation::ResultFiles files;
+    files.perRunBounds =
+        directory + "/" + korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix);
+    files.bestModel = directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
+    files.bestBound = directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
+    estimation.run(fromRun, static_cast<long>(toRun) - static_cast<long>(fromRun) + 1, files);
+    return estimation.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
+}
+
 void seedRandomGenerator(unsigned seed1, unsigned seed2) {
     // Fixed points of the two multiply-with-carry halves of the generator.
     const unsigned kFixedFirst = 2422800383u;
@@ -147,6 +187,9 @@ int runCommandLine(const korvane::CommandLine& line) {
             std::cerr << "korvane: " << line.problem << std::endl;
             return korvane::EXIT_BAD_COMMAND_LINE;
         case korvane::CommandLine::Action::Estimate:
+            if (line.mode == 3)
+                return estimateOverDegreeGroups(line.confFile.c_str(), line.outputDir.c_str(),
+                                                line.numOfClasses, line.fromRun, line.toRun);
             if (line.mode == 0)
                 return estimateParameters(line.confFile.c_str(), line.outputDir.c_str(),
                                           line.numOfClasses, line.fromRun, line.toRun);

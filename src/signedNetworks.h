@@ -7,7 +7,8 @@
 #include <Rmath.h>
 
 // Command-line driver: run mode 0 or 1 (estimation without or with a trace of
-// every EM iteration) and run mode 2 (parametric bootstrap).
+// every EM iteration), mode 2 (parametric bootstrap) and mode 3 (estimation
+// over the distinct received-sign sums).
 
 int runSignedNetworkExperiments(int argc, char** argv);
 
@@ -16,6 +17,10 @@ int estimateParameters(const char* confFile, const char* outputDir, unsigned num
 int estimateParametersWithCovergenceDetails(const char* confFile, const char* outputDir,
                                             unsigned numOfClusters, unsigned fromRun,
                                             unsigned toRun);
+// Mode 3: estimation over the distinct received-sign sums, every run to
+// convergence, into the result files of mode 0.
+int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsigned numOfClusters,
+                             unsigned fromRun, unsigned toRun);
 int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSampleIndex,
                                      const char* modelFilename, const char* confFile,
                                      const char* outputDir);

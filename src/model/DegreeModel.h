@@ -55,7 +55,7 @@ public:
     // below minValue and renormalises a floored row once.
     void normalizeTau(DoubleMatrix& tau, double minValue);
     // Floors entries below minValue, then divides by the sum.
-    void normalizeVector(DoubleVector& vector, double minValue);
+    static void normalizeVector(DoubleVector& vector, double minValue);
     // Solves, row by row, max sum_k s_k t_k - m_k t_k^2 subject to sum_k t_k = 1
     // and 0 <= t_k <= 1 by an active-set iteration on the sum's multiplier.
     void solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMatrix& tau,

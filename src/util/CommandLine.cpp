@@ -84,7 +84,8 @@ bool readPlainInteger(const std::string& text, unsigned long long min, unsigned 
 }
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
-    if (argc < 2) return refuse("no mode given: expected 0, 1 or 2 as the first argument", true);
+    if (argc < 2)
+        return refuse("no mode given: expected 0, 1, 2 or 3 as the first argument", true);
     const std::string first = argv[1];
     if (first == "-h" || first == "--help") {
         CommandLine line;
@@ -93,9 +94,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         return line;
     }
     unsigned long long mode = 0;
-    if (!readPlainInteger(first, 0, 2, mode))
+    if (!readPlainInteger(first, 0, 3, mode))
         return refuse("unknown mode " + visibleText(first) +
-                          ": expected 0, 1 or 2 as the first argument",
+                          ": expected 0, 1, 2 or 3 as the first argument",
                       true);
 
     const std::vector<std::string>& names = mode == 2 ? BOOTSTRAP_ARGUMENTS : ESTIMATION_ARGUMENTS;

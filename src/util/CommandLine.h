@@ -18,7 +18,7 @@ struct CommandLine {
     enum class Action {
         Usage,      // -h or --help: the usage lines, status 0
         Refused,    // a command line that cannot be used: problem says why
-        Estimate,   // modes 0 and 1
+        Estimate,   // modes 0, 1 and 3
         Bootstrap,  // mode 2
     };
     Action action = Action::Refused;
@@ -28,7 +28,7 @@ struct CommandLine {
     std::string problem;  // one line, without its line end
 
     int mode = 0;
-    // Modes 0 and 1.
+    // Modes 0, 1 and 3.
     std::string confFile;
     std::string outputDir;
     unsigned numOfClasses = 0;

@@ -21,7 +21,8 @@ const char* const kUsage =
     "Please enter another first parameter!!!\n"
     "0: Run the EM method to estimate parameters WITHOUT convergence details\n"
     "1: Run the EM method to estimate parameters WITH convergence details\n"
-    "2: Run the bootstrap method to estimate standard errors\n";
+    "2: Run the bootstrap method to estimate standard errors\n"
+    "3: Run the EM method over the distinct received-sign sums, every run to convergence\n";
 
 const char* const kClassRange =
     "expected a whole number from 1 to 2147483644 (the model counts its K + 3 parameters in a "
@@ -46,13 +47,13 @@ std::vector<std::string> bootstrap(const char* from, const char* to) {
 }
 
 std::vector<CommandLineCase> cases() {
-    const std::string modes = ": expected 0, 1 or 2 as the first argument";
+    const std::string modes = ": expected 0, 1, 2 or 3 as the first argument";
     const std::string runNumber = ": expected a whole number from 0 to 4294967295";
     return {
         {"NoArgument", {}, 2, true, "no mode given" + modes},
         {"ShortHelp", {"-h"}, 0, true, ""},
         {"LongHelp", {"--help", "0"}, 0, true, ""},
-        {"UnknownMode", {"3", "a", "b", "c", "d", "e"}, 2, true, "unknown mode \"3\"" + modes},
+        {"UnknownMode", {"4", "a", "b", "c", "d", "e"}, 2, true, "unknown mode \"4\"" + modes},
         {"NegativeMode", {"-1", "a", "b", "c", "d", "e"}, 2, true, "unknown mode \"-1\"" + modes},
         // Read as mode 0 before.
         {"LetterMode", {"x", "conf.txt", "out", "2", "1", "2"}, 2, true,
@@ -65,6 +66,8 @@ std::vector<CommandLineCase> cases() {
          "FROM TO are missing"},
         {"EstimationWithoutTo", {"0", "conf.txt", "out", "2", "1"}, 2, true,
          "mode 0 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: TO is missing"},
+        {"GroupedEstimationWithoutTo", {"3", "conf.txt", "out", "2", "1"}, 2, true,
+         "mode 3 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: TO is missing"},
         {"BootstrapWithoutOutputDirectory", {"2", "1", "2", "fitted.txt", "conf.txt"}, 2, true,
          "mode 2 needs 5 arguments after the mode (FROM TO FITTED CONF OUTDIR), found 4: OUTDIR is "
          "missing"},

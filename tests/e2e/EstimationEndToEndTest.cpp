@@ -33,7 +33,8 @@ const char* const kUsage =
     "Please enter another first parameter!!!\n"
     "0: Run the EM method to estimate parameters WITHOUT convergence details\n"
     "1: Run the EM method to estimate parameters WITH convergence details\n"
-    "2: Run the bootstrap method to estimate standard errors\n";
+    "2: Run the bootstrap method to estimate standard errors\n"
+    "3: Run the EM method over the distinct received-sign sums, every run to convergence\n";
 
 const unsigned kVertices = 18;  // of tests/data/sampson.txt
 
@@ -205,7 +206,7 @@ protected:
 // CommandLineEndToEndTest.cpp.
 TEST_F(EstimationEndToEnd, DispatchPrintsUsageForUnknownModesAndMissingArguments) {
     const std::vector<std::vector<std::string>> cases = {
-        {"3", "a", "b", "c", "d", "e"},
+        {"4", "a", "b", "c", "d", "e"},
         {"-1", "a", "b", "c", "d", "e"},
         {},
         {"7"},
@@ -213,6 +214,7 @@ TEST_F(EstimationEndToEnd, DispatchPrintsUsageForUnknownModesAndMissingArguments
         {"0", "conf.txt", "out", "2", "1"},
         {"1", "conf.txt", "out", "2", "1"},
         {"2", "1", "2", "fitted.txt", "conf.txt"},
+        {"3", "conf.txt", "out", "2", "1"},
         {"0"},
     };
     makeDirectory("out");
