@@ -28,7 +28,7 @@ namespace {
 struct GroupedFixture {
     std::string path;
     DegreeGroups groups;
-    NetworkCounts counts;
+    NetworkSignCounts counts;
     bool loaded = false;
 };
 

@@ -59,7 +59,7 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
         return;
     }
     const DegreeGroups groups = DegreeGroups::of(model->excessTrustDegrees);
-    const NetworkCounts counts{model->negDensity, model->negReciprocity, model->posReciprocity};
+    const NetworkSignCounts counts{model->negDensity, model->negReciprocity, model->posReciprocity};
     const uint32_t K = static_cast<uint32_t>(getNumOfClasses());
     console() << "Fitting over " << groups.size() << " distinct received-sign sums of "
               << groups.numOfVertices() << " vertices" << std::endl;

@@ -27,7 +27,7 @@ struct DegreeGroups {
 
 // The three network-wide counts of the model: negative ties, mutual negative
 // pairs and mutual positive pairs.
-struct NetworkCounts {
+struct NetworkSignCounts {
     double negDensity = 0;
     double negReciprocity = 0;
     double posReciprocity = 0;

@@ -39,7 +39,7 @@ DyadParameters networkPart(const DoubleVector& point, uint32_t K) {
 }  // namespace
 
 GroupedExcessTrustModel::GroupedExcessTrustModel(const DegreeGroups& groups,
-                                                 const NetworkCounts& counts,
+                                                 const NetworkSignCounts& counts,
                                                  uint32_t numOfClasses, double tauFloor,
                                                  double alphaFloor)
     : degreeGroups(groups),

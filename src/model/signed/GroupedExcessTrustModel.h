@@ -46,7 +46,7 @@ public:
         double posRec = 0;
     };
 
-    GroupedExcessTrustModel(const DegreeGroups& groups, const NetworkCounts& counts,
+    GroupedExcessTrustModel(const DegreeGroups& groups, const NetworkSignCounts& counts,
                             uint32_t numOfClasses, double minTau, double minAlpha);
 
     uint32_t numOfClasses() const { return K; }
@@ -99,7 +99,7 @@ private:
     void updateKappa();
 
     const DegreeGroups& degreeGroups;
-    const NetworkCounts network;
+    const NetworkSignCounts network;
     const uint32_t K;
     const size_t D;
     const double minTau;

@@ -72,7 +72,7 @@ protected:
 
     model_test::TestableNRModel perVertex;
     korvane::DegreeGroups groups;
-    korvane::NetworkCounts counts;
+    korvane::NetworkSignCounts counts;
 };
 
 }  // namespace grouped_test
