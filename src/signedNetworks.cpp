@@ -162,6 +162,7 @@ int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsign
         directory + "/" + korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix);
     files.bestModel = directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
     files.bestBound = directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
+    files.runTable = directory + "/" + korvane::run_table::runsFileName(suffix);
     estimation.run(fromRun, static_cast<long>(toRun) - static_cast<long>(fromRun) + 1, files);
     return estimation.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }

@@ -45,6 +45,7 @@ void ConvergenceAccount::write(std::ostream& out) const {
     if (total == 0) return;
     int converged = 0, atLimit = 0, newtonCut = 0, marked = 0;
     int atLimitFinite = 0;  // at the limit without a parameter at infinity
+    int diverged = 0, lowered = 0;
     int atInfinity = 0;
     std::vector<double> changes;
     // Fits without a test to meet (fixed iterations) cannot converge by it.
@@ -55,6 +56,8 @@ void ConvergenceAccount::write(std::ostream& out) const {
             case FitOutcome::Ending::Converged: ++converged; break;
             case FitOutcome::Ending::NewtonNoStep:
             case FitOutcome::Ending::NewtonSingular: ++newtonCut; break;
+            case FitOutcome::Ending::Diverged: ++diverged; break;
+            case FitOutcome::Ending::Lowered: ++lowered; break;
             case FitOutcome::Ending::IterationLimit:
             case FitOutcome::Ending::Abandoned:
                 ++atLimit;
@@ -73,6 +76,8 @@ void ConvergenceAccount::write(std::ostream& out) const {
     } else {
         out << ": " << converged << " converged, " << atLimit << " stopped at the iteration limit";
         if (newtonCut > 0) out << ", " << newtonCut << " ended on a Newton iteration cut short";
+        if (diverged > 0) out << ", " << diverged << " diverged";
+        if (lowered > 0) out << ", " << lowered << " stopped where an iteration lowered the bound";
     }
     if (impossible > 0)
         out << (fixedIterations && newtonCut == 0 ? ": " : ", ") << impossible

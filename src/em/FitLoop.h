@@ -60,6 +60,11 @@ struct FitOutcome {
         NewtonNoStep,
         NewtonSingular,
         Abandoned,  // stopped from outside; its result is not used
+        // Ends of a fit over degree groups, which checks every iteration: a
+        // parameter ran off past where the bound means anything, or an
+        // iteration lowered the bound.
+        Diverged,
+        Lowered,
     };
     Ending ending = Ending::IterationLimit;
     bool tested = false;  // the stop rule has a test that could end the run

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "em/PossibleBound.h"
+#include "em/RunRecord.h"
+#include "format/RunTable.h"
+#include "model/signed/Identifiability.h"
 #include "math/RunDiagnostics.h"
 #include "model/signed/DegreeGroups.h"
 #include "model/signed/GroupedExcessTrustModel.h"
@@ -81,6 +84,9 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
     }
 
     GroupedExcessTrustModel best(groups, counts, K, minTau, minAlpha);
+    ConvergenceAccount::Terms terms;
+    terms.iterationLimit = settings.maxIterations;
+    ConvergenceAccount account(terms);
     double bestBound = std::numeric_limits<double>::lowest();
     bool haveBest = false;
     long impossibleRuns = 0;
@@ -100,7 +106,7 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
                   << " EM iterations, " << groupedFitEndName(record.outcome.ended)
                   << " (start: " << record.start << ")" << std::endl;
         records.push_back(record);
-        if (!recordRun(record, files)) {
+        if (!recordRun(record, files, fit, account)) {
             ++impossibleRuns;
             continue;
         }
@@ -129,10 +135,59 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
                   << std::endl;
         lost = true;
     }
+    account.write(std::cerr);
 }
 
-bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFiles& files) {
+namespace {
+
+FitOutcome::Ending fitEnding(GroupedFitEnd end) {
+    switch (end) {
+        case GroupedFitEnd::Converged: return FitOutcome::Ending::Converged;
+        case GroupedFitEnd::IterationLimit: return FitOutcome::Ending::IterationLimit;
+        case GroupedFitEnd::Lowered: return FitOutcome::Ending::Lowered;
+        case GroupedFitEnd::NotFinite:
+        case GroupedFitEnd::Diverged: break;
+    }
+    return FitOutcome::Ending::Diverged;
+}
+
+// The run as the per-run table and the account show it.
+RunRecord tableRecord(const GroupedRunRecord& run, const GroupedExcessTrustModel& fitted) {
+    RunRecord record;
+    record.run = run.runNumber;
+    record.bound = run.outcome.bound;
+    record.fit.ending = fitEnding(run.outcome.ended);
+    record.fit.tested = true;
+    record.fit.iterations = static_cast<int>(run.outcome.iterations);
+    record.fit.relativeBoundChange = run.outcome.lastRelativeChange;
+    record.fit.newtonCutShort =
+        static_cast<int>(run.outcome.singularMSteps + run.outcome.noStepMSteps);
+    record.cpuSeconds = run.outcome.cpuSeconds;
+    const GroupedExcessTrustModel::Parameters& p = fitted.parameters();
+    record.extremeParameters = extremeParameters(p.theta, p.negDen, p.negRec, p.posRec);
+    return record;
+}
+
+}  // namespace
+
+void GroupedEstimation::appendRunTableLine(const RunRecord& record, const ResultFiles& files) {
+    if (files.runTable.empty()) return;
+    const std::string line = runTableLine(record, files.precision);
+    std::string problem;
+    if (appendToFile(files.runTable, line, &problem,
+                     run_table::headerLine(run_table::kRunColumn) + "\n"))
+        return;
+    std::cerr << "The line " << visibleText(line) << " could not be appended whole to "
+              << files.runTable << " (" << problem << ")" << std::endl;
+    lost = true;
+}
+
+bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFiles& files,
+                                  const GroupedExcessTrustModel& fitted,
+                                  ConvergenceAccount& account) {
     const double bound = record.outcome.bound;
+    const RunRecord tableLine = tableRecord(record, fitted);
+    appendRunTableLine(tableLine, files);
     std::ostringstream line;
     line << std::fixed << std::setprecision(files.precision) << record.runNumber << "\t"
          << bound << "\n";
@@ -148,6 +203,7 @@ bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFi
                                "to rounding: the likelihood has no finite maximum on this "
                                "network"
                              : impossibleBoundReason(bound);
+    account.add(tableLine, reason == nullptr);
     if (reason == nullptr) return true;
     std::cerr << "Run " << record.runNumber << " ended with the lower bound "
               << fixed(bound, files.precision) << ", which cannot be a result: " << reason

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "em/ConvergenceAccount.h"
 #include "em/EMEngine.h"
 #include "em/GroupedFit.h"
 
@@ -36,6 +37,7 @@ public:
         std::string perRunBounds;
         std::string bestModel;
         std::string bestBound;
+        std::string runTable;  // the per-run table; none when empty
         int precision = 10;
     };
 
@@ -51,8 +53,11 @@ public:
     GroupedFitSettings& fitSettings() { return settings; }
 
 private:
-    // Appends the run's line and says whether its bound can be a result.
-    bool recordRun(const GroupedRunRecord& record, const ResultFiles& files);
+    // Appends the run's lines and says whether its bound can be a result.
+    bool recordRun(const GroupedRunRecord& record, const ResultFiles& files,
+                   const GroupedExcessTrustModel& fitted, ConvergenceAccount& account);
+    // Appends the run's line to the per-run table, when there is one.
+    void appendRunTableLine(const RunRecord& record, const ResultFiles& files);
 
     GroupedFitSettings settings;
     std::vector<GroupedRunRecord> records;

@@ -13,6 +13,8 @@ run_table::Ending tableEnding(FitOutcome::Ending ending) {
         case FitOutcome::Ending::Converged: return run_table::Ending::Converged;
         case FitOutcome::Ending::NewtonNoStep: return run_table::Ending::NewtonNoStep;
         case FitOutcome::Ending::NewtonSingular: return run_table::Ending::NewtonSingular;
+        case FitOutcome::Ending::Diverged: return run_table::Ending::Diverged;
+        case FitOutcome::Ending::Lowered: return run_table::Ending::Lowered;
         case FitOutcome::Ending::IterationLimit:
         case FitOutcome::Ending::Abandoned: break;
     }

@@ -31,7 +31,8 @@
 //                          per-run file modelICL_K_I_E.txt (the same run gives the same
 //                          text in both)
 //   iterations             EM iterations done
-//   ended                  converged | limit | newton-no-step | newton-singular
+//   ended                  converged | limit | newton-no-step | newton-singular |
+//                          diverged | lowered (the last two from mode 3 only)
 //   largest_change         the largest parameter change of the last iteration (%.6g),
 //                          or "NA" for a run without an iteration
 //   relative_bound_change  |change of the bound / bound| over the last iteration (%.6g),
@@ -79,10 +80,13 @@ inline std::string headerLine(const char *firstColumn) {
 // How a run ended: by the mode's own convergence test, at the iteration
 // limit, or cut short by a Newton iteration that found no step or met a
 // singular curvature.
-enum class Ending { Converged, Limit, NewtonNoStep, NewtonSingular };
-inline constexpr int kEndingCount = 4;
-inline constexpr Ending kEndings[kEndingCount] = {Ending::Converged, Ending::Limit,
-                                                  Ending::NewtonNoStep, Ending::NewtonSingular};
+// Mode 3 also ends a run where a parameter ran off past where the bound
+// means anything (diverged), or where an iteration lowered the bound.
+enum class Ending { Converged, Limit, NewtonNoStep, NewtonSingular, Diverged, Lowered };
+inline constexpr int kEndingCount = 6;
+inline constexpr Ending kEndings[kEndingCount] = {Ending::Converged,      Ending::Limit,
+                                                  Ending::NewtonNoStep,   Ending::NewtonSingular,
+                                                  Ending::Diverged,       Ending::Lowered};
 
 inline const char *endingWord(Ending ending) {
     switch (ending) {
@@ -94,6 +98,10 @@ inline const char *endingWord(Ending ending) {
             return "newton-no-step";
         case Ending::NewtonSingular:
             return "newton-singular";
+        case Ending::Diverged:
+            return "diverged";
+        case Ending::Lowered:
+            return "lowered";
     }
     return "limit";
 }

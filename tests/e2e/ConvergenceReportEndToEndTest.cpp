@@ -230,6 +230,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "extreme:posRecTheta,newton-cut:30"},
                   {"Convergence account of 2 runs: 0 converged, 0 stopped at the iteration "
                    "limit, 2 ended on a Newton iteration cut short\n"}},
+        // Mode 3 runs every start to convergence, and its runs agree.
+        ReportRow{"ModeThreeConverges",
+                  "sampson.txt",
+                  {"3", "conf.txt", "out", "2", "1", "4"},
+                  "",
+                  0,
+                  "out/runs_2_30_30.tsv",
+                  {"converged -", "converged -", "converged -", "converged -"},
+                  {"Convergence account of 4 runs: 4 converged, 0 stopped at the iteration limit\n",
+                   "; 4 of 4 runs within 1e-06 of it (relative)\n"}},
+        // On the all-negative network one mode 3 run diverges: it is counted
+        // apart, and the others are marked.
+        ReportRow{"ModeThreeDivergesOnAllNegativeTies",
+                  "all-negative-20.txt",
+                  {"3", "conf.txt", "out", "2", "1", "4"},
+                  "",
+                  1,
+                  "out/runs_2_30_30.tsv",
+                  {"converged " + kNegativeExtremes + ",newton-cut:43",
+                   "converged " + kNegativeExtremes + ",newton-cut:66",
+                   "diverged " + kNegativeExtremes,
+                   "converged " + kNegativeExtremes + ",newton-cut:61"},
+                  {"Convergence account of 4 runs: 3 converged, 0 stopped at the iteration "
+                   "limit, 1 ended with a bound that cannot be a result\n",
+                   "  3 of 4 runs ended with a parameter at infinity"}},
         // The refits of a bootstrap run their fixed iterations; one of these
         // samples meets a singular curvature in every M-step.
         ReportRow{"BootstrapRefitsRunFixedIterations",

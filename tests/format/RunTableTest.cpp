@@ -28,8 +28,8 @@ TEST(RunTableTest, NamesAndHeaders) {
 }
 
 TEST(RunTableTest, EndingWordsReadBack) {
-    const char* const words[rt::kEndingCount] = {"converged", "limit", "newton-no-step",
-                                                 "newton-singular"};
+    const char* const words[rt::kEndingCount] = {"converged",       "limit",    "newton-no-step",
+                                                 "newton-singular", "diverged", "lowered"};
     for (int i = 0; i < rt::kEndingCount; ++i) {
         EXPECT_EQ(std::string(words[i]), rt::endingWord(rt::kEndings[i]));
         rt::Ending ending = rt::Ending::Limit;
