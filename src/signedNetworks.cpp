@@ -17,6 +17,7 @@
 #include "format/RunTable.h"
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
+#include "util/ProgressDisplay.h"
 #include "util/UnusableInput.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
@@ -78,6 +79,7 @@ std::string subdirectoryProblem(const char* outputDir, const std::string& subdir
 // The shared road of modes 0 and 1.
 int estimate(bool detailed, const char* confFile, const char* outputDir,
              unsigned numOfClusters, unsigned fromRun, unsigned toRun) {
+    korvane::ProgressDisplay progress;
     std::cout << (detailed ? "Estimating a Signed Degree Model WITH convergence details"
                            : "Estimating a Signed Degree Model WITHOUT convergence details")
               << std::endl;
@@ -119,6 +121,7 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     const std::string bestLLHFile =
         directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
     engine.setRunTableFile(directory + "/" + korvane::run_table::runsFileName(suffix));
+    progress.begin(static_cast<int>(toRun - fromRun + 1), 0);
     if (detailed)
         engine.runDetailedOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
                                    static_cast<int>(fromRun));
@@ -235,6 +238,7 @@ int estimateParametersWithCovergenceDetails(const char* confFile, const char* ou
 int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSampleIndex,
                                      const char* modelFilename, const char* confFile,
                                      const char* outputDir) {
+    korvane::ProgressDisplay progress;
     seedRandomGenerator(fromSampleIndex, toSampleIndex);
     std::unique_ptr<korvane::ParametricBoostrapSampler> sampler(
         new korvane::EfficientExcessTrustParametricBoostrapSampler);
@@ -255,6 +259,10 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
         return korvane::EXIT_OUTPUT_FAILED;
     }
     const std::string estimateDir = directory + "/estimates";
+    const long samples = fromSampleIndex > toSampleIndex
+                             ? 0
+                             : static_cast<long>(toSampleIndex - fromSampleIndex) + 1;
+    progress.begin(samples, samples);
     // The refits may begin while later samples are drawn; their messages
     // and files still follow this line and the estimate directory.
     const bool estimated = sampler->bootstrapSamples(

@@ -26,6 +26,7 @@
 #include "util/Console.h"
 #include "util/FitBatch.h"
 #include "util/Heap.h"
+#include "util/Progress.h"
 #include "util/ResultFiles.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
@@ -157,6 +158,7 @@ FitOutcome EMEngine::runDetailedEMOn(NRMMExcessTrustModel& fitModel) {
 }
 
 void EMEngine::fitRun(bool detailed, NRMMExcessTrustModel& fitModel, RunRecord& record) {
+    const FitProgress progress;
     const FitCpuClock clock;
     record.fit = detailed ? runDetailedEMOn(fitModel) : runEMOn(fitModel);
     record.bound = fitModel.getLLHLowerBound();

@@ -6,6 +6,7 @@
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/Console.h"
+#include "util/Progress.h"
 
 namespace korvane {
 
@@ -91,6 +92,7 @@ FitOutcome FitLoop::run(MMExcessTrustModel& model) const {
         }
         model.runModelEstimationMStep(emIteration);
         ++outcome.iterations;
+        noteFitIteration(outcome.iterations, maxIterations);
         noteNewtonEnding(model, outcome);
         outcome.largestChange = model.largestParameterChange();
         if (stop.kind == FitStopRule::Kind::Settled &&

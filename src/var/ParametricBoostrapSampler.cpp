@@ -34,6 +34,7 @@
 #include "util/FitBatch.h"
 #include "util/Heap.h"
 #include "util/IntegerLines.h"
+#include "util/Progress.h"
 #include "util/ResultFiles.h"
 #include "util/ThreadRules.h"
 #include "util/Threads.h"
@@ -204,6 +205,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
             // stream of draws, and so every later sample, does not depend on
             // the disk.
             generateSample(Y, Z);
+            noteSampleDrawn();
             if (!writeFiles()) lostOutput = true;
             continue;
         }
@@ -212,6 +214,7 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
             ConsoleCapture held(drawMessages);
             generateSample(Y, Z);
         }
+        noteSampleDrawn();
         if (!writer.finish()) lostOutput = true;
         console() << "Generating the sample " << sampleIndex << std::endl;
         console() << drawMessages.str() << std::flush;
@@ -512,6 +515,7 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
     bool isIterationFixed) {
     SampleRefit result;
+    const FitProgress progress;
     const double startSeconds = threadCpuSeconds();
     if (!canRefit(refit, sampleIndex, result)) return result;
 

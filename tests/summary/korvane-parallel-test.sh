@@ -3,7 +3,10 @@
 # must leave one per-run line for every run and the best of all of them, the
 # same as running the chunks one after the other; a bootstrap sample range
 # split into chunks must give every sample once, which korvane-summary then
-# combines. Exit status 77 (skipped) when GNU parallel is not installed.
+# combines. Also: the logs are named by the whole suffix of the result files
+# and the range, each job gets its share of the cores, and failed chunks are
+# named with their status and log, even when korvane never started.
+# Exit status 77 (skipped) when GNU parallel is not installed.
 # Arguments: WRAPPER KORVANE SUMMARY NETWORK_FILE WORK_DIR
 set -euo pipefail
 
@@ -37,7 +40,10 @@ check "best-bound file holds the best of all runs ($best_of_runs)" \
   test "$(cat split/bestICL_2_5_30.txt)" = "$best_of_runs"
 check "best-model file has the 12 labelled lines and 18 tau rows" \
   test "$(awk 'END { print NR }' split/bestModel_2_5_30.txt)" = 30
-check "a log per chunk" test -s split/log_2_1-3.txt -a -s split/log_2_4-6.txt -a -s split/log_2_7-7.txt
+check "a log per chunk, named by the suffix and the range" \
+  test -s split/log_2_5_30_1-3.txt -a -s split/log_2_4-6.txt -o -s split/log_2_5_30_4-6.txt -a -s split/log_2_5_30_7-7.txt
+check "a chunk's log holds its standard error too" \
+  grep -q "^Convergence account of 3 runs" split/log_2_5_30_1-3.txt
 
 # The same chunks run one by one give the same lines and the same best.
 mkdir direct
@@ -50,12 +56,91 @@ check "per-run lines equal those of the chunks run one by one" \
 check "best files equal those of the chunks run one by one" \
   cmp -s split/bestModel_2_5_30.txt direct/bestModel_2_5_30.txt
 
-# A failing chunk (here all of them: no such network) makes the wrapper fail.
+# A second study into the same directory (other limits) keeps the first's logs.
+cp split/log_2_5_30_1-3.txt first-study-log.txt
+printf 'Max_Num_Of_EM_Iterations\t6\nMax_Num_Of_E_Steps\t4\n' | cat estimate.conf - > second.conf
+"$wrapper" --jobs 3 estimate 0 second.conf split 2 1 7 3 2> second.err
+check "the second study's logs beside the first's, which are unchanged" \
+  test -s split/log_2_6_4_1-3.txt -a -s split/log_2_6_4_7-7.txt -a -s split/log_2_5_30_7-7.txt
+check "the first study's log is unchanged" cmp -s first-study-log.txt split/log_2_5_30_1-3.txt
+check "one line of account at the end" \
+  grep -Eq '^korvane-parallel: 3 of 3 chunks done, 0 failed, [0-9]+\.[0-9] s elapsed$' second.err
+
+# The suffix of the log names is read from the configuration as korvane reads
+# it: each case's log must carry the suffix of the result files korvane wrote.
+suffix_case() {  # suffix_case NAME CONFIGURATION-LINES
+  local name=$1 dir="suffix-$1"
+  { cat estimate.conf; printf '%b' "$2"; } > "$dir.conf"
+  "$wrapper" estimate 0 "$dir.conf" "$dir" 1 1 1 1 2> /dev/null
+  local result log
+  result=$(cd "$dir" && ls modelICL_*.txt | sed 's/^modelICL_//; s/\.txt$//')
+  log=$(cd "$dir" && ls log_*.txt | sed 's/^log_//; s/_1-1\.txt$//')
+  check "suffix of the log name: $name (results $result, log $log)" test -n "$result" -a "$result" = "$log"
+}
+suffix_case "defaults" 'Max_Num_Of_EM_Iterations_unknown\t3\n'
+suffix_case "the later line wins, runs of tabs" \
+  'Max_Num_Of_E_Steps\t9\n\tMax_Num_Of_E_Steps\t\t4\t\tignored\n'
+suffix_case "a leading number, blanks and a carriage return" \
+  'Max_Num_Of_EM_Iterations\t +3x\r\nMax_Num_Of_E_Steps\t12\r\n'
+suffix_case "a value that is no number reads as 0" 'Max_Num_Of_E_Steps\tnone\n'
+
+# Each job's share of the cores: a stand-in for korvane reports the
+# KORVANE_THREADS it was given.
+cores=$(nproc)
+printf '#!/bin/sh\necho "threads=$KORVANE_THREADS"\n' > fake-korvane
+chmod +x fake-korvane
+share() {  # share JOBS CHUNKS: the threads each job should get
+  local jobs=$1
+  [ "$jobs" -le "$2" ] || jobs=$2
+  local threads=$((cores / jobs))
+  [ "$threads" -ge 1 ] || threads=1
+  echo "$threads"
+}
+threads_case() {  # threads_case NAME EXPECTED LAST_RUN [ENVIRONMENT...] -- OPTIONS...
+  local name=$1 expected=$2 last=$3 dir="threads-$4"
+  shift 4
+  local environment=()
+  while [ "$1" != -- ]; do environment+=("$1"); shift; done
+  shift
+  env "${environment[@]}" KORVANE="$work/fake-korvane" "$wrapper" "$@" \
+    estimate 0 estimate.conf "$dir" 2 1 "$last" 1 2> /dev/null
+  local seen
+  seen=$(cat "$dir"/log_*.txt | sort -u | tr '\n' ' ')
+  check "threads per job: $name ($seen)" test "$seen" = "threads=$expected "
+}
+half=$((cores / 2)); [ "$half" -ge 1 ] || half=1
+threads_case "--jobs 2 of 4 chunks" "$(share 2 4)" 4 jobs2 -u KORVANE_THREADS -- --jobs 2
+threads_case "one job per core (default), 4 chunks" "$(share "$cores" 4)" 4 default -u KORVANE_THREADS --
+threads_case "--jobs 50% of the cores, 4 chunks" "$(share "$half" 4)" 4 half -u KORVANE_THREADS -- --jobs 50%
+threads_case "--jobs +2, 4 chunks" "$(share $((cores + 2)) 4)" 4 plus -u KORVANE_THREADS -- --jobs +2
+threads_case "KORVANE_THREADS set by the user" 3 4 user KORVANE_THREADS=3 -- --jobs 2
+
+# A failing chunk (here all of them: no such network) makes the wrapper fail,
+# naming each chunk, its status and its log, which holds korvane's message.
 sed "s|$network|$work/missing-network.txt|" estimate.conf > broken.conf
 status=0
 "$wrapper" estimate 0 broken.conf broken 2 1 4 2 2> broken.err || status=$?
 check "failed chunks give status 1 (got $status)" test "$status" -eq 1
-check "the failure is reported" grep -q "2 chunk(s) failed" broken.err
+for range in 1-2 3-4; do
+  check "failed chunk $range named with its status and log" grep -Fxq \
+    "korvane-parallel: chunk $range failed with exit status 255; log: $work/broken/log_2_5_30_$range.txt" broken.err
+done
+check "the log says why" grep -q "missing-network.txt cannot be estimated" broken/log_2_5_30_1-2.txt
+check "the account counts the failures" grep -Eq '^korvane-parallel: 0 of 2 chunks done, 2 failed, ' broken.err
+
+# A chunk that fails before korvane starts (its host cannot be reached) gets
+# a log written by the wrapper.
+mkdir -p fake-bin
+printf '#!/bin/sh\necho "ssh: connect to host $1: Connection refused" >&2\nexit 255\n' > fake-bin/ssh
+chmod +x fake-bin/ssh
+status=0
+PATH="$work/fake-bin:$PATH" "$wrapper" --sshlogin unreachable estimate 0 estimate.conf unreached 2 1 2 2 \
+  2> unreached.err || status=$?
+check "an unreachable host fails the chunk (status $status)" test "$status" -eq 1
+check "the chunk is named as failed before korvane started" grep -Fq \
+  "chunk 1-2 failed before korvane started with exit status 255; log: $work/unreached/log_2_5_30_1-2.txt" unreached.err
+check "its log says so" grep -q "failed before korvane started, with exit status 255 on unreachable" \
+  unreached/log_2_5_30_1-2.txt
 
 status=0
 "$wrapper" estimate 0 estimate.conf split 2 1 7 0 2> usage.err || status=$?
