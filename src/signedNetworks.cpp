@@ -76,13 +76,14 @@ std::string subdirectoryProblem(const char* outputDir, const std::string& subdir
     return problem.str();
 }
 
-// The shared road of modes 0 and 1.
-int estimate(bool detailed, const char* confFile, const char* outputDir,
-             unsigned numOfClusters, unsigned fromRun, unsigned toRun) {
-    korvane::ProgressDisplay progress;
-    std::cout << (detailed ? "Estimating a Signed Degree Model WITH convergence details"
-                           : "Estimating a Signed Degree Model WITHOUT convergence details")
-              << std::endl;
+// What every estimation mode says and checks before it reads anything: its
+// headline, its arguments, a class count the model can have and an output
+// directory it can write (results are written only after all runs: find out
+// now, not then, that they could not be). Returns 0 to go on, else the
+// job's exit status.
+int startEstimation(const char* headline, const char* confFile, const char* outputDir,
+                    unsigned numOfClusters) {
+    std::cout << headline << std::endl;
     std::cout << "confFile is " << confFile << std::endl;
     std::cout << "outputDirectory is " << outputDir << std::endl;
     std::cout << "Number of classes is " << numOfClusters << std::endl;
@@ -93,13 +94,35 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
                   << static_cast<int>(numOfClusters) << std::endl;
         return korvane::EXIT_BAD_INPUT;
     }
-    // Results are written only after all runs: find out now, not then, that
-    // they could not be.
     if (!isWritableDirectory(outputDir)) {
         std::cout << "The output directory " << outputDir
                   << " does not exist or is not writable" << std::endl;
         return korvane::EXIT_OUTPUT_FAILED;
     }
+    return 0;
+}
+
+// The files of one study (K, iteration and E-step limits) in the output
+// directory, shared by every estimation mode so that their runs combine.
+struct StudyFiles {
+    StudyFiles(const std::string& directory, const std::string& suffix)
+        : perRunBounds(directory + "/" +
+                       korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix)),
+          bestModel(directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix)),
+          bestBound(directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix)),
+          runTable(directory + "/" + korvane::run_table::runsFileName(suffix)) {}
+    std::string perRunBounds, bestModel, bestBound, runTable;
+};
+
+// The shared road of modes 0 and 1.
+int estimate(bool detailed, const char* confFile, const char* outputDir,
+             unsigned numOfClusters, unsigned fromRun, unsigned toRun) {
+    korvane::ProgressDisplay progress;
+    const int refused = startEstimation(
+        detailed ? "Estimating a Signed Degree Model WITH convergence details"
+                 : "Estimating a Signed Degree Model WITHOUT convergence details",
+        confFile, outputDir, numOfClusters);
+    if (refused != 0) return refused;
 
     korvane::EMEngine engine;
     // Set first, so that the configuration's floors and the network's size
@@ -111,22 +134,17 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
     seedRandomGenerator(fromRun, toRun);
     const int outputPrecision = 10;
-    const std::string suffix = korvane::studySuffix(
-        engine.getNumOfClasses(), engine.getMaxNumOfEMIterations(), engine.getMaxNumOfESteps());
-    const std::string directory(outputDir);
-    const std::string modelLLHFile =
-        directory + "/" + korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix);
-    const std::string bestModelFile =
-        directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
-    const std::string bestLLHFile =
-        directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
-    engine.setRunTableFile(directory + "/" + korvane::run_table::runsFileName(suffix));
+    const StudyFiles files(outputDir,
+                           korvane::studySuffix(engine.getNumOfClasses(),
+                                                engine.getMaxNumOfEMIterations(),
+                                                engine.getMaxNumOfESteps()));
+    engine.setRunTableFile(files.runTable);
     progress.begin(static_cast<int>(toRun - fromRun + 1), 0);
     if (detailed)
-        engine.runDetailedOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
-                                   static_cast<int>(fromRun));
+        engine.runDetailedOneModel(files.perRunBounds, files.bestModel, files.bestBound,
+                                   outputPrecision, static_cast<int>(fromRun));
     else
-        engine.runOneModel(modelLLHFile, bestModelFile, bestLLHFile, outputPrecision,
+        engine.runOneModel(files.perRunBounds, files.bestModel, files.bestBound, outputPrecision,
                            static_cast<int>(fromRun));
     return engine.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }
@@ -135,37 +153,24 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
 
 int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsigned numOfClusters,
                              unsigned fromRun, unsigned toRun) {
-    std::cout << "Estimating a Signed Degree Model over its distinct received-sign sums"
-              << std::endl;
-    std::cout << "confFile is " << confFile << std::endl;
-    std::cout << "outputDirectory is " << outputDir << std::endl;
-    std::cout << "Number of classes is " << numOfClusters << std::endl;
-    if (numOfClusters == 0 || numOfClusters > korvane::MAX_NUM_OF_CLASSES) {
-        std::cout << "The number of classes must be a positive integer, found "
-                  << static_cast<int>(numOfClusters) << std::endl;
-        return korvane::EXIT_BAD_INPUT;
-    }
-    if (!isWritableDirectory(outputDir)) {
-        std::cout << "The output directory " << outputDir
-                  << " does not exist or is not writable" << std::endl;
-        return korvane::EXIT_OUTPUT_FAILED;
-    }
+    const int refused =
+        startEstimation("Estimating a Signed Degree Model over its distinct received-sign sums",
+                        confFile, outputDir, numOfClusters);
+    if (refused != 0) return refused;
     korvane::GroupedEstimation estimation;
     estimation.setNumOfClasses(static_cast<int>(numOfClusters));
     estimation.configure(confFile, "\t");
     seedRandomGenerator(fromRun, toRun);
     // The files of mode 0 with the same configuration, so that the runs of
     // both modes combine.
-    const std::string suffix = korvane::studySuffix(estimation.getNumOfClasses(),
-                                                    estimation.getMaxNumOfEMIterations(),
-                                                    estimation.getMaxNumOfESteps());
-    const std::string directory(outputDir);
+    const StudyFiles study(outputDir, korvane::studySuffix(estimation.getNumOfClasses(),
+                                                           estimation.getMaxNumOfEMIterations(),
+                                                           estimation.getMaxNumOfESteps()));
     korvane::GroupedEstimation::ResultFiles files;
-    files.perRunBounds =
-        directory + "/" + korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix);
-    files.bestModel = directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix);
-    files.bestBound = directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix);
-    files.runTable = directory + "/" + korvane::run_table::runsFileName(suffix);
+    files.perRunBounds = study.perRunBounds;
+    files.bestModel = study.bestModel;
+    files.bestBound = study.bestBound;
+    files.runTable = study.runTable;
     estimation.run(fromRun, static_cast<long>(toRun) - static_cast<long>(fromRun) + 1, files);
     return estimation.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }

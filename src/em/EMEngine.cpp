@@ -13,6 +13,7 @@
 #include "em/ConvergenceAccount.h"
 #include "em/FitLoop.h"
 #include "em/PossibleBound.h"
+#include "em/RunMessages.h"
 #include "em/RunRecord.h"
 #include "format/AtomicWrite.h"
 #include "format/RunTable.h"
@@ -42,28 +43,11 @@ namespace {
 // the process, so later messages print their numbers the same way.
 void useTraceNumberFormat() { korvane::useTraceNumberFormat(console()); }
 
-// Appends a run's line to the per-run file; says so when it could not be.
-bool appendRunLine(const std::string& path, const std::string& line) {
-    std::string problem;
-    if (appendToFile(path, line, &problem)) return true;
-    console() << "Can not open the file " << path << std::endl;
-    std::cerr << "The line " << visibleText(line) << " could not be appended whole to " << path
-              << " (" << problem << ")" << std::endl;
-    return false;
-}
-
 // Says on standard error that a run's bound cannot be a result; true when so.
 bool reportedImpossible(unsigned runNumber, double bound, const std::string& perRunFile) {
     const char* reason = impossibleBoundReason(bound);
     if (reason == nullptr) return false;
-    // Formatted apart, so that standard error keeps its number format; the
-    // bound as the per-run file shows it.
-    std::ostringstream message;
-    message << "Run " << runNumber << " ended with the lower bound " << std::fixed
-            << std::setprecision(10)
-            << bound << ", which cannot be a result: " << reason << ". It is recorded in "
-            << perRunFile << " but never taken as a best";
-    std::cerr << message.str() << std::endl;
+    reportImpossibleRun(runNumber, bound, reason, perRunFile);
     return true;
 }
 

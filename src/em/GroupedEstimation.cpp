@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "em/PossibleBound.h"
+#include "em/RunMessages.h"
 #include "em/RunRecord.h"
 #include "format/RunTable.h"
 #include "model/signed/Identifiability.h"
@@ -186,18 +187,12 @@ bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFi
                                   const GroupedExcessTrustModel& fitted,
                                   ConvergenceAccount& account) {
     const double bound = record.outcome.bound;
-    const RunRecord tableLine = tableRecord(record, fitted);
-    appendRunTableLine(tableLine, files);
     std::ostringstream line;
     line << std::fixed << std::setprecision(files.precision) << record.runNumber << "\t"
          << bound << "\n";
-    std::string problem;
-    if (!appendToFile(files.perRunBounds, line.str(), &problem)) {
-        console() << "Can not open the file " << files.perRunBounds << std::endl;
-        std::cerr << "The line " << visibleText(line.str()) << " could not be appended whole to "
-                  << files.perRunBounds << " (" << problem << ")" << std::endl;
-        lost = true;
-    }
+    if (!appendRunLine(files.perRunBounds, line.str())) lost = true;
+    const RunRecord tableLine = tableRecord(record, fitted);
+    appendRunTableLine(tableLine, files);
     const char* reason = record.outcome.ended == GroupedFitEnd::Diverged
                              ? "a parameter passed 1000 in magnitude, where the bound is lost "
                                "to rounding: the likelihood has no finite maximum on this "
@@ -205,10 +200,7 @@ bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFi
                              : impossibleBoundReason(bound);
     account.add(tableLine, reason == nullptr);
     if (reason == nullptr) return true;
-    std::cerr << "Run " << record.runNumber << " ended with the lower bound "
-              << fixed(bound, files.precision) << ", which cannot be a result: " << reason
-              << ". It is recorded in " << files.perRunBounds << " but never taken as a best"
-              << std::endl;
+    reportImpossibleRun(record.runNumber, bound, reason, files.perRunBounds);
     lost = true;
     return false;
 }
