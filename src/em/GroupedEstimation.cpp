@@ -141,23 +141,12 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
 
 namespace {
 
-FitOutcome::Ending fitEnding(GroupedFitEnd end) {
-    switch (end) {
-        case GroupedFitEnd::Converged: return FitOutcome::Ending::Converged;
-        case GroupedFitEnd::IterationLimit: return FitOutcome::Ending::IterationLimit;
-        case GroupedFitEnd::Lowered: return FitOutcome::Ending::Lowered;
-        case GroupedFitEnd::NotFinite:
-        case GroupedFitEnd::Diverged: break;
-    }
-    return FitOutcome::Ending::Diverged;
-}
-
 // The run as the per-run table and the account show it.
 RunRecord tableRecord(const GroupedRunRecord& run, const GroupedExcessTrustModel& fitted) {
     RunRecord record;
     record.run = run.runNumber;
     record.bound = run.outcome.bound;
-    record.fit.ending = fitEnding(run.outcome.ended);
+    record.fit.ending = groupedFitEnding(run.outcome.ended);
     record.fit.tested = true;
     record.fit.iterations = static_cast<int>(run.outcome.iterations);
     record.fit.relativeBoundChange = run.outcome.lastRelativeChange;

@@ -247,6 +247,17 @@ const char* groupedFitEndName(GroupedFitEnd end) {
     return "unknown";
 }
 
+FitOutcome::Ending groupedFitEnding(GroupedFitEnd end) {
+    switch (end) {
+        case GroupedFitEnd::Converged: return FitOutcome::Ending::Converged;
+        case GroupedFitEnd::IterationLimit: return FitOutcome::Ending::IterationLimit;
+        case GroupedFitEnd::Lowered: return FitOutcome::Ending::Lowered;
+        case GroupedFitEnd::NotFinite:
+        case GroupedFitEnd::Diverged: break;
+    }
+    return FitOutcome::Ending::Diverged;
+}
+
 GroupedRunOutcome fitToConvergence(GroupedExcessTrustModel& model,
                                    const GroupedFitSettings& settings) {
     return Run(model, settings).go();

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "em/FitLoop.h"
 #include "model/DataTypes.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 
@@ -25,6 +26,8 @@ enum class GroupedFitEnd {
 constexpr double kLargestParameter = 1e3;
 
 const char* groupedFitEndName(GroupedFitEnd end);
+// The same end as the per-run table and the refits name it.
+FitOutcome::Ending groupedFitEnding(GroupedFitEnd end);
 
 // How the EM iterations are made. Every iteration is one E-step and one
 // M-step. The E-step is the coordinate step of the model (every row to its

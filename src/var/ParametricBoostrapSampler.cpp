@@ -41,6 +41,7 @@
 #include "util/UnusableInput.h"
 #include "util/Tuning.h"
 #include "util/WorkerPool.h"
+#include "var/GroupedRefit.h"
 #include "var/RefitPipeline.h"
 
 namespace korvane {
@@ -750,6 +751,9 @@ FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& re
     console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
                                     : "ParametricBoostrapSampler::runEMWithFixedIterations")
               << std::endl;
+    // The refit over degree groups runs to convergence whatever the
+    // iteration rule of the others.
+    if (randomizedInit == 3) return refitOverGroups(refit, Z);
     if (startRefit(refit, Z)) return runRefitIterations(refit, stopOnConvergence);
     return FitOutcome();
 }

@@ -42,10 +42,11 @@ void SamplerSettings::requireKnownStart(const ConfigurationFile& file,
                                         const char* fileName) const {
     // Any other start would leave the refit model unstarted and its parameters
     // would be written as if they were estimates: refuse before drawing.
-    if (randomizedInit < 0 || randomizedInit > 2) {
+    if (randomizedInit < 0 || randomizedInit > 3) {
         console() << "Randomized_Init in the configuration file " << fileName
                   << " must be 0 (start from the true classes), 1 (partly from the true"
-                     " classes) or 2 (random classes), but is "
+                     " classes), 2 (random classes) or 3 (over the received-sign sums, from the true"
+                     " classes' thresholds), but is "
                   << file.text("Randomized_Init") << std::endl;
         throw UnusableInput(EXIT_BAD_INPUT);
     }

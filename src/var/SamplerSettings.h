@@ -25,8 +25,10 @@ struct SamplerSettings {
     // Tau_Precision, ParamPrecision (finite, at least 0): stored, unused.
     double tauPrecision = 1e-6;
     double paramPrecision = 1e-6;
-    // Randomized_Init (0, 1 or 2): the refits start from the true classes
-    // (0), from half of them (1) or from random classes (2).
+    // Randomized_Init (0 to 3): the refits start from the true classes
+    // (0), from half of them (1) or from random classes (2); or (3) they are
+    // fitted over the distinct received-sign sums to convergence, from the
+    // true classes' thresholds.
     int randomizedInit = 0;
     // Not read: one run per refit, and the floor of theta, which the model
     // stores without using (a defined value keeps the refit free of

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedConfigurationCase{"TextModelType", "Model_Type\ttwo\n",
                                   "Model type must be specified!!!"},
         RejectedConfigurationCase{
-            "InitThree", "Model_Type\t2\nRandomized_Init\t3\n",
-            "Randomized_Init in the configuration file .*boot.txt must be 0.*but is 3"},
+            "InitFour", "Model_Type\t2\nRandomized_Init\t4\n",
+            "Randomized_Init in the configuration file .*boot.txt must be 0.*but is 4"},
         RejectedConfigurationCase{"InitNegative", "Model_Type\t2\nRandomized_Init\t-1\n",
                                   "Randomized_Init .* but is -1"}),
     [](const testing::TestParamInfo<RejectedConfigurationCase>& caseInfo) {
