@@ -82,7 +82,47 @@ std::string_view blanksAsSpaces(std::string_view line, bool& inQuote, std::strin
     return scratch;
 }
 
+bool isFieldSpace(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace
+
+// A line without a double quote or a carriage return (but that of its line
+// end) holds no quoted field, and libcsv would split it at each delimiter
+// and trim spaces and tabs around each field; done here directly, it gives
+// the same fields without the parser's byte-by-byte copy. With blanks the
+// parser's fields are the runs of other characters. Any other line, and
+// every line of a row that runs on, goes through libcsv.
+bool DelimitedRows::splitPlain(std::string_view line, std::vector<std::string_view>& fields) const {
+    if (line.size() > kLongestRow) return false;  // feed() reports it
+    const std::string_view content = contentOf(line);
+    if (std::memchr(content.data(), '"', content.size()) != nullptr ||
+        std::memchr(content.data(), '\r', content.size()) != nullptr)
+        return false;
+    fields.clear();
+    const char* at = content.data();
+    const char* const end = at + content.size();
+    if (chosen == Delimiter::Blank) {
+        while (at != end) {
+            while (at != end && isFieldSpace(*at)) ++at;
+            const char* begin = at;
+            while (at != end && !isFieldSpace(*at)) ++at;
+            if (at != begin) fields.emplace_back(begin, static_cast<size_t>(at - begin));
+        }
+        return true;
+    }
+    const char delimiter = delimiterChar(chosen);
+    for (;;) {
+        const void* found = std::memchr(at, delimiter, static_cast<size_t>(end - at));
+        const char* fieldEnd = found ? static_cast<const char*>(found) : end;
+        const char* begin = at;
+        while (begin != fieldEnd && isFieldSpace(*begin)) ++begin;
+        const char* last = fieldEnd;
+        while (last != begin && isFieldSpace(last[-1])) --last;
+        fields.emplace_back(begin, static_cast<size_t>(last - begin));
+        if (found == nullptr) return true;
+        at = fieldEnd + 1;
+    }
+}
 
 const char* delimiterName(Delimiter delimiter) {
     switch (delimiter) {
@@ -317,6 +357,10 @@ bool DelimitedRows::next(DelimitedRow& row) {
             if (isCommentLine(line)) {
                 ++comments;
                 continue;
+            }
+            if (splitPlain(line, row.fields)) {
+                row.line = number;
+                return true;
             }
             rowOpen = true;
             rowLine = number;
