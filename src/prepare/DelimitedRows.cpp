@@ -95,32 +95,33 @@ bool isFieldSpace(char c) { return c == ' ' || c == '\t'; }
 bool DelimitedRows::splitPlain(std::string_view line, std::vector<std::string_view>& fields) const {
     if (line.size() > kLongestRow) return false;  // feed() reports it
     const std::string_view content = contentOf(line);
-    if (std::memchr(content.data(), '"', content.size()) != nullptr ||
-        std::memchr(content.data(), '\r', content.size()) != nullptr)
-        return false;
     fields.clear();
+    // One pass, the lines being short: a quote or a carriage return sends
+    // the line to the parser, the fields found so far being dropped.
     const char* at = content.data();
     const char* const end = at + content.size();
     if (chosen == Delimiter::Blank) {
         while (at != end) {
             while (at != end && isFieldSpace(*at)) ++at;
             const char* begin = at;
-            while (at != end && !isFieldSpace(*at)) ++at;
+            for (; at != end && !isFieldSpace(*at); ++at)
+                if (*at == '"' || *at == '\r') return false;
             if (at != begin) fields.emplace_back(begin, static_cast<size_t>(at - begin));
         }
         return true;
     }
     const char delimiter = delimiterChar(chosen);
     for (;;) {
-        const void* found = std::memchr(at, delimiter, static_cast<size_t>(end - at));
-        const char* fieldEnd = found ? static_cast<const char*>(found) : end;
+        while (at != end && *at != delimiter && isFieldSpace(*at)) ++at;
         const char* begin = at;
-        while (begin != fieldEnd && isFieldSpace(*begin)) ++begin;
-        const char* last = fieldEnd;
-        while (last != begin && isFieldSpace(last[-1])) --last;
+        const char* last = at;  // after the last character that is not a space
+        for (; at != end && *at != delimiter; ++at) {
+            if (*at == '"' || *at == '\r') return false;
+            if (!isFieldSpace(*at)) last = at + 1;
+        }
         fields.emplace_back(begin, static_cast<size_t>(last - begin));
-        if (found == nullptr) return true;
-        at = fieldEnd + 1;
+        if (at == end) return true;
+        ++at;
     }
 }
 
