@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "prepare/PrepareError.h"
@@ -48,7 +49,7 @@ public:
             ::close(descriptor);
             fail("cannot write " + temporary);
         }
-        buffer.resize(kBuffer);
+        buffer.reset(new char[kBuffer]);  // untouched pages cost no memory
     }
     ~PendingFile() {
         if (file != nullptr) std::fclose(file);
@@ -65,20 +66,20 @@ public:
                 return;
             }
         }
-        std::memcpy(buffer.data() + used, text.data(), text.size());
+        std::memcpy(buffer.get() + used, text.data(), text.size());
         used += text.size();
     }
     void put(uint64_t number) {
         char* end = room(kNumberRoom);
-        used = static_cast<size_t>(std::to_chars(end, end + kNumberRoom, number).ptr - buffer.data());
+        used = static_cast<size_t>(std::to_chars(end, end + kNumberRoom, number).ptr - buffer.get());
     }
     // Room for n bytes (n at most kLineRoom) after what is written;
     // keep(end) takes those before end.
     char* room(size_t n) {
         if (n > kBuffer - used) flush();
-        return buffer.data() + used;
+        return buffer.get() + used;
     }
-    void keep(const char* end) { used = static_cast<size_t>(end - buffer.data()); }
+    void keep(const char* end) { used = static_cast<size_t>(end - buffer.get()); }
     void close() {
         flush();
         const int closed = std::fclose(file);
@@ -104,7 +105,7 @@ private:
         if (size > 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write " + target);
     }
     void flush() {
-        write(buffer.data(), used);
+        write(buffer.get(), used);
         used = 0;
     }
     [[noreturn]] void fail(const std::string& what) const {
@@ -114,7 +115,7 @@ private:
     std::string target;
     std::string temporary;
     std::FILE* file = nullptr;
-    std::vector<char> buffer;  // kBuffer bytes, the first used of them written
+    std::unique_ptr<char[]> buffer;  // kBuffer bytes, the first used of them written
     size_t used = 0;
     bool renamed = false;
 };
