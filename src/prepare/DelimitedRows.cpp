@@ -82,7 +82,48 @@ std::string_view blanksAsSpaces(std::string_view line, bool& inQuote, std::strin
     return scratch;
 }
 
+bool isFieldSpace(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace
+
+// A line without a double quote or a carriage return (but that of its line
+// end) holds no quoted field, and libcsv would split it at each delimiter
+// and trim spaces and tabs around each field; done here directly, it gives
+// the same fields without the parser's byte-by-byte copy. With blanks the
+// parser's fields are the runs of other characters. Any other line, and
+// every line of a row that runs on, goes through libcsv.
+bool DelimitedRows::splitPlain(std::string_view line, std::vector<std::string_view>& fields) const {
+    if (line.size() > kLongestRow) return false;  // feed() reports it
+    const std::string_view content = contentOf(line);
+    fields.clear();
+    // One pass, the lines being short: a quote or a carriage return sends
+    // the line to the parser, the fields found so far being dropped.
+    const char* at = content.data();
+    const char* const end = at + content.size();
+    if (chosen == Delimiter::Blank) {
+        while (at != end) {
+            while (at != end && isFieldSpace(*at)) ++at;
+            const char* begin = at;
+            for (; at != end && !isFieldSpace(*at); ++at)
+                if (*at == '"' || *at == '\r') return false;
+            if (at != begin) fields.emplace_back(begin, static_cast<size_t>(at - begin));
+        }
+        return true;
+    }
+    const char delimiter = delimiterChar(chosen);
+    for (;;) {
+        while (at != end && *at != delimiter && isFieldSpace(*at)) ++at;
+        const char* begin = at;
+        const char* last = at;  // after the last character that is not a space
+        for (; at != end && *at != delimiter; ++at) {
+            if (*at == '"' || *at == '\r') return false;
+            if (!isFieldSpace(*at)) last = at + 1;
+        }
+        fields.emplace_back(begin, static_cast<size_t>(last - begin));
+        if (at == end) return true;
+        ++at;
+    }
+}
 
 const char* delimiterName(Delimiter delimiter) {
     switch (delimiter) {
@@ -317,6 +358,10 @@ bool DelimitedRows::next(DelimitedRow& row) {
             if (isCommentLine(line)) {
                 ++comments;
                 continue;
+            }
+            if (splitPlain(line, row.fields)) {
+                row.line = number;
+                return true;
             }
             rowOpen = true;
             rowLine = number;

@@ -14,7 +14,8 @@
 // quoting: a field in double quotes may hold the delimiter, a line end or a
 // doubled quote. The file is read in blocks and fed to the parser a line at a
 // time, so that every row knows the line it starts on and no more than one
-// row is held. Lines of blanks only, and lines whose first non-blank
+// row is held; a line without quotes is split without the parser, to the
+// same fields. Lines of blanks only, and lines whose first non-blank
 // character is '#' or '%' (outside a quoted field), are skipped and counted.
 // A UTF-8 byte-order mark at the start is ignored.
 
@@ -65,6 +66,7 @@ private:
     };
 
     bool nextLine(std::string_view& line, uint64_t& number);
+    bool splitPlain(std::string_view line, std::vector<std::string_view>& fields) const;
     void feed(std::string_view line, uint64_t number);
     [[noreturn]] void quotingError(uint64_t number) const;
     void chooseDelimiter();

@@ -9,27 +9,31 @@ NetworkCounts countNetwork(const PreparedNetwork& network) {
     NetworkCounts counts;
     counts.vertices = network.vertexCount();
     counts.ties = network.ties.size();
-    const auto byTarget = [](const RawTie& tie, uint32_t target) { return tie.target < target; };
-    // The receivers' rows are scattered: fetched some ties ahead, the
-    // searches do not wait on memory one after the other.
+    // The ties come by sender, so the senders a receiver's row is searched
+    // for only grow: a cursor per row that only moves forward finds each
+    // tie back with one step or a few, in all as many as there are ties.
     const GrowingArray<RawTie>& ties = network.ties;
     const std::vector<uint64_t>& rowStart = network.rowStart;
+    std::vector<uint64_t> cursor(rowStart.begin(), rowStart.end() - (rowStart.empty() ? 0 : 1));
+    // The receivers' rows are scattered: fetched some ties ahead, the
+    // look-ups do not wait on memory one after the other.
     const size_t ahead = 32;
     for (size_t i = 0; i < ties.size(); ++i) {
-        if (i + ahead < ties.size()) __builtin_prefetch(&rowStart[ties[i + ahead].target]);
+        if (i + ahead < ties.size()) __builtin_prefetch(&cursor[ties[i + ahead].target]);
         if (i + ahead / 2 < ties.size())
-            __builtin_prefetch(&ties[rowStart[ties[i + ahead / 2].target]]);
+            __builtin_prefetch(&ties[cursor[ties[i + ahead / 2].target]]);
         const RawTie& tie = ties[i];
         (tie.value > 0 ? counts.positive : counts.negative) += 1;
         if (tie.source > tie.target) continue;  // each pair once, from its lower vertex
-        const RawTie* begin = ties.begin() + network.rowStart[tie.target];
-        const RawTie* end = ties.begin() + network.rowStart[tie.target + 1];
-        const RawTie* back = std::lower_bound(begin, end, tie.source, byTarget);
-        if (back == end || back->target != tie.source) continue;
+        uint64_t& at = cursor[tie.target];
+        const uint64_t end = rowStart[tie.target + 1];
+        while (at < end && ties[at].target < tie.source) ++at;
+        if (at == end || ties[at].target != tie.source) continue;
+        const RawTie& back = ties[at];
         ++counts.reciprocated;
-        if (tie.value > 0 && back->value > 0)
+        if (tie.value > 0 && back.value > 0)
             ++counts.bothPositive;
-        else if (tie.value < 0 && back->value < 0)
+        else if (tie.value < 0 && back.value < 0)
             ++counts.bothNegative;
         else
             ++counts.mixed;

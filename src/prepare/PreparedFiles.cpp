@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "prepare/PrepareError.h"
@@ -33,6 +34,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 // destruction unless it was renamed into place.
 class PendingFile {
 public:
+    static constexpr size_t kLineRoom = 64;  // the most room() gives
+
     explicit PendingFile(const std::string& finalName) : target(finalName) {
         std::vector<char> pattern(finalName.begin(), finalName.end());
         const char suffix[] = ".tmp.XXXXXX";
@@ -46,7 +49,7 @@ public:
             ::close(descriptor);
             fail("cannot write " + temporary);
         }
-        buffer.reserve(kBuffer + 256);
+        buffer.reset(new char[kBuffer]);  // untouched pages cost no memory
     }
     ~PendingFile() {
         if (file != nullptr) std::fclose(file);
@@ -56,15 +59,27 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     void put(std::string_view text) {
-        buffer.append(text.data(), text.size());
-        if (buffer.size() >= kBuffer) flush();
+        if (text.size() > kBuffer - used) {
+            flush();
+            if (text.size() > kBuffer) {
+                write(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(buffer.get() + used, text.data(), text.size());
+        used += text.size();
     }
     void put(uint64_t number) {
-        char digits[24];
-        const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, number);
-        buffer.append(digits, result.ptr);
-        if (buffer.size() >= kBuffer) flush();
+        char* end = room(kNumberRoom);
+        used = static_cast<size_t>(std::to_chars(end, end + kNumberRoom, number).ptr - buffer.get());
     }
+    // Room for n bytes (n at most kLineRoom) after what is written;
+    // keep(end) takes those before end.
+    char* room(size_t n) {
+        if (n > kBuffer - used) flush();
+        return buffer.get() + used;
+    }
+    void keep(const char* end) { used = static_cast<size_t>(end - buffer.get()); }
     void close() {
         flush();
         const int closed = std::fclose(file);
@@ -79,16 +94,19 @@ public:
 
 private:
     static constexpr size_t kBuffer = 1 << 20;
+    static constexpr size_t kNumberRoom = 24;
 
     static mode_t currentUmask() {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         return mask;
     }
+    void write(const char* data, size_t size) {
+        if (size > 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write " + target);
+    }
     void flush() {
-        if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
-            fail("cannot write " + target);
-        buffer.clear();
+        write(buffer.get(), used);
+        used = 0;
     }
     [[noreturn]] void fail(const std::string& what) const {
         throw OutputError(what + ": " + std::strerror(errno));
@@ -97,7 +115,8 @@ private:
     std::string target;
     std::string temporary;
     std::FILE* file = nullptr;
-    std::string buffer;
+    std::unique_ptr<char[]> buffer;  // kBuffer bytes, the first used of them written
+    size_t used = 0;
     bool renamed = false;
 };
 
@@ -108,16 +127,21 @@ bool needsQuotes(std::string_view label) {
 void writeNetwork(PendingFile& file, const PreparedNetwork& network) {
     file.put(network.vertexCount());
     file.put("\n");
-    // A line at a time: "sender<TAB>receiver<TAB>value\n".
-    char line[32];
+    // A line at a time, "sender<TAB>receiver<TAB>value\n", straight into
+    // the file's buffer.
     for (const RawTie& tie : network.ties) {
-        char* end = std::to_chars(line, line + 10, tie.source).ptr;
+        char* end = file.room(PendingFile::kLineRoom);
+        end = std::to_chars(end, end + 10, tie.source).ptr;
         *end++ = '\t';
         end = std::to_chars(end, end + 10, tie.target).ptr;
-        const char* value = tie.value > 0 ? "\t1\n" : "\t-1\n";
-        const size_t valueLength = tie.value > 0 ? 3 : 4;
-        std::memcpy(end, value, valueLength);
-        file.put(std::string_view(line, static_cast<size_t>(end - line) + valueLength));
+        if (tie.value > 0) {
+            std::memcpy(end, "\t1\n", 3);
+            end += 3;
+        } else {
+            std::memcpy(end, "\t-1\n", 4);
+            end += 4;
+        }
+        file.keep(end);
     }
 }
 

@@ -8,9 +8,24 @@ namespace {
 
 const uint32_t kUnused = UINT32_MAX;
 
-bool bySourceTargetLine(const RawTie& a, const RawTie& b) {
-    if (a.source != b.source) return a.source < b.source;
-    return a.target != b.target ? a.target < b.target : a.line < b.line;
+// A type of its own rather than a function pointer, so that the sorts
+// inline the comparison.
+struct BySourceTargetLine {
+    bool operator()(const RawTie& a, const RawTie& b) const {
+        if (a.source != b.source) return a.source < b.source;
+        return a.target != b.target ? a.target < b.target : a.line < b.line;
+    }
+};
+
+// The short ranges the flag sort leaves, a few ties each mostly.
+void insertionSort(RawTie* begin, RawTie* end) {
+    const BySourceTargetLine less;
+    for (RawTie* i = begin + (begin != end); i < end; ++i) {
+        const RawTie tie = *i;
+        RawTie* j = i;
+        for (; j != begin && less(tie, j[-1]); --j) *j = j[-1];
+        *j = tie;
+    }
 }
 
 // Sorts [begin, end) by source, target and line, in place: American flag
@@ -21,8 +36,12 @@ bool bySourceTargetLine(const RawTie& a, const RawTie& b) {
 // network; the small ranges left (one vertex's ties, mostly) are sorted by
 // comparison.
 void flagSort(RawTie* begin, RawTie* end, int shift) {
-    if (end - begin <= 32 || shift < 0) {
-        std::sort(begin, end, bySourceTargetLine);
+    if (end - begin <= 32) {
+        insertionSort(begin, end);
+        return;
+    }
+    if (shift < 0) {
+        std::sort(begin, end, BySourceTargetLine());
         return;
     }
     auto digit = [shift](const RawTie& tie) { return (tie.source >> shift) & 0xffu; };

@@ -1,6 +1,7 @@
 #include "prepare/VertexLabels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <utility>
@@ -207,6 +208,33 @@ void VertexLabels::growNumbers() {
 
 std::vector<uint32_t> VertexLabels::numericOrder() const {
     const uint32_t count = static_cast<uint32_t>(size());
+    std::vector<uint32_t> order(count);
+    // Values of 32 bits (the usual ids) sort as one 64-bit word each, the
+    // value (offset to be unsigned) above the label number: half the memory
+    // of a pair and a plain comparison. Equal values, such as "7" and "07",
+    // then come by label number and are put in order of their text after.
+    {
+        std::vector<uint64_t> packed;
+        packed.reserve(count);
+        for (uint32_t id = 0; id < count; ++id) {
+            int64_t value = 0;
+            if (!readInteger64(label(id), value) || value < INT32_MIN || value > INT32_MAX) break;
+            packed.push_back(static_cast<uint64_t>(value - INT32_MIN) << 32 | id);
+        }
+        if (packed.size() == count) {
+            std::sort(packed.begin(), packed.end());
+            for (uint32_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(packed[i]);
+            for (uint32_t i = 0; i < count;) {
+                uint32_t end = i + 1;
+                while (end < count && (packed[end] >> 32) == (packed[i] >> 32)) ++end;
+                if (end - i > 1)
+                    std::sort(order.begin() + i, order.begin() + end,
+                              [this](uint32_t a, uint32_t b) { return label(a) < label(b); });
+                i = end;
+            }
+            return order;
+        }
+    }
     // Values that fit 64 bits sort as numbers; longer ones by their digits.
     std::vector<std::pair<int64_t, uint32_t>> keyed;
     keyed.reserve(count);
@@ -219,7 +247,6 @@ std::vector<uint32_t> VertexLabels::numericOrder() const {
         }
         keyed.emplace_back(value, id);
     }
-    std::vector<uint32_t> order(count);
     if (keyed.size() == count) {
         std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
             if (a.first != b.first) return a.first < b.first;

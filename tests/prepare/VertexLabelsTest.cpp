@@ -58,16 +58,25 @@ TEST(VertexLabelsTest, EachLabelGetsOneNumberOnEveryPath) {
     EXPECT_FALSE(one.allIntegers());
 }
 
+// Labels of 32-bit values sort one way, labels beyond it (as those beyond
+// 64 bits) another; both put equal values in order of their text.
 TEST(VertexLabelsTest, NumericOrderByValueThenText) {
-    VertexLabels labels;
-    for (const char* label : {"10", "-2", "9", "010", "+3", "18446744073709551616", "0", "-0"})
-        labels.intern(label);
-    ASSERT_TRUE(labels.allIntegers());
-    std::vector<std::string> sorted;
-    for (uint32_t id : labels.numericOrder()) sorted.emplace_back(labels.label(id));
-    EXPECT_EQ(
-        (std::vector<std::string>{"-2", "-0", "0", "+3", "9", "010", "10", "18446744073709551616"}),
-        sorted);
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"10", "-2", "9", "010", "+3", "18446744073709551616", "0", "-0"},
+         {"-2", "-0", "0", "+3", "9", "010", "10", "18446744073709551616"}},
+        {{"7", "-2147483648", "007", "+7", "2147483647", "07", "-02147483648", "0", "+0"},
+         {"-02147483648", "-2147483648", "+0", "0", "+7", "007", "07", "7", "2147483647"}},
+        {{"2147483648", "-7", "+2147483648", "5", "-07"},
+         {"-07", "-7", "5", "+2147483648", "2147483648"}},
+    };
+    for (const auto& [labelsIn, expected] : cases) {
+        VertexLabels labels;
+        for (const std::string& label : labelsIn) labels.intern(label);
+        ASSERT_TRUE(labels.allIntegers());
+        std::vector<std::string> sorted;
+        for (uint32_t id : labels.numericOrder()) sorted.emplace_back(labels.label(id));
+        EXPECT_EQ(expected, sorted);
+    }
 }
 
 struct NumberCase {
