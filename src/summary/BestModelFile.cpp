@@ -11,28 +11,6 @@ namespace korvane {
 
 namespace {
 
-// The tab-separated fields of a line, trimmed of blanks, into fields (whose
-// strings keep their storage from row to row); empty fields are dropped, as
-// splitFields does.
-void splitInto(const std::string& line, std::vector<std::string>& fields) {
-    size_t count = 0;
-    size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find('\t', start);
-        if (end == std::string::npos) end = line.size();
-        size_t first = start;
-        size_t last = end;
-        while (first < last && line[first] == ' ') ++first;
-        while (last > first && line[last - 1] == ' ') --last;
-        if (last > first) {
-            if (count == fields.size()) fields.emplace_back();
-            fields[count++].assign(line, first, last - first);
-        }
-        start = end + 1;
-    }
-    fields.resize(count);
-}
-
 // "1 value", "2 values".
 std::string valueCount(size_t count) {
     return std::to_string(count) + (count == 1 ? " value" : " values");
@@ -74,7 +52,7 @@ BestModelReader::BestModelReader(const std::string& path) : path_(path) {
     std::vector<std::string> fields;
     for (const Line& entry : layout) {
         const bool present = readLine(line_);
-        splitInto(present ? line_ : std::string(), fields);
+        splitFieldsInto(present ? line_ : std::string(), fields);
         if (!present && lineNumber_ == 0)
             throw InputError(path + ": empty file (a best-model file of modes 0 and 1 begins "
                                     "with 'alpha:')");
@@ -93,7 +71,7 @@ BestModelReader::BestModelReader(const std::string& path) : path_(path) {
         const char* const name = entry.label;
         if (!readLine(line_)) fail(std::string("the file ends where the values of '") + name +
                                    "' should be");
-        splitInto(line_, fields);
+        splitFieldsInto(line_, fields);
         for (size_t i = 0; i < fields.size(); ++i) {
             double value = 0.0;
             if (!isFiniteNumber(fields[i], value))
@@ -134,7 +112,7 @@ void BestModelReader::fail(const std::string& problem) const {
 bool BestModelReader::nextRow(TauRow& row) {
     const size_t numOfClasses = parameters_.numOfClasses();
     while (readLine(line_)) {
-        splitInto(line_, row.fields);
+        splitFieldsInto(line_, row.fields);
         if (row.fields.empty()) {
             if (blankLine_ == 0) blankLine_ = lineNumber_;
             continue;

@@ -34,8 +34,8 @@ std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded)
     return lines;
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
+void splitFieldsInto(const std::string& line, std::vector<std::string>& fields) {
+    size_t count = 0;
     size_t start = 0;
     while (start <= line.size()) {
         size_t end = line.find('\t', start);
@@ -44,9 +44,18 @@ std::vector<std::string> splitFields(const std::string& line) {
         size_t last = end;
         while (first < last && (line[first] == ' ' || line[first] == '\r')) ++first;
         while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\r')) --last;
-        if (last > first) fields.push_back(line.substr(first, last - first));
+        if (last > first) {
+            if (count == fields.size()) fields.emplace_back();
+            fields[count++].assign(line, first, last - first);
+        }
         start = end + 1;
     }
+    fields.resize(count);
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    splitFieldsInto(line, fields);
     return fields;
 }
 

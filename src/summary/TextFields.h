@@ -30,6 +30,9 @@ std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded)
 // are dropped, so trailing tabs (written after every value of some files)
 // add nothing.
 std::vector<std::string> splitFields(const std::string& line);
+// The same into fields, whose strings keep their storage from line to line:
+// for readers that stream many rows.
+void splitFieldsInto(const std::string& line, std::vector<std::string>& fields);
 
 // True when the whole text is one number (decimal or exponent notation; "nan"
 // and "inf" included, since the program can write them).
