@@ -28,17 +28,13 @@ constexpr long kBatchWindowPerThread = 2;
 // may be held meanwhile (a held result is its messages and a few parameters).
 constexpr long kRefitsHeldWhileDrawing = 4096;
 
-// Threads the drawing of samples keeps busy: the drawing, its tie-set filler
-// and the sample-file writer. Files are written beside the drawing only when
-// all three are allowed.
-constexpr int kDrawingThreads = 3;
-// The tie-set filler runs beside the drawing when two threads are allowed.
-constexpr int kFillerThreads = 2;
+// Threads that drawing samples from the process's one generator keeps busy:
+// the drawing and the sample-file writer. Files are written beside the
+// drawing only when both are allowed.
+constexpr int kDrawingThreads = 2;
 // Samples whose two files have fewer lines than this are written at once:
 // handing them to the writer would cost more.
 constexpr size_t kWriteAsideLines = 8192;
-// Tie-set work on fewer items than this is done at once, for the same reason.
-constexpr size_t kFillerHelperItems = 8192;
 
 }  // namespace tuning
 }  // namespace korvane

@@ -34,6 +34,7 @@
 #include "util/FitBatch.h"
 #include "util/Heap.h"
 #include "util/IntegerLines.h"
+#include "util/OrderedBatch.h"
 #include "util/Progress.h"
 #include "util/ResultFiles.h"
 #include "util/ThreadRules.h"
@@ -179,8 +180,12 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     }
     const std::string directory(outputDirectory);
     writeFittedParameters(directory, outputPrecision);
+    if (drawsPerSample()) {
+        drawSampleRange(firstSampleIndex, numOfSamples, directory);
+        return;
+    }
 
-    // With three threads (the drawing, its tie-set filler and this one), a
+    // With two threads (the drawing and this one), a
     // sample's files are written while the next sample is drawn. Standard
     // output keeps the order of one thread: the messages of the writing and
     // of the drawing are held back and shown in that order, each sample's
@@ -290,6 +295,111 @@ bool writeIntegerFile(const std::string& path, const std::function<void(IntegerL
 
 }  // namespace
 
+namespace {
+
+// Writes the ties of a sample as the lines of its Y file.
+class TieLines : public TieSink {
+public:
+    explicit TieLines(IntegerLines& out) : lines(out) {}
+    void tie(uint32_t sender, uint32_t receiver, int32_t value) override {
+        lines.number(sender);
+        lines.separator('\t');
+        lines.number(receiver);
+        lines.separator('\t');
+        lines.number(value);
+        lines.separator('\n');
+    }
+
+private:
+    IntegerLines& lines;
+};
+
+// Takes the ties of a sample whose file could not be opened: its classes are
+// still drawn for its Z file.
+class DroppedTies : public TieSink {
+public:
+    void tie(uint32_t, uint32_t, int32_t) override {}
+};
+
+}  // namespace
+
+bool ParametricBoostrapSampler::drawAndWriteSample(const std::string& directory,
+                                                   uint64_t sampleIndex) {
+    const std::string s = std::to_string(sampleIndex);
+    const std::string zPath = directory + "/Z_" + s + ".txt";
+    const std::string yPath = directory + "/Y_" + s + ".txt";
+    UnsignedIntVector Z;
+    bool drawn = false;
+    const bool yWritten = writeIntegerFile(yPath, [&](IntegerLines& lines) {
+        lines.number(numOfVertices);
+        lines.separator('\n');
+        TieLines ties(lines);
+        CounterStream stream = sampleStream(sampleIndex, StreamPurpose::Network);
+        drawSample(stream, Z, ties);
+        drawn = true;
+    });
+    if (!drawn) {
+        DroppedTies ties;
+        CounterStream stream = sampleStream(sampleIndex, StreamPurpose::Network);
+        drawSample(stream, Z, ties);
+    }
+    const bool zWritten = writeIntegerFile(zPath, [&](IntegerLines& lines) {
+        lines.number(numOfVertices);
+        lines.separator('\t');
+        lines.number(numOfClasses);
+        lines.separator('\n');
+        for (uint32_t i = 0; i < numOfVertices; ++i) {
+            lines.number(Z[i]);
+            lines.separator('\n');
+        }
+    });
+    if (!zWritten) lostSamples.record(sampleIndex, zPath);
+    if (!yWritten) lostSamples.record(sampleIndex, yPath);
+    return zWritten && yWritten;
+}
+
+void ParametricBoostrapSampler::drawSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
+                                                const std::string& directory) {
+    // A drawing holds the classes of its sample and the buffer of its file.
+    const size_t bytesPerDrawing = static_cast<size_t>(numOfVertices) * 8 + (size_t(1) << 20);
+    const int threads = chooseThreadCount(static_cast<long>(std::min<uint64_t>(
+                                              numOfSamples, std::numeric_limits<long>::max())),
+                                          bytesPerDrawing);
+    auto delivered = [this](uint64_t sampleIndex, bool written, const std::string& messages) {
+        console() << "Generating the sample " << sampleIndex << std::endl;
+        console() << messages << std::flush;
+        noteSampleDrawn();
+        if (!written) lostOutput = true;
+    };
+    if (threads <= 1 || numOfSamples <= 1) {
+        for (uint64_t n = 0; n < numOfSamples; ++n) {
+            console() << "Generating the sample " << firstSampleIndex + n << std::endl;
+            const bool written = drawAndWriteSample(directory, firstSampleIndex + n);
+            noteSampleDrawn();
+            if (!written) lostOutput = true;
+        }
+        return;
+    }
+    // Each sample is drawn and written whole on one worker; the messages and
+    // the records of lost files are taken in sample order.
+    struct Drawn {
+        bool written = true;
+    };
+    // The batch holds its task and delivery by reference.
+    const std::function<Drawn(int, long)> draw = [&](int, long n) {
+        Drawn result;
+        result.written = drawAndWriteSample(directory, firstSampleIndex + static_cast<uint64_t>(n));
+        return result;
+    };
+    const std::function<void(long, Drawn&, const std::string&)> deliver =
+        [&](long n, Drawn& result, const std::string& messages) {
+            delivered(firstSampleIndex + static_cast<uint64_t>(n), result.written, messages);
+        };
+    OrderedBatch<Drawn> batch(static_cast<long>(numOfSamples), draw, deliver,
+                              tuning::kBatchWindowPerThread * threads);
+    batch.run(threads);
+}
+
 bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64_t sampleIndex,
                                             const EdgeList& Y, const UnsignedIntVector& Z) {
     const std::string s = std::to_string(sampleIndex);
@@ -329,8 +439,8 @@ size_t refitBytes(uint32_t N, uint32_t K) {
     return NRMMExcessTrustModel::workingSetBytes(N, K) + static_cast<size_t>(N) * 56;
 }
 
-// Threads that drawing the samples keeps busy: the drawing, its tie-set
-// filler and the sample-file writer, as many as are allowed.
+// Threads that drawing the samples keeps busy: the drawing and the
+// sample-file writer, as many as are allowed.
 int drawingThreads() { return chooseThreadCount(tuning::kDrawingThreads, 0); }
 
 }  // namespace
@@ -381,7 +491,10 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     // nothing itself: starts that draw take their numbers after all samples'.
     // Only Randomized_Init 0 (the true classes) draws nothing; debug builds
     // stop an early refit that draws (refitInParallel).
-    const bool early = count > 1 && threads > 1 && besideDrawing >= 1 && randomizedInit == 0 &&
+    // Samples with streams of their own are drawn on all cores, then refitted
+    // on all cores: no refit needs to go beside the drawing.
+    const bool early = !drawsPerSample() && count > 1 && threads > 1 && besideDrawing >= 1 &&
+                       randomizedInit == 0 &&
                        modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
                        model != nullptr;
     auto oneAfterTheOther = [&] {
@@ -549,7 +662,7 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
         RunDiagnostics diagnostics("refit");
         const FitCpuClock clock;
         fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed,
-                  &result.record.fit);
+                  &result.record.fit, sampleIndex);
         result.record.cpuSeconds = clock.seconds();
         result.diagnostics = diagnostics.text();
     }
@@ -728,40 +841,49 @@ void ParametricBoostrapSampler::writeConvergenceAccount(std::ostream& out) const
 void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
                                           DegreeModel* bestModel, double& bestCLL,
                                           double& bestICL, bool isIterationFixed,
-                                          FitOutcome* outcome) {
+                                          FitOutcome* outcome, uint64_t sampleIndex) {
     console() << (isIterationFixed ? "ParametricBoostrapSampler::getBestEMRunWithFixedIterations"
                                    : "ParametricBoostrapSampler::getBestEMRun")
               << std::endl;
-    const FitOutcome fitted = runRefit(refit, Z, !isIterationFixed);
+    const FitOutcome fitted = runRefit(refit, Z, !isIterationFixed, sampleIndex);
     if (outcome != nullptr) *outcome = fitted;
     bestCLL = refit.getLLHLowerBound();
     bestICL = refit.getICL();
     bestModel->copyParameters(&refit);
 }
 
-void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(*model, Z, true); }
+void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(*model, Z, true, 0); }
 
 void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector& Z) {
-    runRefit(*model, Z, false);
+    runRefit(*model, Z, false, 0);
 }
 
 FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& refit,
                                                const UnsignedIntVector& Z,
-                                               bool stopOnConvergence) {
+                                               bool stopOnConvergence, uint64_t sampleIndex) {
     console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
                                     : "ParametricBoostrapSampler::runEMWithFixedIterations")
               << std::endl;
     // The refit over degree groups runs to convergence whatever the
     // iteration rule of the others.
     if (randomizedInit == 3) return refitOverGroups(refit, Z);
-    if (startRefit(refit, Z)) return runRefitIterations(refit, stopOnConvergence);
+    if (startRefit(refit, Z, sampleIndex)) return runRefitIterations(refit, stopOnConvergence);
     return FitOutcome();
 }
 
-bool ParametricBoostrapSampler::startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z) {
+bool ParametricBoostrapSampler::startRefit(BootstrapNRMMExcessTrustModel& refit,
+                                           const UnsignedIntVector& Z, uint64_t sampleIndex) {
     // Stays in force for the rest of the process: the traces of all later
     // runs and the models' own messages are printed this way.
     console() << std::fixed << std::setprecision(20);
+    if (drawsPerSample() && (randomizedInit == 1 || randomizedInit == 2)) {
+        CounterStream stream = sampleStream(sampleIndex, StreamPurpose::RefitStart);
+        if (randomizedInit == 1)
+            refit.resetParametersPartially(Z, HARD_PERCENTAGE, stream);
+        else
+            refit.resetParameters(stream);
+        return true;
+    }
     switch (randomizedInit) {
         case 0:
             refit.resetParameters(Z);

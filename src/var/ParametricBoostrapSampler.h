@@ -14,8 +14,10 @@
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
+#include "random/CounterStream.h"
 #include "var/LostSampleFiles.h"
 #include "var/SamplerSettings.h"
+#include "var/TieSink.h"
 
 namespace korvane {
 
@@ -43,6 +45,19 @@ public:
     virtual void printModel2File(std::ofstream& modelFile) = 0;
     virtual void normalizeDyadProbs();
     virtual void generateSample(EdgeList& Y, UnsignedIntVector& Z) = 0;
+    // Draws one network from a sample's own stream: the class of every
+    // vertex into Z, then its ties, as they are drawn, into ties. Draws
+    // nothing from the process's generator, so samples may be drawn on any
+    // thread in any order.
+    virtual void drawSample(CounterStream& stream, UnsignedIntVector& Z, TieSink& ties) = 0;
+    // The stream of sample sampleIndex for the given purpose, from the seed
+    // of the configuration (Sampler_Seed).
+    CounterStream sampleStream(uint64_t sampleIndex, StreamPurpose purpose) const {
+        return CounterStream(static_cast<uint64_t>(samplerSeed), sampleIndex, purpose);
+    }
+    // Whether the samples come from per-sample streams (Sampler_Stream 0, the
+    // default) rather than the process's generator seeded with FROM and TO.
+    bool drawsPerSample() const { return perSampleStreams(); }
     // Frees the working storage that drawing a sample uses and the last one
     // left behind; the next sample sets it up again. Called once the samples
     // of a range are drawn.
@@ -104,6 +119,13 @@ private:
     // is then recorded in lostSamples.
     bool writeSample(const std::string& directory, uint64_t sampleIndex, const EdgeList& Y,
                      const UnsignedIntVector& Z);
+    // Draws sample sampleIndex from its own stream straight into its Y file,
+    // then writes its Z file; false when one was lost (recorded as above).
+    bool drawAndWriteSample(const std::string& directory, uint64_t sampleIndex);
+    // Draws and writes the samples from their own streams, on as many
+    // threads as are allowed, with the messages in sample order.
+    void drawSampleRange(uint64_t firstSampleIndex, uint64_t numOfSamples,
+                         const std::string& directory);
     // The samples of this process whose files are incomplete: not refitted.
     LostSampleFiles lostSamples;
     // What one refit leaves for its parameter file, the job-time log and the
@@ -150,14 +172,17 @@ private:
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
     // outcome, when given, takes how the refit's iterations ended.
+    // sampleIndex names the stream of a random start.
     void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
                    double& bestCLL, double& bestICL, bool isIterationFixed,
-                   FitOutcome* outcome = nullptr);
+                   FitOutcome* outcome = nullptr, uint64_t sampleIndex = 0);
     FitOutcome runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
-                        bool stopOnConvergence);
-    // Starts the refit model as randomizedInit says; false when no start
+                        bool stopOnConvergence, uint64_t sampleIndex);
+    // Starts the refit model as randomizedInit says, a random start from the
+    // sample's own stream when the samples have one; false when no start
     // matches it.
-    bool startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z);
+    bool startRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
+                    uint64_t sampleIndex);
     // The EM iterations of a refit, with its trace; with the convergence test
     // it stops once the bound's relative change is small.
     FitOutcome runRefitIterations(BootstrapNRMMExcessTrustModel& refit, bool stopOnConvergence);

@@ -33,6 +33,13 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     tauPrecision = file.real("Tau_Precision", defaults.tauPrecision, precision);
     paramPrecision = file.real("ParamPrecision", defaults.paramPrecision, precision);
     randomizedInit = file.integer("Randomized_Init", defaults.randomizedInit, INT_MIN, INT_MAX);
+    samplerStream = file.integer("Sampler_Stream", defaults.samplerStream, kCounterStreams,
+                                 kFromToGenerator);
+    samplerSeed = file.integer("Sampler_Seed", defaults.samplerSeed, 0, INT_MAX);
+    // Classes are realigned by default where the refit's classes can come
+    // out in another order than the generating ones: the refit over the
+    // received-sign sums orders its classes by their thresholds.
+    alignClasses = file.integer("Align_Classes", randomizedInit == 3 ? 1 : 0, 0, 1);
     numOfEMRuns = defaults.numOfEMRuns;
     minPi = defaults.minPi;
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);

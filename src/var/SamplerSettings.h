@@ -30,11 +30,31 @@ struct SamplerSettings {
     // fitted over the distinct received-sign sums to convergence, from the
     // true classes' thresholds.
     int randomizedInit = 0;
+    // Sampler_Stream (0 or 1): where the draws of the samples and of the
+    // refits' random starts come from. 0: every sample has streams of its
+    // own, from Sampler_Seed and the sample index alone, so a sample is the
+    // same in any range, split over any jobs and on any number of threads.
+    // 1: the one generator of the process seeded with FROM and TO, drawn
+    // from as earlier versions did, which gives their samples and estimates
+    // byte for byte (its consecutive draws are dependent: the samples of
+    // large classes do not follow the model).
+    int samplerStream = 0;
+    // Sampler_Seed (0 to INT_MAX): the seed of the per-sample streams.
+    int samplerSeed = 1;
+    // Align_Classes (0 or 1; default 1 with Randomized_Init 3, else 0):
+    // after each refit, renumber its classes by the matching to the
+    // generating classes that maximises the expected number of vertices
+    // whose class agrees, before its estimates are written.
+    int alignClasses = 0;
     // Not read: one run per refit, and the floor of theta, which the model
     // stores without using (a defined value keeps the refit free of
     // uninitialised reads).
     int numOfEMRuns = 1;
     double minPi = 1e-10;
+
+    static constexpr int kCounterStreams = 0;
+    static constexpr int kFromToGenerator = 1;
+    bool perSampleStreams() const { return samplerStream == kCounterStreams; }
 
     // Takes every setting of the file read, checked against its range, or
     // its default when the file has none; the floors below 1/K of the fitted

@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportRow{"BootstrapRefitsRunFixedIterations",
                   "summary/fitted.txt",
                   {"2", "1", "3", "fitted.txt", "boot.conf", "out"},
-                  "Max_Num_Of_EM_Iterations\t5\n",
+                  "Max_Num_Of_EM_Iterations\t5\nSampler_Stream\t1\n",
                   0,
                   "out/estimates/refits.tsv",
                   {"limit -", "newton-singular newton-cut:5", "limit -"},

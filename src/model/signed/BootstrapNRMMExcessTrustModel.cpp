@@ -31,6 +31,23 @@ void BootstrapNRMMExcessTrustModel::resetParameters() {
             tau[i][selectedClass] = 1;
         }
     }
+    finishHardStart();
+}
+
+void BootstrapNRMMExcessTrustModel::resetParameters(CounterStream& stream) {
+    console() << "BootstrapNRMMExcessTrustModel::resetParameters()" << std::endl;
+    const uint32_t K = numOfClasses;
+    for (uint32_t i = 0; i < numOfVertices; ++i) {
+        for (uint32_t k = 0; k < K; ++k) tau[i][k] = 0;
+        uint32_t selectedClass = static_cast<uint32_t>(stream.uniform() * K);
+        if (selectedClass >= K) selectedClass = K - 1;
+        tau[i][selectedClass] = 1;
+    }
+    finishHardStart();
+}
+
+void BootstrapNRMMExcessTrustModel::finishHardStart() {
+    const uint32_t K = numOfClasses;
     normalizeTau(tau, minTau);
     console() << "Resetting model parameters" << std::endl;
     for (uint32_t k = 0; k < K; ++k) {

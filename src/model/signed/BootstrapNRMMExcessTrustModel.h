@@ -2,6 +2,7 @@
 #define KORVANE_MODEL_SIGNED_BOOTSTRAPNRMMEXCESSTRUSTMODEL_H
 
 #include "model/signed/NRMMExcessTrustModel.h"
+#include "random/CounterStream.h"
 
 namespace korvane {
 
@@ -15,6 +16,14 @@ public:
 
     using NRMMExcessTrustModel::resetParameters;
     void resetParameters() override;
+    // The same start with each vertex's class drawn from the stream, one
+    // uniform per vertex in vertex order.
+    void resetParameters(CounterStream& stream);
+
+private:
+    // The steps after the classes are drawn: floor the rows, clear the
+    // parameters and fit them by one M-step.
+    void finishHardStart();
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -225,8 +226,9 @@ void MMExcessTrustModel::resetParameters(const UnsignedIntVector& Z) {
     finishReset();
 }
 
-void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
-                                                  double hardPercentage) {
+template <class Draw>
+void MMExcessTrustModel::startPartially(const UnsignedIntVector& Z, double hardPercentage,
+                                        Draw draw) {
     console() << "Resetting tau using Z PARTIALLY with HARD_PERCENTAGE = " << hardPercentage
               << std::endl;
     if (!isValidMembership(Z)) throw UnusableInput(EXIT_BAD_INPUT);
@@ -234,19 +236,32 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k) tau[i][k] = 0;
     console() << "Using SOFT assignment" << std::endl;
-    {
-        RandomDrawSection draws;
-        for (uint32_t i = 0; i < numOfVertices; ++i) {
-            if (hardPercentage > runif(0, 1)) {
-                tau[i][Z[i]] = 1;
-                continue;
-            }
-            // A soft row starts away from the given class: it gets no draw.
-            for (uint32_t k = 0; k < numOfClasses; ++k)
-                if (k != Z[i]) tau[i][k] = runif(0, 1);
+    for (uint32_t i = 0; i < numOfVertices; ++i) {
+        if (hardPercentage > draw()) {
+            tau[i][Z[i]] = 1;
+            continue;
         }
+        // A soft row starts away from the given class: it gets no draw.
+        for (uint32_t k = 0; k < numOfClasses; ++k)
+            if (k != Z[i]) tau[i][k] = draw();
     }
     finishReset();
+}
+
+void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
+                                                  double hardPercentage) {
+    // The draws are taken in the run's turn, after the memberships are
+    // checked (a check that fails draws nothing).
+    std::unique_ptr<RandomDrawSection> draws;
+    startPartially(Z, hardPercentage, [&draws] {
+        if (!draws) draws.reset(new RandomDrawSection());
+        return runif(0, 1);
+    });
+}
+
+void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
+                                                  double hardPercentage, CounterStream& stream) {
+    startPartially(Z, hardPercentage, [&stream] { return stream.uniform(); });
 }
 
 void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {

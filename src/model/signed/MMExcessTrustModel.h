@@ -7,6 +7,7 @@
 
 #include "model/DegreeModel.h"
 #include "model/signed/PairSums.h"
+#include "random/CounterStream.h"
 #include "util/Threads.h"
 
 namespace korvane {
@@ -60,6 +61,10 @@ public:
     void resetParameters() override;
     void resetParameters(const UnsignedIntVector& Z) override;
     void resetParametersPartially(const UnsignedIntVector& Z, double hardPercentage) override;
+    // The same start with its uniforms taken from the stream, in the same
+    // order.
+    void resetParametersPartially(const UnsignedIntVector& Z, double hardPercentage,
+                                  CounterStream& stream);
     void resetParameters(const DoubleMatrix& initTau) override;
     void runFixedPointEstimationEStep(int emIter, int eIter) override;
     bool isTauSignificantlyChanged(double _tauPrecision) override;
@@ -120,6 +125,9 @@ protected:
     void computeNetworkStatistics(int j, int value, bool mutual);
     // Sets up the rows of tau again after they were taken by another model.
     void ensureTauRows();
+    // The partial start with its uniforms from draw().
+    template <class Draw>
+    void startPartially(const UnsignedIntVector& Z, double hardPercentage, Draw draw);
     // Sets gamma and kappa from the parameters.
     void updateKappa();
 

@@ -6,8 +6,6 @@
 
 #include <Rmath.h>
 
-#include "util/Threads.h"
-#include "util/Tuning.h"
 
 namespace korvane {
 
@@ -41,16 +39,17 @@ EfficientExcessTrustParametricBoostrapSampler::EfficientExcessTrustParametricBoo
 EfficientExcessTrustParametricBoostrapSampler::~EfficientExcessTrustParametricBoostrapSampler() {}
 
 void EfficientExcessTrustParametricBoostrapSampler::moreInitialization() {
-    setFiller.finish();
-    currentNonzeroGraph.assign(numOfVertices, std::set<uint32_t>());
+    streamedDraw = StreamedBlockDraw(alpha, dyadProbs);
 }
 
-void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() {
-    // A sample of a large network leaves a set node per tie.
-    setFiller.finish();
-    for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
-    drawnDyads.release();
-    std::vector<uint64_t>().swap(blockTies);
+void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() { drawnDyads.release(); }
+
+void EfficientExcessTrustParametricBoostrapSampler::drawSample(CounterStream& stream,
+                                                               UnsignedIntVector& Z,
+                                                               TieSink& ties) {
+    std::vector<uint32_t> sizes;
+    streamedDraw.drawClasses(stream, numOfVertices, Z, sizes);
+    streamedDraw.drawTies(stream, sizes, ties);
 }
 
 void EfficientExcessTrustParametricBoostrapSampler::normalizeDyadProbs() {
@@ -86,13 +85,6 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
         for (int c = 0; c < classSizes[k]; ++c) Z[next++] = k;
     }
 
-    // The sets are emptied and filled block by block on a helper thread,
-    // unless one thread only is allowed, while the blocks are drawn here; Y
-    // is emptied meanwhile.
-    setFiller.finish();
-    if (currentNonzeroGraph.size() != N) currentNonzeroGraph.assign(N, std::set<uint32_t>());
-    setFiller.allowHelper(chooseThreadCount(tuning::kFillerThreads, 0) > 1);
-    setFiller.emptySets();
     Y.clear();
 
     for (uint32_t k = 0; k < K; ++k) {
@@ -102,9 +94,6 @@ void EfficientExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y,
                                static_cast<uint32_t>(classSizes[l]));
         generateSelfBlock(k, Y, start[k], kN);
     }
-    // Block operations called on their own fill the sets before they return.
-    setFiller.allowHelper(false);
-    setFiller.finish();
 }
 
 void EfficientExcessTrustParametricBoostrapSampler::generateSelfBlock(unsigned k, EdgeList& Y,
@@ -132,11 +121,9 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
                                                                bool sameBlock) {
     std::vector<int> counts(kNumNonEmptyDyadStates, 0);
     int* dyad_ij = counts.data();
-    blockTies.clear();
     // A candidate pair of this block can only be a dyad of this block, and
-    // the sets hold none of those yet: generateSample empties them before
-    // the first block and every block is drawn once. So the test needs the
-    // dyads placed here only, in a table sized for them. A count beyond any
+    // every block is drawn once. So the test needs the dyads placed here
+    // only, in a table sized for them. A count beyond any
     // memory (probabilities near 1 in a huge block) grows it as it fills.
     drawnDyads.reset(static_cast<std::size_t>(std::min<uint64_t>(count, uint64_t(1) << 24)));
     for (uint64_t m = 0; m < count; ++m) {
@@ -150,20 +137,19 @@ void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsig
             i = pickInBlock(kStartIndex, kN, u1);
             j = pickInBlock(lStartIndex, lN, u2);
         } while ((sameBlock && i == j) || dyadIn(drawnDyads, i, j));
-        appendDyad(k, l, dyad_ij, Y, i, j, false);
+        appendDyad(k, l, dyad_ij, Y, i, j);
     }
-    setFiller.add(blockTies);
 }
 
 int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned k, unsigned l,
                                                                        int*& dyad_ij, EdgeList& Y,
                                                                        unsigned i, unsigned j) {
-    return appendDyad(k, l, dyad_ij, Y, i, j, true);
+    return appendDyad(k, l, dyad_ij, Y, i, j);
 }
 
 int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsigned l, int* dyad_ij,
-                                                              EdgeList& Y, unsigned i, unsigned j,
-                                                              bool intoSets) {
+                                                              EdgeList& Y, unsigned i,
+                                                              unsigned j) {
     rmultinom(1, dyadProbs[k][l].data(), kNumNonEmptyDyadStates, dyad_ij);
     int state = kEmptyDyadState;
     for (int s = 0; s < kNumNonEmptyDyadStates; ++s)
@@ -176,10 +162,6 @@ int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsign
     auto addTie = [&](uint32_t from, uint32_t to, int value) {
         Y.push_back(Edge{from, to, value});
         addDyad(drawnDyads, from, to);
-        if (intoSets)
-            currentNonzeroGraph[from].insert(to);
-        else
-            blockTies.push_back(static_cast<uint64_t>(from) << 32 | to);
     };
     // With the eight non-empty states to draw from, none drawn leaves the
     // empty state, which adds no tie.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "util/VertexPairSet.h"
-#include "var/signed/TieSetFiller.h"
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
+#include "var/signed/StreamedBlockDraw.h"
 
 namespace korvane {
 
@@ -15,17 +15,19 @@ namespace korvane {
 // pair of class blocks one binomial draw gives the number of non-empty dyads,
 // which are placed on distinct random dyads and given a non-empty state.
 // The cost per sample grows with N plus the number of ties.
+//
+// generateSample draws from the process's one generator as earlier versions
+// did (their samples, byte for byte); drawSample from a sample's own stream
+// (see StreamedBlockDraw).
 class EfficientExcessTrustParametricBoostrapSampler
     : public ExcessTrustParametricBoostrapSampler {
-protected:
-    EdgeSet currentNonzeroGraph;  // per vertex a: receivers b of ties a->b in this sample
-
 public:
     EfficientExcessTrustParametricBoostrapSampler();
     ~EfficientExcessTrustParametricBoostrapSampler() override;
 
     void normalizeDyadProbs() override;
     void generateSample(EdgeList& Y, UnsignedIntVector& Z) override;
+    void drawSample(CounterStream& stream, UnsignedIntVector& Z, TieSink& ties) override;
     void releaseSampleStorage() override;
 
 protected:
@@ -44,19 +46,15 @@ private:
     void placeDyads(unsigned k, unsigned l, EdgeList& Y, unsigned kStartIndex, unsigned kN,
                     unsigned lStartIndex, unsigned lN, uint64_t count, bool sameBlock);
     // Draws a dyad's state and appends its ties to Y, marking the dyad as
-    // drawn; the ties go into currentNonzeroGraph at once when intoSets is
-    // set, else into blockTies, which the block hands to setFiller.
-    int appendDyad(unsigned k, unsigned l, int* dyad_ij, EdgeList& Y, unsigned i, unsigned j,
-                   bool intoSets);
+    // drawn.
+    int appendDyad(unsigned k, unsigned l, int* dyad_ij, EdgeList& Y, unsigned i, unsigned j);
 
     // The dyads placed so far in the block being drawn, for the test whether
-    // a candidate dyad was drawn already: one table lookup instead of two
-    // tree searches in currentNonzeroGraph.
+    // a candidate dyad was drawn already.
     VertexPairSet drawnDyads;
-    std::vector<uint64_t> blockTies;  // sender << 32 | receiver, of the ties not yet in the sets
-    // Fills currentNonzeroGraph; within generateSample on a helper thread
-    // (when more than one thread is allowed), done before it returns.
-    TieSetFiller setFiller{currentNonzeroGraph};
+    // The tables of the draws from a sample's stream, made with the
+    // probabilities; only read while samples are drawn, on any threads.
+    StreamedBlockDraw streamedDraw;
 };
 
 }  // namespace korvane

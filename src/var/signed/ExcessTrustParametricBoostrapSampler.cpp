@@ -188,6 +188,34 @@ void ExcessTrustParametricBoostrapSampler::generateSample(EdgeList& Y, UnsignedI
     }
 }
 
+void ExcessTrustParametricBoostrapSampler::drawSample(CounterStream& stream, UnsignedIntVector& Z,
+                                                      TieSink& ties) {
+    const uint32_t N = numOfVertices;
+    const uint32_t K = numOfClasses;
+    double total = 0;
+    for (double a : alpha) total += a;
+    Z.assign(N, 0);
+    for (uint32_t i = 0; i < N; ++i) {
+        const double u = stream.uniform() * total;
+        double running = 0;
+        uint32_t k = 0;
+        while (k + 1 < K && !(u < (running += alpha[k]))) ++k;
+        Z[i] = k;
+    }
+    for (uint32_t i = 0; i < N; ++i) {
+        for (uint32_t j = 0; j < i; ++j) {
+            const DyadStateProbabilities& p = dyadProbs[Z[i]][Z[j]];
+            const double u = stream.uniform();
+            double running = 0;
+            int state = 0;
+            while (state + 1 < kNumDyadStates && !(u < (running += p[state]))) ++state;
+            const DyadState& drawn = kDyadStates[state];
+            if (drawn.tieAToB != 0) ties.tie(i, j, drawn.tieAToB);
+            if (drawn.tieBToA != 0) ties.tie(j, i, drawn.tieBToA);
+        }
+    }
+}
+
 void ExcessTrustParametricBoostrapSampler::initializeModelParameters() {
     BootstrapNRMMExcessTrustModel* target = model;
     if (target == nullptr || target->excessTrustTheta.size() < numOfClasses) {

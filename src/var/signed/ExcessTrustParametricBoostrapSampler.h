@@ -24,6 +24,11 @@ public:
     void setParameters(const char* modelFilename, const char* delim) override;
     void printModel2File(std::ofstream& modelFile) override;
     void generateSample(EdgeList& Y, UnsignedIntVector& Z) override;
+    // Dyad by dyad from the stream: one uniform per vertex for its class
+    // (against the cumulative proportions), then one per dyad in the order
+    // (1,0), (2,0), (2,1), ... for its state among the nine. O(N^2): the
+    // block sampler's independent counterpart in tests.
+    void drawSample(CounterStream& stream, UnsignedIntVector& Z, TieSink& ties) override;
     void initializeModelParameters() override;
 
     // The expected number of ties of one sample, from the fitted parameters

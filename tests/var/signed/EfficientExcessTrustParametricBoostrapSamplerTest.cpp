@@ -26,12 +26,11 @@ using sampler_test::SamplerTest;
 class ProbeBlockSampler : public korvane::EfficientExcessTrustParametricBoostrapSampler {
 public:
     const double* probs(unsigned k, unsigned l) const { return dyadProbs[k][l].data(); }
-    size_t numOfGraphSets() const { return currentNonzeroGraph.size(); }
 };
 
-// The block sampler as its documentation states it, step by step: the tie
-// sets answer the test whether a candidate dyad was drawn, and each tie goes
-// into them as it is appended.
+// The block sampler as its documentation states it, step by step: per-vertex
+// tie sets answer the test whether a candidate dyad was drawn, and each tie
+// goes into them as it is appended.
 class LiteralBlockSampler : public korvane::EfficientExcessTrustParametricBoostrapSampler {
 public:
     void generateLiterally(EdgeList& Y, UnsignedIntVector& Z) {
@@ -46,13 +45,12 @@ public:
             Z.insert(Z.end(), static_cast<size_t>(sizes[k]), k);
         }
         Y.clear();
-        for (std::set<uint32_t>& receivers : currentNonzeroGraph) receivers.clear();
+        currentNonzeroGraph.assign(numOfVertices, std::set<uint32_t>());
         for (uint32_t k = 0; k < numOfClasses; ++k)
             for (uint32_t l = 0; l <= k; ++l) block(k, l, start[k], sizes[k], start[l], sizes[l], Y);
     }
-    const korvane::EdgeSet& graph() const { return currentNonzeroGraph; }
-
 private:
+    korvane::EdgeSet currentNonzeroGraph;
     void block(uint32_t k, uint32_t l, uint32_t kStart, int kN, uint32_t lStart, int lN,
                EdgeList& Y) {
         const double dyads = k == l ? 0.5 * kN * (kN - 1.0) : static_cast<double>(kN) * lN;
@@ -68,7 +66,13 @@ private:
                 j = lStart + static_cast<uint32_t>(std::floor(lN * u2));
             } while ((k == l && i == j) || currentNonzeroGraph[i].count(j) != 0 ||
                      currentNonzeroGraph[j].count(i) != 0);
+            const size_t before = Y.size();
             generateDyadicValue(k, l, dyad_ij, Y, i, j);
+            auto tie = Y.end();
+            for (size_t added = Y.size() - before; added > 0; --added) {
+                --tie;
+                currentNonzeroGraph[tie->sender].insert(tie->receiver);
+            }
         }
     }
 };
@@ -121,7 +125,6 @@ TEST_F(BlockSamplerTest, TablesHoldNonEmptyStatesGivenNonEmptyAndTheEmptyProbabi
     ProbeDyadSampler dyad;
     load(block, TWO_CLASS_MODEL);
     load(dyad, TWO_CLASS_MODEL);
-    EXPECT_EQ(40u, block.numOfGraphSets());
     for (unsigned k = 0; k < 2; ++k) {
         for (unsigned l = 0; l < 2; ++l) {
             const double* p = block.probs(k, l);
@@ -213,7 +216,6 @@ TEST_F(BlockSamplerTest, SamplesAreThoseOfTheStepByStepAlgorithm) {
                 ASSERT_EQ(a->value, edge.value);
                 ++a;
             }
-            EXPECT_EQ(literal.graph(), fast.graph()) << "sample " << sample;
             EXPECT_GT(fastY.size(), 0u);
         }
     }
