@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "format/ClassMatchFields.h"
+
 // The run tables: how every run of modes 0 and 1 ended, one line per run in
 // OUTDIR/runs_K_I_E.tsv (the suffix of the study's other result files), and
 // every refit of mode 2, one line per refit in ESTDIR/refits.tsv (ESTDIR is
@@ -48,6 +50,12 @@
 //                                            its extreme column matches by name
 //                            newton-cut:N    N M-steps whose Newton iteration was cut
 //                                            short (N >= 1)
+//
+// refits.tsv has two more columns, classes and agreement: how the refit's
+// classes were matched to the generating ones (format/ClassMatchFields.h).
+// Tables of older builds lack them, and an older build can append its rows
+// to a newer build's table and the other way round, so a reader takes rows
+// of either width under either header.
 
 namespace korvane {
 namespace run_table {
@@ -74,6 +82,17 @@ inline constexpr const char *kColumnsAfterTheFirst[kColumnCount - 1] = {
 inline std::string headerLine(const char *firstColumn) {
     std::string line = firstColumn;
     for (const char *column : kColumnsAfterTheFirst) line += std::string("\t") + column;
+    return line;
+}
+
+inline constexpr int kRefitExtraColumnCount = 2;
+inline constexpr const char *kRefitExtraColumns[kRefitExtraColumnCount] = {"classes",
+                                                                           "agreement"};
+
+// The header line of refits.tsv without its line end.
+inline std::string refitHeaderLine() {
+    std::string line = headerLine(kSampleColumn);
+    for (const char *column : kRefitExtraColumns) line += std::string("\t") + column;
     return line;
 }
 
@@ -206,6 +225,8 @@ struct Row {
     double relativeBoundChange = 0.0;
     double cpuSeconds = 0.0;
     Marks marks;
+    // refits.tsv only; not matched where the row has no such columns.
+    class_fields::ClassFields classes;
 };
 
 // A number as %.6g; kNoNumber when it is not a number.
@@ -230,6 +251,20 @@ inline std::string rowLine(const Row &row, int boundDecimals) {
            (row.hasRelativeBoundChange ? shortNumber(row.relativeBoundChange)
                                        : std::string(kNoNumber)) +
            "\t" + seconds + "\t" + marksField(row.marks) + "\n";
+}
+
+// The line of a refit: a line of rowLine (with or without its line end)
+// followed by the classes and agreement fields, with its line end.
+inline std::string withClassFields(std::string line, const std::string &classes,
+                                   const std::string &agreement) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line + "\t" + classes + "\t" + agreement + "\n";
+}
+
+// rowLine of a refit's row with its classes and agreement fields.
+inline std::string refitRowLine(const Row &row, int boundDecimals) {
+    return withClassFields(rowLine(row, boundDecimals), class_fields::classesField(row.classes),
+                           class_fields::agreementField(row.classes));
 }
 
 }  // namespace run_table

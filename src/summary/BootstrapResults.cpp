@@ -196,6 +196,14 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
         SampleEstimate& estimate = entry.second.first;
         for (const run_table::Row* row : rowsOfSample[entry.second.second][estimate.sampleIndex])
             if (sameRefitBound(row->bound, estimate.lowerBound)) {
+                const class_fields::ClassFields& classes = row->classes;
+                if (classes.reordered &&
+                    classes.refitClass.size() != estimate.parameters.alpha.size())
+                    throw InputError(entry.second.second + "/" + run_table::kRefitsFileName +
+                                     ": the row of sample " + std::to_string(row->number) +
+                                     " reorders " + std::to_string(classes.refitClass.size()) +
+                                     " classes, but " + estimate.path + " has " +
+                                     std::to_string(estimate.parameters.alpha.size()));
                 estimate.hasRefitRow = true;
                 estimate.refitRow = *row;
             }

@@ -35,6 +35,8 @@ struct SampleEstimate {
     // The refit's row of its directory's refits.tsv: a row of its sample
     // whose bound is the file's (to the file's ten significant digits; of
     // several, the last). Without one, how the refit ended is not known.
+    // Its classes fields, where it has them, reorder as many classes as the
+    // parameters file has (else readBootstrapEstimates throws).
     bool hasRefitRow = false;
     run_table::Row refitRow;
 };

@@ -89,6 +89,19 @@ std::vector<ParameterSummary> summarizeBootstrap(const BootstrapEstimates& estim
     return rows;
 }
 
+ClassMatchingCounts countClassMatchings(const BootstrapEstimates& estimates) {
+    ClassMatchingCounts counts;
+    for (const SampleEstimate& sample : estimates.samples) {
+        const class_fields::ClassFields& classes = sample.refitRow.classes;
+        if (!sample.hasRefitRow || !classes.matched) continue;
+        ++counts.numOfMatched;
+        if (classes.reordered) ++counts.numOfReordered;
+        if (classes.agreement < WEAK_CLASS_AGREEMENT)
+            counts.weakSamples.push_back(sample.sampleIndex);
+    }
+    return counts;
+}
+
 namespace {
 
 std::string share(size_t count, size_t of) {

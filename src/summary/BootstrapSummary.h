@@ -61,6 +61,25 @@ TsvTable bootstrapTable(const std::vector<ParameterSummary>& rows, bool withGene
 
 inline constexpr const char* NOT_FROM_A_REFIT_TABLE = "NA";
 
+// Below this agreement (the expected share of a sample's vertices whose
+// refitted class is their generating class under the matching), a refit's
+// classes do not correspond clearly to the generating ones: its values of
+// alpha[k] and excessTrustTheta[k] may belong to another class, so the
+// per-class standard errors mix classes.
+inline constexpr double WEAK_CLASS_AGREEMENT = 0.9;
+
+// Of the refits with a row in a refits table that records a matching of
+// their classes to the generating ones (newer builds): how many there are,
+// how many were reordered, and which have an agreement below
+// WEAK_CLASS_AGREEMENT.
+struct ClassMatchingCounts {
+    size_t numOfMatched = 0;
+    size_t numOfReordered = 0;
+    std::vector<unsigned long> weakSamples;  // sample indices, in sample order
+};
+
+ClassMatchingCounts countClassMatchings(const BootstrapEstimates& estimates);
+
 }  // namespace korvane
 
 #endif

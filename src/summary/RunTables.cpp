@@ -19,12 +19,22 @@ std::string endingWords() {
     return words;
 }
 
-// Reads one data line into row; on failure returns why, else "".
+bool isRefitTable(const char* firstColumn) {
+    return std::string(firstColumn) == run_table::kSampleColumn;
+}
+
+// Reads one data line into row; on failure returns why, else "". A row of
+// refits.tsv may have the classes and agreement fields or not, whatever the
+// header: builds of either kind append to one table.
 std::string parseRow(const std::vector<std::string>& fields, const char* firstColumn,
                      run_table::Row& row) {
     const char* const* names = run_table::kColumnsAfterTheFirst;
-    if (fields.size() != static_cast<size_t>(run_table::kColumnCount))
-        return "expected " + std::to_string(run_table::kColumnCount) +
+    const size_t narrow = static_cast<size_t>(run_table::kColumnCount);
+    const size_t wide = narrow + static_cast<size_t>(run_table::kRefitExtraColumnCount);
+    const bool refits = isRefitTable(firstColumn);
+    if (fields.size() != narrow && !(refits && fields.size() == wide))
+        return "expected " + std::to_string(narrow) +
+               (refits ? " or " + std::to_string(wide) : std::string()) +
                " tab-separated fields, found " + std::to_string(fields.size()) +
                " (a line cut short, as by a kill)";
     const auto bad = [](const char* column, const std::string& field) {
@@ -47,6 +57,15 @@ std::string parseRow(const std::vector<std::string>& fields, const char* firstCo
     if (!run_table::parseMarksField(fields[7], row.marks))
         return bad(names[6], fields[7]) + std::string(run_table::kNoValue) + " or a list of " +
                run_table::kExtremeMark + "NAME and " + run_table::kNewtonCutMark + "N";
+    if (fields.size() == wide &&
+        !class_fields::parseClassFields(fields[8], fields[9], row.classes))
+        return "the " + std::string(run_table::kRefitExtraColumns[0]) + " and " +
+               run_table::kRefitExtraColumns[1] + " fields " + quotedText(fields[8]) + " and " +
+               quotedText(fields[9]) + " are not " + class_fields::kNotMatched + " and " +
+               class_fields::kNoAgreement + ", nor " + class_fields::kKept + " or " +
+               class_fields::kReorderedPrefix +
+               "C0,C1,... (a reordering of the classes) with a share from 0 to 1 in " +
+               std::to_string(class_fields::kAgreementDecimals) + " decimals";
     return "";
 }
 
@@ -57,6 +76,10 @@ RunTableFile readRunTable(const std::string& path, const char* firstColumn) {
     bool lastLineEnded = true;
     const std::vector<std::string> lines = readLines(path, lastLineEnded);
     const std::string header = run_table::headerLine(firstColumn);
+    // refits.tsv has a wider header from newer builds; the narrow one is a
+    // start of it.
+    const std::string longestHeader =
+        isRefitTable(firstColumn) ? run_table::refitHeaderLine() : header;
     bool headerSeen = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string> fields = splitFields(lines[i]);
@@ -66,16 +89,17 @@ RunTableFile readRunTable(const std::string& path, const char* firstColumn) {
             headerSeen = true;
             std::string joined;
             for (const std::string& field : fields) joined += (joined.empty() ? "" : "\t") + field;
-            if (joined == header) continue;
+            if (joined == header || joined == longestHeader) continue;
             // The header is written with one write; a kill can cut it, and
             // the next append starts on a new line.
-            if (joined.size() < header.size() && header.compare(0, joined.size(), joined) == 0) {
+            if (joined.size() < longestHeader.size() &&
+                longestHeader.compare(0, joined.size(), joined) == 0) {
                 file.skipped.push_back(
                     {i + 1, lines[i], "the header line cut short, as by a kill"});
                 continue;
             }
             throw InputError(whereInFile(path, i + 1) + "expected the header line " +
-                             quotedText(header, 200) + ", found " + quotedText(lines[i]) +
+                             quotedText(longestHeader, 200) + ", found " + quotedText(lines[i]) +
                              " (not a run table)");
         }
         // A last line without its line end may have lost fields or digits,

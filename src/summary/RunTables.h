@@ -31,8 +31,11 @@ struct RunTableFile {
 // is an empty file (no rows). A first line that is neither the header nor
 // the start of it is an InputError (not a run table); a first line that is
 // the header cut short, and any later line that is not a whole row (the
-// eight fields of the format, the last line of the file with its line end),
-// is listed and skipped.
+// eight fields of the format, or ten in refits.tsv, the last line of the
+// file with its line end), is listed and skipped. The header of refits.tsv
+// has the classes and agreement columns or not (tables of older builds),
+// and so may each of its rows, whatever its header: a row without them has
+// no class matching.
 RunTableFile readRunTable(const std::string& path, const char* firstColumn);
 
 // One row per run (or sample) number, in the order first met: a range run

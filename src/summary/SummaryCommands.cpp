@@ -147,6 +147,30 @@ void reportRunTable(const std::string& directory, const IclRow& row, std::ostrea
     }
 }
 
+// The shares of the refits with a class matching whose classes were
+// reordered, and a warning naming those matched weakly; nothing for tables
+// without matchings (older builds).
+void reportClassMatchings(const BootstrapEstimates& estimates, std::ostream& err) {
+    const ClassMatchingCounts counts = countClassMatchings(estimates);
+    if (counts.numOfMatched == 0) return;
+    const auto shareOfMatched = [&counts](size_t count) {
+        return formatNumber(static_cast<double>(count) / static_cast<double>(counts.numOfMatched));
+    };
+    err << PROGRAM << counts.numOfReordered << " of " << counts.numOfMatched
+        << " refits with a class matching (" << shareOfMatched(counts.numOfReordered)
+        << ") had their classes reordered to the generating ones" << std::endl;
+    const size_t weak = counts.weakSamples.size();
+    if (weak > 0)
+        err << PROGRAM << "warning: " << weak << " of " << counts.numOfMatched
+            << " refits with a class matching (" << shareOfMatched(weak)
+            << ") match the generating classes weakly, with an agreement below "
+            << formatNumber(WEAK_CLASS_AGREEMENT) << " (sample" << (weak == 1 ? " " : "s ")
+            << indexRanges(counts.weakSamples)
+            << "): their classes do not correspond clearly to the generating ones, so the "
+               "per-class standard errors mix classes"
+            << std::endl;
+}
+
 // A table written to out that did not arrive whole (a full disk, a closed
 // pipe) is an error, not a success.
 int finishOutput(std::ostream& out, std::ostream& err) {
@@ -227,6 +251,7 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
                     << " (refitted by an older build, or the row was lost); the converged, "
                        "marked and extreme shares are of the other "
                     << estimates.samples.size() - untabled << std::endl;
+            reportClassMatchings(estimates, err);
         }
         const std::vector<ParameterSummary> rows =
             summarizeBootstrap(estimates, hasGenerating ? &generating : nullptr);

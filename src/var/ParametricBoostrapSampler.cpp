@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -671,6 +672,22 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     result.record.extremeParameters =
         extremeParameters(bestModel->excessTrustTheta, bestModel->negDenTheta,
                           bestModel->negRecTheta, bestModel->posRecTheta);
+    if (alignClasses != 0) {
+        // Class l of every estimate is the generating class l, so that the
+        // estimates of a class can be pooled over the refits. The bound and
+        // the ICL do not depend on the order of the classes.
+        try {
+            result.matching.reset(
+                new ClassMatching(matchClasses(bestModel->tau, Z, numOfClasses)));
+            reorderClasses(*result.matching, bestModel->alpha, bestModel->excessTrustTheta,
+                           bestModel->tau);
+        } catch (const std::invalid_argument& problem) {
+            result.matching.reset();
+            result.diagnostics += "The classes of the refit of sample " + s +
+                                  " could not be matched to the generating classes: " +
+                                  problem.what() + "\n";
+        }
+    }
     // The parameter file needs no memberships: a held estimate keeps only
     // its parameters.
     DoubleMatrix().swap(bestModel->tau);
@@ -751,7 +768,8 @@ void ParametricBoostrapSampler::finishSample(unsigned sampleIndex, const SampleR
         std::cerr << "The sample " << sampleIndex << " is not refitted: its file "
                   << result.unwrittenFile << " could not be written completely" << std::endl;
     if (result.estimate) {
-        appendRefitTableLine(outputDirectory, result.record, outputPrecision);
+        appendRefitTableLine(outputDirectory, result.record, result.matching.get(),
+                             outputPrecision);
         writeEstimate(sampleIndex, result, outputDirectory, outputPrecision);
     }
     if (!result.logTime) return;
@@ -824,11 +842,12 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
 
 void ParametricBoostrapSampler::appendRefitTableLine(const std::string& outputDirectory,
                                                      const RunRecord& record,
+                                                     const ClassMatching* matching,
                                                      unsigned outputPrecision) {
     const std::string path = outputDirectory + "/" + run_table::kRefitsFileName;
-    const std::string line = runTableLine(record, static_cast<int>(outputPrecision));
+    const std::string line = refitTableLine(record, static_cast<int>(outputPrecision), matching);
     std::string problem;
-    if (appendToFile(path, line, &problem, run_table::headerLine(run_table::kSampleColumn) + "\n")) return;
+    if (appendToFile(path, line, &problem, run_table::refitHeaderLine() + "\n")) return;
     std::cerr << "The line of sample " << record.run << " could not be appended whole to "
               << path << " (" << problem << ")" << std::endl;
     lostOutput = true;

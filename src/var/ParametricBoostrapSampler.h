@@ -15,6 +15,7 @@
 #include "model/DegreeModel.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "random/CounterStream.h"
+#include "var/ClassAlignment.h"
 #include "var/LostSampleFiles.h"
 #include "var/SamplerSettings.h"
 #include "var/TieSink.h"
@@ -140,6 +141,9 @@ private:
         double bestCLL = 0;
         double bestICL = 0;
         std::unique_ptr<BootstrapNRMMExcessTrustModel> estimate;  // its parameters, when made
+        // How its classes were matched to the generating ones (Align_Classes);
+        // none when they were not.
+        std::unique_ptr<ClassMatching> matching;
         std::string diagnostics;  // the refit's failed conditions, for standard error
     };
     // Loads and refits one sample on the given refit model.
@@ -192,7 +196,7 @@ private:
                        const std::string& outputDirectory, unsigned outputPrecision);
     // Appends the refit's line to the refit table of the estimate directory.
     void appendRefitTableLine(const std::string& outputDirectory, const RunRecord& record,
-                              unsigned outputPrecision);
+                              const ClassMatching* matching, unsigned outputPrecision);
     // Made when the refits begin, with their iteration settings.
     std::unique_ptr<ConvergenceAccount> refitAccount;
 };

@@ -67,8 +67,9 @@ std::vector<std::string> endingsOf(const std::string& table) {
         std::istringstream cells(line);
         std::string cell;
         while (std::getline(cells, cell, '\t')) fields.push_back(cell);
-        EXPECT_EQ(8u, fields.size()) << line;
-        if (fields.size() == 8) endings.push_back(fields[3] + " " + fields[7]);
+        // refits.tsv adds the class matching's two columns.
+        EXPECT_TRUE(fields.size() == 8 || fields.size() == 10) << line;
+        if (fields.size() >= 8) endings.push_back(fields[3] + " " + fields[7]);
     }
     return endings;
 }
@@ -107,7 +108,8 @@ TEST_P(ConvergenceReportEndToEnd, TableAndAccountTellHowEachRunEnded) {
     const char* header = bootstrap ? "sample\t" : "run\t";
     EXPECT_EQ(0u, table.find(std::string(header) +
                              "bound\titerations\tended\tlargest_change\trelative_bound_change\t"
-                             "cpu_seconds\tmarks\n"))
+                             "cpu_seconds\tmarks" +
+                             (bootstrap ? "\tclasses\tagreement\n" : "\n")))
         << table;
     EXPECT_EQ(row.endings, endingsOf(table)) << table;
     size_t from = 0;

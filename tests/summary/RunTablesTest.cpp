@@ -134,6 +134,28 @@ TEST(RunTableLinesTest, RowFieldsReadBack) {
     EXPECT_EQ(12.5, row.cpuSeconds);
     EXPECT_EQ(written.marks.extremeParameters, row.marks.extremeParameters);
     EXPECT_EQ(5u, row.marks.newtonCuts);
+    EXPECT_FALSE(row.classes.matched);
+
+    // The class columns of refits.tsv.
+    written.classes.matched = true;
+    written.classes.reordered = true;
+    written.classes.refitClass = {3, 0, 2, 1};
+    written.classes.agreement = 0.875;
+    writeText(path, rt::refitHeaderLine() + "\n" + rt::refitRowLine(written, 10));
+    const korvane::RunTableFile wide = korvane::readRunTable(path, rt::kSampleColumn);
+    ASSERT_EQ(1u, wide.rows.size()) << (wide.skipped.empty() ? "" : wide.skipped[0].reason);
+    EXPECT_EQ(-166680.1234567891, wide.rows[0].bound);
+    EXPECT_EQ(5u, wide.rows[0].marks.newtonCuts);
+    EXPECT_TRUE(wide.rows[0].classes.reordered);
+    EXPECT_EQ(written.classes.refitClass, wide.rows[0].classes.refitClass);
+    EXPECT_EQ(0.875, wide.rows[0].classes.agreement);
+    // A runs table has no such columns.
+    writeText(path, RUN_HEADER + rt::refitRowLine(written, 10));
+    const korvane::RunTableFile runs = korvane::readRunTable(path, rt::kRunColumn);
+    EXPECT_TRUE(runs.rows.empty());
+    ASSERT_EQ(1u, runs.skipped.size());
+    EXPECT_NE(std::string::npos,
+              runs.skipped[0].reason.find("expected 8 tab-separated fields, found 10"));
 }
 
 // The header tells a run table from anything else; a file that does not
@@ -151,6 +173,8 @@ TEST(RunTableLinesTest, FileThatIsNoRunTableIsRefused) {
         {"refits table as a runs table", rt::headerLine(rt::kSampleColumn) + "\n",
          rt::kRunColumn},
         {"runs table as a refits table", RUN_HEADER, rt::kSampleColumn},
+        {"refits table with class columns as a runs table", rt::refitHeaderLine() + "\n",
+         rt::kRunColumn},
         {"header with another column", "run\tbound\titerations\tended\tlargest_change\t"
                                        "relative_bound_change\tcpu_seconds\tmarks\textra\n",
          rt::kRunColumn},
@@ -178,22 +202,40 @@ TEST(RunTableLinesTest, EveryCutOfTheLastLineIsSkipped) {
     const std::string rows = "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                              "2\t-15.5000000000\t30\tlimit\t0.01\t2e-05\t0.020\t"
                              "extreme:excessTrustTheta[1],newton-cut:12\n";
-    const std::string text = RUN_HEADER + rows;
+    // refits.tsv with its class columns: the narrow header is a start of
+    // its header, and a row cut in them has lost its line end too.
+    const std::string refitRows =
+        "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\treordered:1,0\t0.912345\n"
+        "2\t-15.5000000000\t30\tlimit\t0.01\t2e-05\t0.020\tnewton-cut:12\tkept\t1.000000\n";
+    const std::string narrowRefitHeader = rt::headerLine(rt::kSampleColumn);
+    const struct {
+        const char* column;
+        std::string header;  // with its line end
+        std::string rows;
+    } tables[] = {{rt::kRunColumn, RUN_HEADER, rows},
+                  {rt::kSampleColumn, rt::refitHeaderLine() + "\n", refitRows}};
     ScratchDirectory scratch;
     const std::string path = scratch.path("runs_2_30_30.tsv");
-    for (size_t cut = 0; cut <= text.size(); ++cut) {
-        const std::string kept = text.substr(0, cut);
-        writeText(path, kept);
-        korvane::RunTableFile file;
-        ASSERT_NO_THROW(file = korvane::readRunTable(path, rt::kRunColumn)) << cut;
-        size_t lines = 0;
-        for (char c : kept) lines += c == '\n';
-        const size_t wholeRows = lines == 0 ? 0 : lines - 1;
-        EXPECT_EQ(wholeRows, file.rows.size()) << "cut at " << cut;
-        // The header without its line end is still the header.
-        const bool whole = kept.empty() || kept.back() == '\n' ||
-                           kept == RUN_HEADER.substr(0, RUN_HEADER.size() - 1);
-        EXPECT_EQ(whole ? 0u : 1u, file.skipped.size()) << "cut at " << cut;
+    for (const auto& table : tables) {
+        const std::string text = table.header + table.rows;
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            const std::string kept = text.substr(0, cut);
+            writeText(path, kept);
+            korvane::RunTableFile file;
+            ASSERT_NO_THROW(file = korvane::readRunTable(path, table.column)) << cut;
+            size_t lines = 0;
+            for (char c : kept) lines += c == '\n';
+            const size_t wholeRows = lines == 0 ? 0 : lines - 1;
+            EXPECT_EQ(wholeRows, file.rows.size()) << table.column << " cut at " << cut;
+            // The header without its line end is still the header, and the
+            // wide header cut after marks (with or without the tab, as empty
+            // fields do not count) is the narrow one.
+            const bool whole = kept.empty() || kept.back() == '\n' ||
+                               kept == table.header.substr(0, table.header.size() - 1) ||
+                               (table.column == rt::kSampleColumn &&
+                                (kept == narrowRefitHeader || kept == narrowRefitHeader + "\t"));
+            EXPECT_EQ(whole ? 0u : 1u, file.skipped.size()) << table.column << " cut at " << cut;
+        }
     }
 }
 
