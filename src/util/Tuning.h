@@ -32,6 +32,10 @@ constexpr long kRefitsHeldWhileDrawing = 4096;
 // the drawing and the sample-file writer. Files are written beside the
 // drawing only when both are allowed.
 constexpr int kDrawingThreads = 2;
+// Memory for the statistics of samples drawn and not yet refitted (8 bytes a
+// vertex), which spares their refits reading the network files back, a third
+// of the time of a bootstrap of large samples; samples beyond it are read.
+constexpr size_t kHeldSampleStatisticsBytes = size_t(512) << 20;
 // Samples whose two files have fewer lines than this are written at once:
 // handing them to the writer would cost more.
 constexpr size_t kWriteAsideLines = 8192;

@@ -94,7 +94,8 @@ bool closeWritten(std::ofstream& file, const std::string& path) {
 }  // namespace
 
 ParametricBoostrapSampler::ParametricBoostrapSampler()
-    : numOfVertices(0), numOfClasses(0), model(nullptr), lostOutput(false) {}
+    : numOfVertices(0), numOfClasses(0), model(nullptr), lostOutput(false),
+      heldStatistics(tuning::kHeldSampleStatisticsBytes) {}
 
 ParametricBoostrapSampler::~ParametricBoostrapSampler() {
     delete model;
@@ -331,12 +332,22 @@ bool ParametricBoostrapSampler::drawAndWriteSample(const std::string& directory,
     const std::string yPath = directory + "/Y_" + s + ".txt";
     UnsignedIntVector Z;
     bool drawn = false;
+    // The refit takes the sample's statistics from here when they fit in
+    // the memory set aside for them.
+    const bool hold = heldStatistics.reserve(numOfVertices);
+    SignedDegreeStatistics statistics;
     const bool yWritten = writeIntegerFile(yPath, [&](IntegerLines& lines) {
         lines.number(numOfVertices);
         lines.separator('\n');
         TieLines ties(lines);
         CounterStream stream = sampleStream(sampleIndex, StreamPurpose::Network);
-        drawSample(stream, Z, ties);
+        if (hold) {
+            DegreeStatisticsSink formed(numOfVertices, ties);
+            drawSample(stream, Z, formed);
+            statistics = formed.take();
+        } else {
+            drawSample(stream, Z, ties);
+        }
         drawn = true;
     });
     if (!drawn) {
@@ -356,6 +367,10 @@ bool ParametricBoostrapSampler::drawAndWriteSample(const std::string& directory,
     });
     if (!zWritten) lostSamples.record(sampleIndex, zPath);
     if (!yWritten) lostSamples.record(sampleIndex, yPath);
+    if (hold && drawn && yWritten && zWritten)
+        heldStatistics.keep(sampleIndex, yPath, std::move(statistics));
+    else if (hold)
+        heldStatistics.giveUp(numOfVertices);
     return zWritten && yWritten;
 }
 
@@ -638,7 +653,11 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
 
     const std::string s = std::to_string(sampleIndex);
     const std::string yPath = inputDirectory + "/Y_" + s + ".txt";
-    refit->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
+    SignedDegreeStatistics held;
+    if (heldStatistics.take(sampleIndex, yPath, held))
+        refit->takeNetworkStatistics(yPath, std::move(held));
+    else
+        refit->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
     // Without its network the model still holds the previous sample's data;
     // refitting that under this index would pass it off as this sample.
     if (!refit->hasNetwork()) {

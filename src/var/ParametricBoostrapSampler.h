@@ -16,6 +16,7 @@
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "random/CounterStream.h"
 #include "var/ClassAlignment.h"
+#include "var/HeldSampleStatistics.h"
 #include "var/LostSampleFiles.h"
 #include "var/SamplerSettings.h"
 #include "var/TieSink.h"
@@ -47,7 +48,8 @@ public:
     virtual void normalizeDyadProbs();
     virtual void generateSample(EdgeList& Y, UnsignedIntVector& Z) = 0;
     // Draws one network from a sample's own stream: the class of every
-    // vertex into Z, then its ties, as they are drawn, into ties. Draws
+    // vertex into Z, then its ties, as they are drawn, into ties, the ties of
+    // one dyad one after the other. Draws
     // nothing from the process's generator, so samples may be drawn on any
     // thread in any order.
     virtual void drawSample(CounterStream& stream, UnsignedIntVector& Z, TieSink& ties) = 0;
@@ -129,6 +131,9 @@ private:
                          const std::string& directory);
     // The samples of this process whose files are incomplete: not refitted.
     LostSampleFiles lostSamples;
+    // The statistics of the samples drawn from their own streams, which
+    // their refits take instead of reading the network files back.
+    HeldSampleStatistics heldStatistics;
     // What one refit leaves for its parameter file, the job-time log and the
     // failure flag.
     struct SampleRefit {

@@ -120,6 +120,23 @@ void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const cha
     }
 }
 
+void MMExcessTrustModel::takeNetworkStatistics(const std::string& dataFile,
+                                               SignedDegreeStatistics&& statistics) {
+    // The messages of a sparse network file read without a problem.
+    console() << "The network data file is " << dataFile << std::endl;
+    console() << "The number of vertices is " << statistics.numOfVertices << std::endl;
+    console() << "SPARSE_FORMAT" << std::endl;
+    console() << "The number of edges is " << statistics.numOfEdges << std::endl;
+    numOfVertices = statistics.numOfVertices;
+    numOfEdges = statistics.numOfEdges;
+    excessTrustDegrees = std::move(statistics.excessTrustDegrees);
+    negDensity = statistics.negDensity;
+    negReciprocity = statistics.negReciprocity;
+    posReciprocity = statistics.posReciprocity;
+    bothSignReceivers = statistics.bothSignReceivers;
+    networkLoaded = numOfVertices > 0;
+}
+
 void MMExcessTrustModel::computeNetworkStatistics(int j, int value, bool mutual) {
     excessTrustDegrees[j] += static_cast<double>(value);
     if (value == -1) {

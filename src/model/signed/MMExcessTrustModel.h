@@ -7,6 +7,7 @@
 
 #include "model/DegreeModel.h"
 #include "model/signed/PairSums.h"
+#include "model/signed/SignedDegreeStatistics.h"
 #include "random/CounterStream.h"
 #include "util/Threads.h"
 
@@ -98,6 +99,11 @@ public:
     // model, so that several runs can be fitted side by side without loading
     // the file again.
     void copyNetworkFrom(const MMExcessTrustModel& source);
+
+    // Takes a network by its statistics, as setData would have formed them
+    // from its file (which it names in the same messages): the network is
+    // loaded when it has a vertex.
+    void takeNetworkStatistics(const std::string& dataFile, SignedDegreeStatistics&& statistics);
 
     // Whether the last setData opened its file and found at least one vertex.
     bool hasNetwork() const { return networkLoaded; }
