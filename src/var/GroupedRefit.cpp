@@ -48,6 +48,10 @@ DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVect
 
 FitOutcome refitOverGroups(MMExcessTrustModel& refit, const UnsignedIntVector& Z,
                            const GroupedFitSettings& settings) {
+    // The per-vertex rows that setModel made are not used: tau is formed
+    // from the groups' rows at the end. Freed first, they do not add to the
+    // fit's memory on large samples.
+    refit.releaseVertexRows();
     const DegreeGroups groups = DegreeGroups::of(refit.excessTrustDegrees);
     const NetworkSignCounts counts{refit.negDensity, refit.negReciprocity, refit.posReciprocity};
     const uint32_t K = static_cast<uint32_t>(refit.getNumOfClasses());

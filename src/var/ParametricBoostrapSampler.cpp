@@ -887,7 +887,13 @@ void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, 
     if (outcome != nullptr) *outcome = fitted;
     bestCLL = refit.getLLHLowerBound();
     bestICL = refit.getICL();
-    bestModel->copyParameters(&refit);
+    // The refit's rows of tau move to the estimate instead of being copied:
+    // the next refit on this model sets them up again.
+    MMExcessTrustModel* estimate = dynamic_cast<MMExcessTrustModel*>(bestModel);
+    if (estimate != nullptr)
+        estimate->takeParameters(refit);
+    else
+        bestModel->copyParameters(&refit);
 }
 
 void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(*model, Z, true, 0); }

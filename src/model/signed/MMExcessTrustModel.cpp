@@ -449,6 +449,11 @@ void MMExcessTrustModel::takeParameters(MMExcessTrustModel& source) {
     DoubleMatrix().swap(source.tau);
 }
 
+void MMExcessTrustModel::releaseVertexRows() {
+    DoubleMatrix().swap(tau);
+    DoubleMatrix().swap(prevTau);
+}
+
 void MMExcessTrustModel::ensureTauRows() {
     if (tau.size() != numOfVertices) tau.assign(numOfVertices, DoubleVector(numOfClasses, 0.0));
 }

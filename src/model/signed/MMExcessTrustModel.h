@@ -100,6 +100,11 @@ public:
     // the file again.
     void copyNetworkFrom(const MMExcessTrustModel& source);
 
+    // Frees the rows of tau and of the previous E-step, which a fit over the
+    // distinct received-sign sums forms anew (or does not use); the next
+    // start or setModel sets them up again.
+    void releaseVertexRows();
+
     // Takes a network by its statistics, as setData would have formed them
     // from its file (which it names in the same messages): the network is
     // loaded when it has a vertex.
