@@ -1,6 +1,10 @@
 // The block sampler: one synthetic network drawn from a fitted model of N
 // vertices with about 6 to 7 ties per vertex. Its cost must grow with N plus the
-// ties, not with the N^2 dyads.
+// ties, not with the N^2 dyads. BlockSampler draws from the process's
+// generator into a tie list (Sampler_Stream 1); StreamedBlockSampler draws
+// from a sample's own stream, the ties handed to a sink that only counts
+// them, as the sample file's writer takes them: side by side in one run, the
+// two give the ratio of the drawing alone.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +13,8 @@
 
 #include "BenchSupport.h"
 #include "model/DataTypes.h"
+#include "random/CounterStream.h"
+#include "var/TieSink.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
 namespace korvane::bench {
@@ -33,13 +39,38 @@ void sampleBench(benchmark::State& state) {
     state.counters["ties"] = benchmark::Counter(ties, benchmark::Counter::kAvgIterations);
 }
 
+class CountedTies : public TieSink {
+public:
+    void tie(uint32_t, uint32_t, int32_t value) override { count += value != 0; }
+    double count = 0;
+};
+
+void streamedSampleBench(benchmark::State& state) {
+    const long n = state.range(0);
+    const int k = static_cast<int>(state.range(1));
+    const std::string fitted = fittedModelFile(n, k);
+    Silence quiet;
+    EfficientExcessTrustParametricBoostrapSampler sampler;
+    sampler.setParameters(fitted.c_str(), "\t");
+    UnsignedIntVector Z;
+    CountedTies ties;
+    uint64_t sample = 0;
+    for (auto _ : state) {
+        CounterStream stream(1, sample++, StreamPurpose::Network);
+        sampler.drawSample(stream, Z, ties);
+    }
+    state.counters["ties"] = benchmark::Counter(ties.count, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 void registerBlockSamplerBenchmarks() {
-    auto* bench = benchmark::RegisterBenchmark("BlockSampler", sampleBench);
-    bench->ArgNames({"N", "K"})->Unit(benchmark::kMillisecond);
-    for (long n : {10000L, kEpinionsVertices, 100000L, 1000000L})
-        for (int k : classCounts()) bench->Args({n, k});
+    for (auto* bench : {benchmark::RegisterBenchmark("BlockSampler", sampleBench),
+                        benchmark::RegisterBenchmark("StreamedBlockSampler", streamedSampleBench)}) {
+        bench->ArgNames({"N", "K"})->Unit(benchmark::kMillisecond);
+        for (long n : {10000L, kEpinionsVertices, 100000L, 1000000L})
+            for (int k : classCounts()) bench->Args({n, k});
+    }
 }
 
 }  // namespace korvane::bench
