@@ -295,9 +295,20 @@ bool writeIntegerFile(const std::string& path, const std::function<void(IntegerL
     return true;
 }
 
-}  // namespace
-
-namespace {
+// A sample's Z file: "N<TAB>K", then the class of every vertex.
+bool writeMembershipFile(const std::string& zPath, uint32_t N, uint32_t K,
+                         const UnsignedIntVector& Z) {
+    return writeIntegerFile(zPath, [&](IntegerLines& lines) {
+        lines.number(N);
+        lines.separator('\t');
+        lines.number(K);
+        lines.separator('\n');
+        for (uint32_t i = 0; i < N; ++i) {
+            lines.number(Z[i]);
+            lines.separator('\n');
+        }
+    });
+}
 
 // Writes the ties of a sample as the lines of its Y file.
 class TieLines : public TieSink {
@@ -355,16 +366,7 @@ bool ParametricBoostrapSampler::drawAndWriteSample(const std::string& directory,
         CounterStream stream = sampleStream(sampleIndex, StreamPurpose::Network);
         drawSample(stream, Z, ties);
     }
-    const bool zWritten = writeIntegerFile(zPath, [&](IntegerLines& lines) {
-        lines.number(numOfVertices);
-        lines.separator('\t');
-        lines.number(numOfClasses);
-        lines.separator('\n');
-        for (uint32_t i = 0; i < numOfVertices; ++i) {
-            lines.number(Z[i]);
-            lines.separator('\n');
-        }
-    });
+    const bool zWritten = writeMembershipFile(zPath, numOfVertices, numOfClasses, Z);
     if (!zWritten) lostSamples.record(sampleIndex, zPath);
     if (!yWritten) lostSamples.record(sampleIndex, yPath);
     if (hold && drawn && yWritten && zWritten)
@@ -421,16 +423,7 @@ bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64
     const std::string s = std::to_string(sampleIndex);
     const std::string zPath = directory + "/Z_" + s + ".txt";
     const std::string yPath = directory + "/Y_" + s + ".txt";
-    const bool zWritten = writeIntegerFile(zPath, [&](IntegerLines& lines) {
-        lines.number(numOfVertices);
-        lines.separator('\t');
-        lines.number(numOfClasses);
-        lines.separator('\n');
-        for (uint32_t i = 0; i < numOfVertices; ++i) {
-            lines.number(Z[i]);
-            lines.separator('\n');
-        }
-    });
+    const bool zWritten = writeMembershipFile(zPath, numOfVertices, numOfClasses, Z);
     const bool yWritten = writeIntegerFile(yPath, [&](IntegerLines& lines) {
         lines.number(numOfVertices);
         lines.separator('\n');

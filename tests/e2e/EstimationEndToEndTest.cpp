@@ -373,29 +373,6 @@ TEST_P(EstimationModeEndToEnd, SameRunRangeReproducesIdenticalFiles) {
     }
 }
 
-// Sets KORVANE_THREADS for the programs a test starts, while it lives.
-class ThreadLimit {
-public:
-    explicit ThreadLimit(const char* threads) {
-        const char* current = std::getenv("KORVANE_THREADS");
-        hadValue = current != nullptr;
-        if (hadValue) previous = current;
-        ::setenv("KORVANE_THREADS", threads, 1);
-    }
-    ~ThreadLimit() {
-        if (hadValue)
-            ::setenv("KORVANE_THREADS", previous.c_str(), 1);
-        else
-            ::unsetenv("KORVANE_THREADS");
-    }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-
-private:
-    bool hadValue = false;
-    std::string previous;
-};
-
 INSTANTIATE_TEST_SUITE_P(
     EstimationModes, EstimationModeEndToEnd,
     ::testing::Values(
@@ -412,7 +389,7 @@ TEST_F(EstimationEndToEnd, BestRunIsKeptThroughLaterLowerRunsOnOneThreadAndOnSev
     const ResultNames names("2_30_30");
     for (const char* threads : {"1", "3"}) {
         SCOPED_TRACE(std::string("KORVANE_THREADS=") + threads);
-        const ThreadLimit limit(threads);
+        const e2e::ThreadLimit limit(threads);
         const std::string dir = std::string("threads") + threads;
         estimateInto(dir, "1", "2", 1, 6);
         const std::vector<PerRunLine> runs =

@@ -236,6 +236,29 @@ inline std::string withoutBoundaryWarnings(const std::string& errors) {
     return kept;
 }
 
+// Sets KORVANE_THREADS for the programs a test starts, while it lives.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(const char* threads) {
+        const char* current = std::getenv("KORVANE_THREADS");
+        hadValue = current != nullptr;
+        if (hadValue) previous = current;
+        ::setenv("KORVANE_THREADS", threads, 1);
+    }
+    ~ThreadLimit() {
+        if (hadValue)
+            ::setenv("KORVANE_THREADS", previous.c_str(), 1);
+        else
+            ::unsetenv("KORVANE_THREADS");
+    }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+
+private:
+    bool hadValue = false;
+    std::string previous;
+};
+
 }  // namespace e2e
 
 #endif

@@ -20,28 +20,6 @@ using test_files::writeFile;
 
 const char* const kFitted = "300\n2\n0.4\t0.6\n-2.5\t-3\n-4\n2\n3\n";
 
-class ThreadLimit {
-public:
-    explicit ThreadLimit(const char* threads) {
-        const char* current = std::getenv("KORVANE_THREADS");
-        hadValue = current != nullptr;
-        if (hadValue) previous = current;
-        ::setenv("KORVANE_THREADS", threads, 1);
-    }
-    ~ThreadLimit() {
-        if (hadValue)
-            ::setenv("KORVANE_THREADS", previous.c_str(), 1);
-        else
-            ::unsetenv("KORVANE_THREADS");
-    }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-
-private:
-    bool hadValue = false;
-    std::string previous;
-};
-
 struct Job {
     unsigned from, to;
     const char* threads;
@@ -62,7 +40,7 @@ protected:
             EXPECT_EQ(0, ::mkdir((dir + "/out").c_str(), 0755));
             writeFile(dir + "/fitted.txt", kFitted);
             writeFile(dir + "/boot.txt", conf);
-            ThreadLimit limit(job.threads);
+            e2e::ThreadLimit limit(job.threads);
             const e2e::ProgramResult result = e2e::runInDirectory(
                 KORVANE_EXE,
                 {"2", std::to_string(job.from), std::to_string(job.to), "fitted.txt", "boot.txt",
