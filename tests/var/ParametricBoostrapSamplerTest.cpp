@@ -282,13 +282,18 @@ struct BootstrapRun {
 
 class BootstrapSamplesTest : public SamplerFrameworkTest {
 protected:
-    BootstrapRun run(const std::string& name, int threads, bool estimatesUsable) {
+    // stream: the Sampler_Stream setting; with 1 (one generator) the refits
+    // begin beside the drawing, with 0 (per-sample streams) the samples are
+    // drawn side by side.
+    BootstrapRun run(const std::string& name, int threads, bool estimatesUsable,
+                     const char* stream) {
         const std::string samples = makeDirectory(name + "-samples");
         makeDirectory(name + "-samples/Y_3.txt");
         const std::string estimates = path(name + "-estimates");
         ProbeSampler sampler;
         loadModel(sampler, "6000\n2\n0.6\t0.4\n-7\t-7.4\n-16\n6\n7\n");
-        configure(sampler, "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\n");
+        configure(sampler, std::string("Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\nSampler_Stream\t") +
+                               stream + "\n");
         sampler.setThreadBudget(threads);
         set_seed(3, 9);
         BootstrapRun result;
@@ -326,38 +331,45 @@ protected:
 // Refits that begin while later samples are still drawn give the messages,
 // files and loss flag of drawing everything first and refitting afterwards.
 TEST_F(BootstrapSamplesTest, RefitsBesideTheDrawingChangeNothing) {
-    const BootstrapRun oneByOne = run("sequential", 1, true);
-    const BootstrapRun besideDrawing = run("pipelined", 6, true);
-    EXPECT_TRUE(oneByOne.estimated);
-    EXPECT_TRUE(besideDrawing.estimated);
-    EXPECT_TRUE(oneByOne.lost);
-    EXPECT_TRUE(besideDrawing.lost);
-    ASSERT_NE(std::string::npos, oneByOne.output.find("Can not open the file"));
-    EXPECT_TRUE(oneByOne.output == besideDrawing.output) << besideDrawing.output;
-    const std::vector<std::string> expected = files("sequential");
-    const std::vector<std::string> actual = files("pipelined");
-    ASSERT_EQ(expected.size(), actual.size());
-    // Compared whole, not shown: a difference would print megabytes.
-    for (size_t f = 0; f < expected.size(); ++f)
-        EXPECT_TRUE(expected[f] == actual[f]) << "file " << f << " of the list differs";
-    // Sample 2 is estimated without its parameter file, 3 has no network.
-    EXPECT_EQ("1\n2\n4\n", expected.back());
-    EXPECT_TRUE(expected[3 + 2].empty());
-    EXPECT_FALSE(expected[3 * 3 + 2].empty());
+    for (const char* stream : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Sampler_Stream ") + stream);
+        const BootstrapRun oneByOne = run(std::string("sequential") + stream, 1, true, stream);
+        const BootstrapRun besideDrawing = run(std::string("pipelined") + stream, 6, true, stream);
+        EXPECT_TRUE(oneByOne.estimated);
+        EXPECT_TRUE(besideDrawing.estimated);
+        EXPECT_TRUE(oneByOne.lost);
+        EXPECT_TRUE(besideDrawing.lost);
+        ASSERT_NE(std::string::npos, oneByOne.output.find("Can not open the file"));
+        EXPECT_TRUE(oneByOne.output == besideDrawing.output) << besideDrawing.output;
+        const std::vector<std::string> expected = files(std::string("sequential") + stream);
+        const std::vector<std::string> actual = files(std::string("pipelined") + stream);
+        ASSERT_EQ(expected.size(), actual.size());
+        // Compared whole, not shown: a difference would print megabytes.
+        for (size_t f = 0; f < expected.size(); ++f)
+            EXPECT_TRUE(expected[f] == actual[f]) << "file " << f << " of the list differs";
+        // Sample 2 is estimated without its parameter file, 3 has no network.
+        EXPECT_EQ("1\n2\n4\n", expected.back());
+        EXPECT_TRUE(expected[3 + 2].empty());
+        EXPECT_FALSE(expected[3 * 3 + 2].empty());
+    }
 }
 
 // Without an estimate directory nothing is estimated, even by the refits
 // that began early.
 TEST_F(BootstrapSamplesTest, NoEstimateDirectoryLeavesNoEstimate) {
-    const BootstrapRun oneByOne = run("sequential", 1, false);
-    const BootstrapRun besideDrawing = run("pipelined", 6, false);
-    EXPECT_FALSE(besideDrawing.estimated);
-    EXPECT_EQ(oneByOne.output, besideDrawing.output);
-    EXPECT_EQ(besideDrawing.output.size() - std::string("Estimating samples!\n").size(),
-              besideDrawing.output.rfind("Estimating samples!\n"));
-    for (const char* s : {"1", "3", "4"})
-        EXPECT_FALSE(fileExists(path(std::string("pipelined-estimates/parameters") + s + ".txt")));
-    EXPECT_FALSE(fileExists(path("pipelined-estimates/JobTimes.txt")));
+    for (const char* stream : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Sampler_Stream ") + stream);
+        const std::string pipelined = std::string("pipelined") + stream;
+        const BootstrapRun oneByOne = run(std::string("sequential") + stream, 1, false, stream);
+        const BootstrapRun besideDrawing = run(pipelined, 6, false, stream);
+        EXPECT_FALSE(besideDrawing.estimated);
+        EXPECT_EQ(oneByOne.output, besideDrawing.output);
+        EXPECT_EQ(besideDrawing.output.size() - std::string("Estimating samples!\n").size(),
+                  besideDrawing.output.rfind("Estimating samples!\n"));
+        for (const char* s : {"1", "3", "4"})
+            EXPECT_FALSE(fileExists(path(pipelined + "-estimates/parameters" + s + ".txt")));
+        EXPECT_FALSE(fileExists(path(pipelined + "-estimates/JobTimes.txt")));
+    }
 }
 
 // Samples written and refitted by a sampler set up as the program does.
