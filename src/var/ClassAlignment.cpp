@@ -134,6 +134,22 @@ ClassMatching matchClasses(const DoubleMatrix& tau, const UnsignedIntVector& Z, 
         }
     }
 
+    return matchClassCounts(counts, static_cast<double>(N));
+}
+
+ClassMatching matchClassCounts(const DoubleMatrix& counts, double numOfVertices) {
+    const uint32_t K = static_cast<uint32_t>(counts.size());
+    if (K == 0) throw std::invalid_argument("matchClassCounts: expected K >= 1 classes, found 0");
+    for (const DoubleVector& row : counts) {
+        if (row.size() != K)
+            throw std::invalid_argument("matchClassCounts: expected " + std::to_string(K) +
+                                        " counts per class, found " + std::to_string(row.size()));
+        for (double count : row)
+            if (!std::isfinite(count))
+                throw std::invalid_argument("matchClassCounts: expected finite counts, found " +
+                                            std::to_string(count));
+    }
+    const double N = numOfVertices;
     ClassMatching matching;
     matching.refitClass.resize(K);
     for (uint32_t l = 0; l < K; ++l) matching.refitClass[l] = l;
@@ -144,14 +160,14 @@ ClassMatching matchClasses(const DoubleMatrix& tau, const UnsignedIntVector& Z, 
             for (uint32_t k = 0; k < K; ++k) cost[l][k] = -counts[l][k];
         const std::vector<uint32_t> assignment = cheapestAssignment(cost);
         const double assigned = matchedSum(counts, assignment);
-        if (assigned > best + 1e-12 * static_cast<double>(N)) {
+        if (assigned > best + 1e-12 * N) {
             matching.refitClass = assignment;
             matching.reordered = true;
             best = assigned;
         }
     }
     // Rows of tau sum to 1 only up to rounding.
-    matching.agreement = std::min(1.0, std::max(0.0, best / static_cast<double>(N)));
+    matching.agreement = N > 0 ? std::min(1.0, std::max(0.0, best / N)) : 0.0;
     return matching;
 }
 

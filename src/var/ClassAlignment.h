@@ -39,6 +39,13 @@ struct ClassMatching {
 // that is not finite.
 ClassMatching matchClasses(const DoubleMatrix& tau, const UnsignedIntVector& Z, uint32_t K);
 
+// The same matching from the K x K counts themselves: counts[l][k] the
+// expected number of the vertices of generating class l that the refit puts
+// in class k, over numOfVertices vertices (a fit over groups of vertices
+// forms them without a row per vertex). Throws std::invalid_argument when
+// the counts are not K x K with K >= 1, or not finite.
+ClassMatching matchClassCounts(const DoubleMatrix& counts, double numOfVertices);
+
 // Applies the matching to a fitted model's class-indexed values: afterwards
 // class l holds what was the refit's class refitClass[l], in alpha,
 // excessTrustTheta, and the columns of every row of tau (tau may be empty,

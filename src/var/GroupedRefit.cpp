@@ -47,7 +47,7 @@ DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVect
 }
 
 FitOutcome refitOverGroups(MMExcessTrustModel& refit, const UnsignedIntVector& Z,
-                           const GroupedFitSettings& settings) {
+                           const GroupedFitSettings& settings, CompactGroupedRefit* compact) {
     // The per-vertex rows that setModel made are not used: tau is formed
     // from the groups' rows at the end. Freed first, they do not add to the
     // fit's memory on large samples.
@@ -65,10 +65,20 @@ FitOutcome refitOverGroups(MMExcessTrustModel& refit, const UnsignedIntVector& Z
     refit.negRecTheta = p.negRec;
     refit.posRecTheta = p.posRec;
     const DoubleVector& rows = fit.tau();
-    refit.tau.assign(groups.numOfVertices(), DoubleVector(K));
-    for (uint32_t i = 0; i < groups.numOfVertices(); ++i) {
-        const size_t g = groups.groupOfVertex[i];
-        std::copy(rows.begin() + g * K, rows.begin() + (g + 1) * K, refit.tau[i].begin());
+    if (compact != nullptr) {
+        compact->bound = fit.bound();
+        compact->classCounts.assign(K, DoubleVector(K, 0.0));
+        for (uint32_t i = 0; i < groups.numOfVertices(); ++i) {
+            const size_t g = groups.groupOfVertex[i];
+            DoubleVector& ofClass = compact->classCounts[Z[i]];
+            for (uint32_t k = 0; k < K; ++k) ofClass[k] += rows[g * K + k];
+        }
+    } else {
+        refit.tau.assign(groups.numOfVertices(), DoubleVector(K));
+        for (uint32_t i = 0; i < groups.numOfVertices(); ++i) {
+            const size_t g = groups.groupOfVertex[i];
+            std::copy(rows.begin() + g * K, rows.begin() + (g + 1) * K, refit.tau[i].begin());
+        }
     }
 
     FitOutcome outcome;

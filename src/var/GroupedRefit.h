@@ -34,8 +34,18 @@ DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVect
 // does (to convergence, from the true classes' thresholds), then leaves the
 // fit in refit, tau expanded to one row per vertex, so that its bound, ICL
 // and parameters are read and written as those of any refit.
+//
+// With compact given, tau is not expanded (the refit model is left without
+// rows of tau): compact takes the fit's bound and the K x K counts of the
+// class matching instead, which is what a bootstrap refit needs of tau, so a
+// refit holds O(N) memory, not O(N K).
+struct CompactGroupedRefit {
+    double bound = 0;
+    DoubleMatrix classCounts;  // [generating class l][refit class k]
+};
 FitOutcome refitOverGroups(MMExcessTrustModel& refit, const UnsignedIntVector& Z,
-                           const GroupedFitSettings& settings = GroupedFitSettings());
+                           const GroupedFitSettings& settings = GroupedFitSettings(),
+                           CompactGroupedRefit* compact = nullptr);
 
 }  // namespace korvane
 

@@ -22,6 +22,7 @@
 
 #include "em/FitLoop.h"
 #include "em/PossibleBound.h"
+#include "format/Icl.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
@@ -660,6 +661,7 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
         result.lost = true;
         return result;
     }
+    refit->setVertexRows(!compactRefits());
     refit->setModel(static_cast<int>(numOfClasses), minTau, minAlpha, minPi);
 
     // One class per vertex of the loaded network, which is what the starts
@@ -671,11 +673,12 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     }
 
     result.started = true;
+    CompactGroupedRefit compact;
     {
         RunDiagnostics diagnostics("refit");
         const FitCpuClock clock;
         fitSample(*refit, Z, bestModel.get(), result.bestCLL, result.bestICL, isIterationFixed,
-                  &result.record.fit, sampleIndex);
+                  &result.record.fit, sampleIndex, compactRefits() ? &compact : nullptr);
         result.record.cpuSeconds = clock.seconds();
         result.diagnostics = diagnostics.text();
     }
@@ -689,8 +692,9 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
         // estimates of a class can be pooled over the refits. The bound and
         // the ICL do not depend on the order of the classes.
         try {
-            result.matching.reset(
-                new ClassMatching(matchClasses(bestModel->tau, Z, numOfClasses)));
+            result.matching.reset(new ClassMatching(
+                compactRefits() ? matchClassCounts(compact.classCounts, refit->numOfVertices)
+                                : matchClasses(bestModel->tau, Z, numOfClasses)));
             reorderClasses(*result.matching, bestModel->alpha, bestModel->excessTrustTheta,
                            bestModel->tau);
         } catch (const std::invalid_argument& problem) {
@@ -872,14 +876,20 @@ void ParametricBoostrapSampler::writeConvergenceAccount(std::ostream& out) const
 void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
                                           DegreeModel* bestModel, double& bestCLL,
                                           double& bestICL, bool isIterationFixed,
-                                          FitOutcome* outcome, uint64_t sampleIndex) {
+                                          FitOutcome* outcome, uint64_t sampleIndex,
+                                          CompactGroupedRefit* compact) {
     console() << (isIterationFixed ? "ParametricBoostrapSampler::getBestEMRunWithFixedIterations"
                                    : "ParametricBoostrapSampler::getBestEMRun")
               << std::endl;
-    const FitOutcome fitted = runRefit(refit, Z, !isIterationFixed, sampleIndex);
+    const FitOutcome fitted = runRefit(refit, Z, !isIterationFixed, sampleIndex, compact);
     if (outcome != nullptr) *outcome = fitted;
-    bestCLL = refit.getLLHLowerBound();
-    bestICL = refit.getICL();
+    if (compact != nullptr) {
+        bestCLL = compact->bound;
+        bestICL = integratedClassificationLikelihood(bestCLL, refit.numOfVertices, numOfClasses);
+    } else {
+        bestCLL = refit.getLLHLowerBound();
+        bestICL = refit.getICL();
+    }
     // The refit's rows of tau move to the estimate instead of being copied:
     // the next refit on this model sets them up again.
     MMExcessTrustModel* estimate = dynamic_cast<MMExcessTrustModel*>(bestModel);
@@ -897,13 +907,14 @@ void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector
 
 FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& refit,
                                                const UnsignedIntVector& Z,
-                                               bool stopOnConvergence, uint64_t sampleIndex) {
+                                               bool stopOnConvergence, uint64_t sampleIndex,
+                                               CompactGroupedRefit* compact) {
     console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
                                     : "ParametricBoostrapSampler::runEMWithFixedIterations")
               << std::endl;
     // The refit over degree groups runs to convergence whatever the
     // iteration rule of the others.
-    if (randomizedInit == 3) return refitOverGroups(refit, Z);
+    if (randomizedInit == 3) return refitOverGroups(refit, Z, GroupedFitSettings(), compact);
     if (startRefit(refit, Z, sampleIndex)) return runRefitIterations(refit, stopOnConvergence);
     return FitOutcome();
 }

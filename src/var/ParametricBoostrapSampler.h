@@ -16,6 +16,7 @@
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "random/CounterStream.h"
 #include "var/ClassAlignment.h"
+#include "var/GroupedRefit.h"
 #include "var/HeldSampleStatistics.h"
 #include "var/LostSampleFiles.h"
 #include "var/SamplerSettings.h"
@@ -181,12 +182,21 @@ private:
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
     // outcome, when given, takes how the refit's iterations ended.
-    // sampleIndex names the stream of a random start.
+    // sampleIndex names the stream of a random start. With compact given
+    // (a refit over the groups only, see compactRefits) the refit forms no
+    // rows of tau: compact takes its bound and its class counts.
     void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
                    double& bestCLL, double& bestICL, bool isIterationFixed,
-                   FitOutcome* outcome = nullptr, uint64_t sampleIndex = 0);
+                   FitOutcome* outcome = nullptr, uint64_t sampleIndex = 0,
+                   CompactGroupedRefit* compact = nullptr);
     FitOutcome runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
-                        bool stopOnConvergence, uint64_t sampleIndex);
+                        bool stopOnConvergence, uint64_t sampleIndex,
+                        CompactGroupedRefit* compact = nullptr);
+    // Whether the refits are fitted over the groups without a row of tau per
+    // vertex: Randomized_Init 3 with per-sample streams (with the one
+    // generator they expand tau as earlier versions did, whose bounds they
+    // give to the last digit).
+    bool compactRefits() const { return randomizedInit == 3 && drawsPerSample(); }
     // Starts the refit model as randomizedInit says, a random start from the
     // sample's own stream when the samples have one; false when no start
     // matches it.

@@ -8,6 +8,7 @@
 
 #include "em/GroupedFit.h"
 #include "model/signed/GroupedTestSupport.h"
+#include "var/ClassAlignment.h"
 #include "var/GroupedRefit.h"
 
 namespace {
@@ -96,6 +97,20 @@ TEST_P(GroupedRefitFitTest, LeavesTheGroupedFitInTheRefitModel) {
 
     korvane::refitOverGroups(perVertex, Z);
     EXPECT_EQ(perVertex.getLLHLowerBound(), bound);
+
+    // Without rows of tau: the grouped fit's own bound, the same as the
+    // expanded rows' to rounding, and the class counts from which the
+    // matching comes out as from the rows, with the same parameters.
+    const korvane::ClassMatching fromRows = korvane::matchClasses(perVertex.tau, Z, K);
+    korvane::CompactGroupedRefit compact;
+    korvane::refitOverGroups(perVertex, Z, korvane::GroupedFitSettings(), &compact);
+    EXPECT_TRUE(perVertex.tau.empty());
+    EXPECT_EQ(perVertex.alpha, grouped.parameters().alpha);
+    EXPECT_NEAR(compact.bound, bound, 1e-9 * std::fabs(bound));
+    const korvane::ClassMatching fromCounts =
+        korvane::matchClassCounts(compact.classCounts, perVertex.numOfVertices);
+    EXPECT_EQ(fromRows.refitClass, fromCounts.refitClass);
+    EXPECT_NEAR(fromRows.agreement, fromCounts.agreement, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, GroupedRefitFitTest,

@@ -168,8 +168,12 @@ void MMExcessTrustModel::setModel() {
     console() << "Creating parameter matrices" << std::endl;
     const DoubleVector zeroRow(numOfClasses, 0.0);
     const DoubleMatrix zeroSquare(numOfClasses, zeroRow);
-    tau.assign(numOfVertices, zeroRow);
-    prevTau.assign(numOfVertices, zeroRow);
+    if (vertexRows) {
+        tau.assign(numOfVertices, zeroRow);
+        prevTau.assign(numOfVertices, zeroRow);
+    } else {
+        releaseVertexRows();
+    }
     alpha.assign(numOfClasses, 0.0);
     prevAlpha.assign(numOfClasses, 0.0);
     excessTrustTheta.assign(numOfClasses, 0.0);

@@ -104,6 +104,9 @@ public:
     // distinct received-sign sums forms anew (or does not use); the next
     // start or setModel sets them up again.
     void releaseVertexRows();
+    // Whether setModel makes the rows of tau and of the previous E-step (by
+    // default it does); a model only fitted over the groups needs none.
+    void setVertexRows(bool wanted) { vertexRows = wanted; }
 
     // Takes a network by its statistics, as setData would have formed them
     // from its file (which it names in the same messages): the network is
@@ -154,6 +157,7 @@ private:
     class NetworkStatistics;
 
     bool networkLoaded;
+    bool vertexRows = true;
     // Scratch of the pairwise sums, kept to avoid an allocation per call.
     PairSumScratch pairSumScratch;
 };
