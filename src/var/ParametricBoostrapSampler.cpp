@@ -381,21 +381,22 @@ void ParametricBoostrapSampler::drawSampleRange(uint64_t firstSampleIndex, uint6
                                                 const std::string& directory) {
     // A drawing holds the classes of its sample and the buffer of its file.
     const size_t bytesPerDrawing = static_cast<size_t>(numOfVertices) * 8 + (size_t(1) << 20);
-    const int threads = chooseThreadCount(static_cast<long>(std::min<uint64_t>(
-                                              numOfSamples, std::numeric_limits<long>::max())),
-                                          bytesPerDrawing);
-    auto delivered = [this](uint64_t sampleIndex, bool written, const std::string& messages) {
-        console() << "Generating the sample " << sampleIndex << std::endl;
+    int threads = chooseThreadCount(static_cast<long>(std::min<uint64_t>(
+                                        numOfSamples, std::numeric_limits<long>::max())),
+                                    bytesPerDrawing);
+    if (drawingThreadCap > 0) threads = std::min(threads, drawingThreadCap);
+    auto delivered = [this](uint64_t n, bool written, const std::string& messages) {
         console() << messages << std::flush;
         noteSampleDrawn();
         if (!written) lostOutput = true;
+        // The refits that wait beside the drawing may take this sample.
+        if (pipeline != nullptr) pipeline->samplesWritten(n + 1);
     };
     if (threads <= 1 || numOfSamples <= 1) {
         for (uint64_t n = 0; n < numOfSamples; ++n) {
             console() << "Generating the sample " << firstSampleIndex + n << std::endl;
             const bool written = drawAndWriteSample(directory, firstSampleIndex + n);
-            noteSampleDrawn();
-            if (!written) lostOutput = true;
+            delivered(n, written, "");
         }
         return;
     }
@@ -412,7 +413,9 @@ void ParametricBoostrapSampler::drawSampleRange(uint64_t firstSampleIndex, uint6
     };
     const std::function<void(long, Drawn&, const std::string&)> deliver =
         [&](long n, Drawn& result, const std::string& messages) {
-            delivered(firstSampleIndex + static_cast<uint64_t>(n), result.written, messages);
+            console() << "Generating the sample " << firstSampleIndex + static_cast<uint64_t>(n)
+                      << std::endl;
+            delivered(static_cast<uint64_t>(n), result.written, messages);
         };
     OrderedBatch<Drawn> batch(static_cast<long>(numOfSamples), draw, deliver,
                               tuning::kBatchWindowPerThread * threads);
@@ -496,15 +499,20 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
     const int budget = refitThreads();
     const FitThreads split(budget, count);
     const int threads = split.threads;
-    const int besideDrawing = budget - drawingThreads();
+    // Samples with streams of their own are drawn side by side; a quarter of
+    // the threads (at least one) refit the samples already written, which
+    // takes their statistics out of memory as the drawing goes on.
+    const int drawing = drawsPerSample() ? std::max(1, budget - std::max(1, budget / 4))
+                                         : drawingThreads();
+    const int besideDrawing = budget - drawing;
     // A refit may only begin before the last sample is drawn when it draws
-    // nothing itself: starts that draw take their numbers after all samples'.
-    // Only Randomized_Init 0 (the true classes) draws nothing; debug builds
-    // stop an early refit that draws (refitInParallel).
-    // Samples with streams of their own are drawn on all cores, then refitted
-    // on all cores: no refit needs to go beside the drawing.
-    const bool early = !drawsPerSample() && count > 1 && threads > 1 && besideDrawing >= 1 &&
-                       randomizedInit == 0 &&
+    // nothing from the process's generator: starts that draw take their
+    // numbers after all samples'. With the one generator only Randomized_Init
+    // 0 (the true classes) draws nothing; with per-sample streams no refit
+    // draws from it. Debug builds stop an early refit that draws
+    // (refitInParallel).
+    const bool early = count > 1 && threads > 1 && besideDrawing >= 1 &&
+                       (drawsPerSample() || randomizedInit == 0) &&
                        modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
                        model != nullptr;
     auto oneAfterTheOther = [&] {
@@ -559,9 +567,11 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
         // The drawing's threads are counted as busy, so that the refits'
         // step searches do not borrow them.
         std::vector<std::unique_ptr<ThreadShare::Running>> drawingCores;
-        for (int t = drawingThreads(); t > 0; --t)
+        for (int t = drawing; t > 0; --t)
             drawingCores.emplace_back(new ThreadShare::Running(share));
+        drawingThreadCap = drawing;
         generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
+        drawingThreadCap = 0;
     }
     refits.drawingOver();
     const bool usable = beforeEstimates();

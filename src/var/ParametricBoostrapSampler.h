@@ -181,6 +181,9 @@ private:
     int threadBudget = 0;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
+    // Set (above 0) while refits run beside the drawing: the threads the
+    // drawing of per-sample streams may use at most.
+    int drawingThreadCap = 0;
     // outcome, when given, takes how the refit's iterations ended.
     // sampleIndex names the stream of a random start. With compact given
     // (a refit over the groups only, see compactRefits) the refit forms no
