@@ -157,12 +157,12 @@ void reportClassMatchings(const BootstrapEstimates& estimates, std::ostream& err
         return formatNumber(static_cast<double>(count) / static_cast<double>(counts.numOfMatched));
     };
     err << PROGRAM << counts.numOfReordered << " of " << counts.numOfMatched
-        << " refits with a class matching (" << shareOfMatched(counts.numOfReordered)
+        << " refits with a class matching (a share of " << shareOfMatched(counts.numOfReordered)
         << ") had their classes reordered to the generating ones" << std::endl;
     const size_t weak = counts.weakSamples.size();
     if (weak > 0)
         err << PROGRAM << "warning: " << weak << " of " << counts.numOfMatched
-            << " refits with a class matching (" << shareOfMatched(weak)
+            << " refits with a class matching (a share of " << shareOfMatched(weak)
             << ") match the generating classes weakly, with an agreement below "
             << formatNumber(WEAK_CLASS_AGREEMENT) << " (sample" << (weak == 1 ? " " : "s ")
             << indexRanges(counts.weakSamples)

@@ -82,20 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
         MatchingCase{"AllKept",
                      HEADER + row(1, "kept", "1.000000") + row(2, "kept", "0.990000") +
                          row(3, "kept", "0.950000") + row(4, "kept", "0.900000"),
-                     "korvane-summary: 0 of 4 refits with a class matching (0) had their "
+                     "korvane-summary: 0 of 4 refits with a class matching (a share of 0) had their "
                      "classes reordered to the generating ones\n"},
         MatchingCase{"SomeReordered",
                      HEADER + row(1, "reordered:2,0,1", "0.980000") + row(2, "kept", "0.990000") +
                          row(3, "reordered:0,2,1", "0.950000") + row(4, "kept", "1.000000"),
-                     "korvane-summary: 2 of 4 refits with a class matching (0.5) had their "
+                     "korvane-summary: 2 of 4 refits with a class matching (a share of 0.5) had their "
                      "classes reordered to the generating ones\n"},
         // 0.899999 is below the threshold, 0.900000 is not.
         MatchingCase{"SomeWeak",
                      HEADER + row(1, "reordered:1,0,2", "0.899999") + row(2, "kept", "0.900000") +
                          row(3, "kept", "0.412000") + row(4, "kept", "0.990000"),
-                     "korvane-summary: 1 of 4 refits with a class matching (0.25) had their "
+                     "korvane-summary: 1 of 4 refits with a class matching (a share of 0.25) had their "
                      "classes reordered to the generating ones\n"
-                     "korvane-summary: warning: 2 of 4 refits with a class matching (0.5) match "
+                     "korvane-summary: warning: 2 of 4 refits with a class matching (a share of 0.5) match "
                      "the generating classes weakly, with an agreement below 0.9 (samples 1, 3): "
                      "their classes do not correspond clearly to the generating ones, so the "
                      "per-class standard errors mix classes\n"},
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         MatchingCase{"MixedBuildsInOneTable",
                      OLD_HEADER + row(1, "kept", "0.500000") + row(2) +
                          row(3, "reordered:1,2,0", "0.970000") + row(4, "-", "NA"),
-                     "korvane-summary: 1 of 2 refits with a class matching (0.5) had their "
+                     "korvane-summary: 1 of 2 refits with a class matching (a share of 0.5) had their "
                      "classes reordered to the generating ones\n"
-                     "korvane-summary: warning: 1 of 2 refits with a class matching (0.5) match "
+                     "korvane-summary: warning: 1 of 2 refits with a class matching (a share of 0.5) match "
                      "the generating classes weakly, with an agreement below 0.9 (sample 1): "
                      "their classes do not correspond clearly to the generating ones, so the "
                      "per-class standard errors mix classes\n"}),
@@ -137,7 +137,7 @@ TEST(BootstrapClassMatchingFileTest, BadFieldsSkipTheLineAndAnotherKIsAnError) {
               run.err.find("1 of 2 refits have no row in a refits.tsv"))
         << run.err;
     EXPECT_NE(std::string::npos,
-              run.err.find("korvane-summary: 0 of 1 refits with a class matching (0) had their "
+              run.err.find("korvane-summary: 0 of 1 refits with a class matching (a share of 0) had their "
                            "classes reordered"))
         << run.err;
 
