@@ -115,6 +115,7 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     model->setMinTau(minTau);
     model->setMinAlpha(minAlpha);
     requireKnownStart(configuration, configurationFilename);
+    refuseConfiguredBeyondMemory();
 }
 
 namespace {
@@ -460,8 +461,12 @@ int drawingThreads() { return chooseThreadCount(tuning::kDrawingThreads, 0); }
 
 int ParametricBoostrapSampler::refitThreads() const {
     if (threadBudget > 0) return threadBudget;
-    return chooseThreadCount(std::numeric_limits<long>::max(),
-                             refitBytes(numOfVertices, numOfClasses));
+    // A refit over the groups alone holds its sample's sums, memberships and
+    // groups, not rows of tau.
+    const size_t bytes = compactRefits()
+                             ? static_cast<size_t>(numOfVertices) * 32
+                             : refitBytes(numOfVertices, numOfClasses);
+    return chooseThreadCount(std::numeric_limits<long>::max(), bytes);
 }
 
 void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,

@@ -62,11 +62,21 @@ public:
     // Whether the samples come from per-sample streams (Sampler_Stream 0, the
     // default) rather than the process's generator seeded with FROM and TO.
     bool drawsPerSample() const { return perSampleStreams(); }
+    // Whether the refits are fitted over the groups without a row of tau per
+    // vertex: Randomized_Init 3 with per-sample streams (with the one
+    // generator they expand tau as earlier versions did, whose bounds they
+    // give to the last digit).
+    bool compactRefits() const { return randomizedInit == 3 && drawsPerSample(); }
     // Frees the working storage that drawing a sample uses and the last one
     // left behind; the next sample sets it up again. Called once the samples
     // of a range are drawn.
     virtual void releaseSampleStorage() {}
     virtual void initializeModelParameters() = 0;
+    // Throws UnusableInput, with the sizes on standard error, when the
+    // samples and refits of the fitted model, drawn and refitted as
+    // configured, cannot fit in the memory the process may have; called by
+    // configure. Nothing to check by default.
+    virtual void refuseConfiguredBeyondMemory() const {}
 
     void configure(const char* configurationFilename, const char* delim);
     void generateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
@@ -195,11 +205,7 @@ private:
     FitOutcome runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
                         bool stopOnConvergence, uint64_t sampleIndex,
                         CompactGroupedRefit* compact = nullptr);
-    // Whether the refits are fitted over the groups without a row of tau per
-    // vertex: Randomized_Init 3 with per-sample streams (with the one
-    // generator they expand tau as earlier versions did, whose bounds they
-    // give to the last digit).
-    bool compactRefits() const { return randomizedInit == 3 && drawsPerSample(); }
+
     // Starts the refit model as randomizedInit says, a random start from the
     // sample's own stream when the samples have one; false when no start
     // matches it.

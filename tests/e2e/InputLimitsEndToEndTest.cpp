@@ -99,8 +99,9 @@ std::vector<LimitCase> cases() {
          Left::Nothing},
         {"BootstrapBeyondMemory", bootstrap(), kBootstrap,
          "100000000\n2\n0.5\t0.5\n-2\t-2\n-3.8\n1.47\n2.23\n", nothing, 255,
-         "The fitted model file fitted.txt cannot be bootstrapped here: N = 100000000 vertices, "
-         "K = 2 classes and about 3.28e+15 ties per sample need at least ",
+         "The fitted model file fitted.txt cannot be bootstrapped: N = 100000000 vertices, "
+         "K = 2 classes give about 3.28e+15 ties per sample, more than the 4294967295 ties a "
+         "network can hold; no sample is drawn\n",
          Left::Nothing},
         {"EstimationClassCountAboveTheVertices", {"0", "conf.txt", "out", "19", "1", "1"},
          kEstimation, "", nothing, 255,

@@ -62,29 +62,39 @@ TEST_F(BootstrapMemoryTest, ExpectedTiesMatchTheMeanOfDrawnSamples) {
 #endif
 
 // In a child process: a small address-space limit, as `ulimit -v` or a
-// scheduler sets it, lowers the memory that may be used, and a fitted model
-// whose refit needs more (N = 1e7 with few ties: about 2 GB) is refused from
-// its size, before even its class tables are made.
+// scheduler sets it, lowers the memory that may be used. A fitted model
+// whose refit needs more (N = 1e7 with few ties: about 2 GB for a refit with
+// a row of tau per vertex) is refused from its size once the configuration
+// says how it is refitted, before any sample is drawn; refitted over the
+// groups without those rows (Randomized_Init 3, per-sample streams), the
+// same model fits in the limit.
 TEST_F(BootstrapMemoryTest, TheAddressSpaceLimitBoundsTheBootstrap) {
 #ifdef KORVANE_WITHOUT_ADDRESS_LIMITS
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
     writeFile(path("fitted.txt"), "10000000\n2\n0.5\t0.5\n-20\t-20\n-40\n0\n0\n");
-    EXPECT_EXIT(
-        test_files::endLikeTheDriver([&] {
-            std::cout.rdbuf(std::cerr.rdbuf());
-            struct rlimit limit;
-            limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
-            setrlimit(RLIMIT_AS, &limit);
-            const korvane::MemoryLimit usable = korvane::usableMemory();
-            if (usable.bytes != static_cast<double>(rlim_t(1) << 30)) std::exit(3);
-            korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
-            sampler.setParameters(path("fitted.txt").c_str(), "\t");
-        }),
-        testing::ExitedWithCode(255),
-        "N = 10000000 vertices, K = 2 classes need at least 1\\.9 GB of memory \\(class tables "
-        ".*, refitting it 1\\.9 GB\\), but 1 GB are available \\(the address-space limit "
-        "\\(ulimit -v\\)\\); no sample is drawn\n$");
+    auto configured = [&](const char* configuration) {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
+        setrlimit(RLIMIT_AS, &limit);
+        const korvane::MemoryLimit usable = korvane::usableMemory();
+        if (usable.bytes != static_cast<double>(rlim_t(1) << 30)) std::exit(3);
+        korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
+        sampler.setParameters(path("fitted.txt").c_str(), "\t");
+        writeFile(path("boot.txt"), configuration);
+        sampler.configure(path("boot.txt").c_str(), "\t");
+    };
+    EXPECT_EXIT(test_files::endLikeTheDriver([&] { configured("Model_Type\t2\n"); }),
+                testing::ExitedWithCode(255),
+                "N = 10000000 vertices, K = 2 classes and about .* ties per sample need at least "
+                "1\\.9 GB of memory \\(class tables .*, refitting it 1\\.9 GB\\), but 1 GB are "
+                "available \\(the address-space limit \\(ulimit -v\\)\\); no sample is drawn\n$");
+    EXPECT_EXIT(test_files::endLikeTheDriver([&] {
+                    configured("Model_Type\t2\nRandomized_Init\t3\n");
+                    std::exit(0);
+                }),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryLimitTest, BytesAreShownForPeople) {

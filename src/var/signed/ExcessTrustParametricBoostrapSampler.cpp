@@ -50,11 +50,13 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
     }
     // The tables grow with K squared, a sample with the expected ties and a
     // refit with N times K: refused from their sizes before they are made.
-    refuseBeyondMemory(modelFilename, -1);
+    fittedModelFileName = modelFilename;
+    refuseBeyondMemory(modelFilename, -1, BootstrapPlan::lightest());
     try {
         computeDyadProbabilities(modelFilename);
         expectedTies = computeExpectedTies();
-        refuseBeyondMemory(modelFilename, expectedTies);
+        refuseBeyondTieCount(modelFilename, expectedTies);
+        refuseBeyondMemory(modelFilename, expectedTies, BootstrapPlan::lightest());
         normalizeDyadProbs();
         moreInitialization();
     } catch (const std::bad_alloc&) {
@@ -113,10 +115,34 @@ double ExcessTrustParametricBoostrapSampler::computeExpectedTies() const {
     return static_cast<double>(n * (n - 1) / 2 * perDyad);
 }
 
+void ExcessTrustParametricBoostrapSampler::refuseBeyondTieCount(const char* modelFilename,
+                                                                double ties) const {
+    // A network's tie count is 32-bit where it is loaded and refitted: a
+    // sample that may hold more (ten standard deviations above the expected
+    // count) could not be refitted as drawn, and would take days to write.
+    const double most = 4294967295.0;
+    if (!(ties + 10 * std::sqrt(ties) >= most)) return;
+    std::ostringstream message;
+    message.precision(3);
+    message << "The fitted model file " << modelFilename << " cannot be bootstrapped: N = "
+            << numOfVertices << " vertices, K = " << numOfClasses << " classes give about "
+            << ties << " ties per sample, more than the 4294967295 ties a network can hold; no "
+            << "sample is drawn";
+    std::cerr << message.str() << std::endl;
+    throw UnusableInput(EXIT_BAD_INPUT);
+}
+
+void ExcessTrustParametricBoostrapSampler::refuseConfiguredBeyondMemory() const {
+    if (numOfClasses == 0) return;
+    refuseBeyondMemory(fittedModelFileName.c_str(), expectedTies,
+                       BootstrapPlan{drawsPerSample(), compactRefits()});
+}
+
 void ExcessTrustParametricBoostrapSampler::refuseBeyondMemory(const char* modelFilename,
-                                                              double ties) const {
+                                                              double ties,
+                                                              const BootstrapPlan& plan) const {
     const BootstrapMemoryNeed need =
-        bootstrapMemoryNeed(numOfVertices, numOfClasses, ties < 0 ? 0 : ties);
+        bootstrapMemoryNeed(numOfVertices, numOfClasses, ties < 0 ? 0 : ties, plan);
     const MemoryLimit available = usableMemory();
     if (available.bytes <= 0 || need.total() <= available.bytes) return;
     std::ostringstream what;

@@ -2,6 +2,9 @@
 #define KORVANE_VAR_SIGNED_EXCESSTRUSTPARAMETRICBOOSTRAPSAMPLER_H
 
 #include "model/signed/DyadStates.h"
+#include <string>
+
+#include "var/BootstrapMemory.h"
 #include "var/ParametricBoostrapSampler.h"
 
 namespace korvane {
@@ -50,7 +53,18 @@ private:
     // Throws UnusableInput (status -1) when the class tables, the sample or
     // the refit of the fitted model cannot fit in the memory the process
     // may have; the ties are not counted while unknown (negative).
-    void refuseBeyondMemory(const char* modelFilename, double ties) const;
+    // plan: how the samples will be drawn and refitted (before the
+    // configuration is read, the lightest of all).
+    void refuseBeyondMemory(const char* modelFilename, double ties,
+                            const BootstrapPlan& plan) const;
+    // Throws UnusableInput, having said why, when a sample may hold more ties
+    // than a network can (2^32 - 1).
+    void refuseBeyondTieCount(const char* modelFilename, double ties) const;
+    // Checks again once the configuration says how the samples are drawn
+    // and refitted.
+    void refuseConfiguredBeyondMemory() const override;
+
+    std::string fittedModelFileName;  // of the last setParameters
 
     double expectedTies = 0;
 };
