@@ -20,13 +20,17 @@
 namespace korvane::bench {
 namespace {
 
+// The sampler of the benchmark's fitted model (arguments N and K).
+void loadSampler(const benchmark::State& state,
+                 EfficientExcessTrustParametricBoostrapSampler& sampler) {
+    const std::string fitted = fittedModelFile(state.range(0), static_cast<int>(state.range(1)));
+    sampler.setParameters(fitted.c_str(), "\t");
+}
+
 void sampleBench(benchmark::State& state) {
-    const long n = state.range(0);
-    const int k = static_cast<int>(state.range(1));
-    const std::string fitted = fittedModelFile(n, k);
     Silence quiet;
     EfficientExcessTrustParametricBoostrapSampler sampler;
-    sampler.setParameters(fitted.c_str(), "\t");
+    loadSampler(state, sampler);
     // The same draws on every call of this function, whatever ran before.
     set_seed(1, 2);
     EdgeList Y;
@@ -46,12 +50,9 @@ public:
 };
 
 void streamedSampleBench(benchmark::State& state) {
-    const long n = state.range(0);
-    const int k = static_cast<int>(state.range(1));
-    const std::string fitted = fittedModelFile(n, k);
     Silence quiet;
     EfficientExcessTrustParametricBoostrapSampler sampler;
-    sampler.setParameters(fitted.c_str(), "\t");
+    loadSampler(state, sampler);
     UnsignedIntVector Z;
     CountedTies ties;
     uint64_t sample = 0;
