@@ -33,6 +33,8 @@ struct NetworkCase {
     const char* fitted;
 };
 
+void PrintTo(const NetworkCase& c, std::ostream* os) { *os << c.name; }
+
 class HeldStatisticsTest : public sampler_test::SamplerTest,
                            public ::testing::WithParamInterface<NetworkCase> {};
 

@@ -224,6 +224,8 @@ struct FrequencyCase {
     Model model;
 };
 
+void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << c.name; }
+
 class StreamFrequencyTest : public SampleStreamsTest,
                             public ::testing::WithParamInterface<FrequencyCase> {};
 
