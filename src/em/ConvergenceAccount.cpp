@@ -35,9 +35,12 @@ void ConvergenceAccount::add(const RunRecord& record, bool possibleBound) {
         ++impossible;
         return;
     }
+    unsigned long copies = 0;
+    for (const std::vector<unsigned long>& group : record.duplicateClasses)
+        copies += static_cast<unsigned long>(group.size()) - 1;
     entries.push_back({record.run, record.bound, record.fit.ending, record.fit.tested,
                        record.fit.largestChange, record.marks(), record.marked(),
-                       !record.extremeParameters.empty()});
+                       !record.extremeParameters.empty(), copies});
 }
 
 void ConvergenceAccount::write(std::ostream& out) const {
@@ -128,10 +131,21 @@ void ConvergenceAccount::writeBounds(std::ostream& out) const {
     if (entries.size() > 1)
         out << "  the bounds spread over " << shortNumber(bestBound - worst) << " (worst "
             << boundText(worst) << ")" << std::endl;
+    // Runs that agree on a point where classes are copies of each other
+    // certify no more than a smaller K.
+    if (entries[best].copiedClasses > 0 && terms.numOfClasses > 0)
+        out << "  the best " << terms.fit << "'s classes duplicate each other ("
+            << entries[best].marks << "): it has at most "
+            << terms.numOfClasses - entries[best].copiedClasses << " distinct class"
+            << (terms.numOfClasses - entries[best].copiedClasses == 1 ? "" : "es") << " of "
+            << terms.numOfClasses << ", so a smaller K fits as well unless more starts find the "
+            << "copies apart" << std::endl;
 }
 
 void ConvergenceAccount::writeMarked(std::ostream& out, int marked) const {
-    out << "  marked: " << counted(marked, terms.fit, terms.fits) << " (a parameter at infinity, or a Newton iteration cut short):";
+    out << "  marked: " << counted(marked, terms.fit, terms.fits)
+        << " (a parameter at infinity, classes that duplicate each other, or a Newton "
+           "iteration cut short):";
     int shown = 0;
     for (const Entry& entry : entries) {
         if (!entry.marked) continue;

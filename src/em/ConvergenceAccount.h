@@ -25,6 +25,7 @@ public:
         bool boundsComparable = true;
         int iterationLimit = 0;       // Max_Num_Of_EM_Iterations, named in the advice
         bool suggestModeOne = false;  // the advice points to mode 1
+        unsigned long numOfClasses = 0;  // K of the runs; 0: not known, not told
     };
 
     explicit ConvergenceAccount(const Terms& accountTerms) : terms(accountTerms) {}
@@ -49,6 +50,9 @@ private:
         std::string marks;
         bool marked;
         bool extreme;  // a parameter at infinity
+        // Classes that are copies of others (the duplicate marks' groups,
+        // counted over their members beyond the first).
+        unsigned long copiedClasses;
     };
     void writeBounds(std::ostream& out) const;
     void writeMarked(std::ostream& out, int marked) const;

@@ -302,6 +302,7 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
     ConvergenceAccount::Terms terms;
     terms.iterationLimit = maxNumOfEMIterations;
     terms.suggestModeOne = !detailed;
+    terms.numOfClasses = numOfClasses > 0 ? static_cast<unsigned long>(numOfClasses) : 0;
     start.account.reset(new ConvergenceAccount(terms));
     int budget = 1;
     const int threads = chooseRunThreads(budget);
@@ -359,6 +360,7 @@ void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
     record.extremeParameters =
         extremeParameters(fitted->excessTrustTheta, fitted->negDenTheta, fitted->negRecTheta,
                           fitted->posRecTheta);
+    record.duplicateClasses = duplicatedClasses(fitted->excessTrustTheta);
     console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
     std::ostringstream line;
     line << std::fixed << std::setprecision(start.outputPrecision)

@@ -87,6 +87,7 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
     GroupedExcessTrustModel best(groups, counts, K, minTau, minAlpha);
     ConvergenceAccount::Terms terms;
     terms.iterationLimit = settings.maxIterations;
+    terms.numOfClasses = K;
     ConvergenceAccount account(terms);
     double bestBound = std::numeric_limits<double>::lowest();
     bool haveBest = false;
@@ -155,6 +156,7 @@ RunRecord tableRecord(const GroupedRunRecord& run, const GroupedExcessTrustModel
     record.cpuSeconds = run.outcome.cpuSeconds;
     const GroupedExcessTrustModel::Parameters& p = fitted.parameters();
     record.extremeParameters = extremeParameters(p.theta, p.negDen, p.negRec, p.posRec);
+    record.duplicateClasses = duplicatedClasses(p.theta);
     return record;
 }
 

@@ -24,6 +24,7 @@ run_table::Ending tableEnding(FitOutcome::Ending ending) {
 run_table::Marks tableMarks(const RunRecord& record) {
     run_table::Marks marks;
     marks.extremeParameters = record.extremeParameters;
+    marks.duplicateClasses = record.duplicateClasses;
     marks.newtonCuts = static_cast<unsigned long>(record.fit.newtonCutShort);
     return marks;
 }

@@ -20,10 +20,15 @@ struct RunRecord {
     // The parameters beyond the magnitude at which the probabilities they
     // drive are 0 or 1 to double precision, by their names in model files.
     std::vector<std::string> extremeParameters;
+    // Groups of classes whose excess-trust parameters agree (see
+    // model/signed/Identifiability.h, duplicatedClasses).
+    std::vector<std::vector<unsigned long>> duplicateClasses;
 
-    // Whether the run is marked: a parameter at such a magnitude, or a
-    // Newton iteration cut short.
-    bool marked() const { return !extremeParameters.empty() || fit.newtonCutShort > 0; }
+    // Whether the run is marked: a parameter at such a magnitude, classes
+    // that duplicate each other, or a Newton iteration cut short.
+    bool marked() const {
+        return !extremeParameters.empty() || !duplicateClasses.empty() || fit.newtonCutShort > 0;
+    }
     // The marks column: "-", or the marks separated by commas.
     std::string marks() const;
 };

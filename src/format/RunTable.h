@@ -48,6 +48,10 @@
 //                                            korvane-summary's bootstrap table name
 //                                            the parameters (classes from 0), which
 //                                            its extreme column matches by name
+//                            duplicate:K=L   classes K, L (and more, =M ...) whose
+//                                            excess-trust parameters agree within
+//                                            1e-3: one class split into copies, a
+//                                            fit with fewer distinct classes than K
 //                            newton-cut:N    N M-steps whose Newton iteration was cut
 //                                            short (N >= 1)
 //
@@ -142,13 +146,20 @@ inline constexpr const char *kNoValue = "-";
 inline constexpr const char *kNoNumber = "NA";
 inline constexpr const char *kExtremeMark = "extreme:";
 inline constexpr const char *kNewtonCutMark = "newton-cut:";
+inline constexpr const char *kDuplicateMark = "duplicate:";
+inline constexpr char kDuplicateJoin = '=';
 inline constexpr char kMarkSeparator = ',';
 
 struct Marks {
     std::vector<std::string> extremeParameters;  // in the order written
+    // Groups of classes that duplicate each other, each in increasing order
+    // and of at least two classes.
+    std::vector<std::vector<unsigned long>> duplicateClasses;
     unsigned long newtonCuts = 0;                // 0: no newton-cut mark
 
-    bool any() const { return !extremeParameters.empty() || newtonCuts > 0; }
+    bool any() const {
+        return !extremeParameters.empty() || !duplicateClasses.empty() || newtonCuts > 0;
+    }
 };
 
 // NAME or NAME[k]: a letter or underscore, then letters, digits and
@@ -176,11 +187,39 @@ inline std::string marksField(const Marks &marks) {
         if (!field.empty()) field += kMarkSeparator;
         field += kExtremeMark + name;
     }
+    for (const std::vector<unsigned long> &group : marks.duplicateClasses) {
+        if (!field.empty()) field += kMarkSeparator;
+        field += kDuplicateMark;
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (i > 0) field += kDuplicateJoin;
+            field += std::to_string(group[i]);
+        }
+    }
     if (marks.newtonCuts > 0) {
         if (!field.empty()) field += kMarkSeparator;
         field += kNewtonCutMark + std::to_string(marks.newtonCuts);
     }
     return field;
+}
+
+// The classes of a duplicate mark: two or more increasing class numbers
+// joined by '='; false otherwise.
+inline bool parseDuplicateClasses(const std::string &text, std::vector<unsigned long> &group) {
+    group.clear();
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(kDuplicateJoin, start);
+        const std::string number =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (number.empty() || number.size() > 9 ||
+            number.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const unsigned long k = std::strtoul(number.c_str(), nullptr, 10);
+        if (!group.empty() && k <= group.back()) return false;
+        group.push_back(k);
+        if (end == std::string::npos) return group.size() >= 2;
+        start = end + 1;
+    }
 }
 
 // False when the field is neither "-" nor a list of whole marks: an unknown
@@ -189,7 +228,8 @@ inline std::string marksField(const Marks &marks) {
 inline bool parseMarksField(const std::string &field, Marks &marks) {
     marks = Marks();
     if (field == kNoValue) return true;
-    const std::string extreme = kExtremeMark, newtonCut = kNewtonCutMark;
+    const std::string extreme = kExtremeMark, newtonCut = kNewtonCutMark,
+                      duplicate = kDuplicateMark;
     size_t start = 0;
     while (true) {
         const size_t end = field.find(kMarkSeparator, start);
@@ -199,6 +239,10 @@ inline bool parseMarksField(const std::string &field, Marks &marks) {
             const std::string name = item.substr(extreme.size());
             if (!isParameterName(name)) return false;
             marks.extremeParameters.push_back(name);
+        } else if (item.compare(0, duplicate.size(), duplicate) == 0) {
+            std::vector<unsigned long> group;
+            if (!parseDuplicateClasses(item.substr(duplicate.size()), group)) return false;
+            marks.duplicateClasses.push_back(group);
         } else if (item.compare(0, newtonCut.size(), newtonCut) == 0) {
             const std::string count = item.substr(newtonCut.size());
             if (marks.newtonCuts > 0 || count.empty() || count.size() > 9 ||

@@ -140,6 +140,24 @@ void reportRunTable(const std::string& directory, const IclRow& row, std::ostrea
                 << (marks.extremeParameters.size() == 1 ? " is" : " are")
                 << " beyond the magnitude at which the probabilities are 0 or 1 to double "
                    "precision (an estimate running to infinity);";
+        if (!marks.duplicateClasses.empty()) {
+            size_t copies = 0;
+            for (const std::vector<unsigned long>& group : marks.duplicateClasses)
+                copies += group.size() - 1;
+            err << " classes ";
+            for (size_t g = 0; g < marks.duplicateClasses.size(); ++g) {
+                std::vector<std::string> classes;
+                for (unsigned long k : marks.duplicateClasses[g])
+                    classes.push_back(std::to_string(k));
+                err << (g == 0 ? "" : "; ") << joined(classes);
+            }
+            err << (marks.duplicateClasses.size() == 1 ? " have" : " each have")
+                << " excess-trust parameters within 1e-3 of each other (copies of one class):"
+                   " the fit has at most "
+                << row.suffix.numOfClasses - copies << " distinct class"
+                << (row.suffix.numOfClasses - copies == 1 ? "" : "es")
+                << ", so a smaller K fits as well unless more starts find the copies apart;";
+        }
         if (marks.newtonCuts > 0)
             err << " " << marks.newtonCuts << " M-step" << (marks.newtonCuts == 1 ? "" : "s")
                 << " had the Newton iteration cut short;";

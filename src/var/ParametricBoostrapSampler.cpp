@@ -702,6 +702,7 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     result.record.extremeParameters =
         extremeParameters(bestModel->excessTrustTheta, bestModel->negDenTheta,
                           bestModel->negRecTheta, bestModel->posRecTheta);
+    result.record.duplicateClasses = duplicatedClasses(bestModel->excessTrustTheta);
     if (alignClasses != 0) {
         // Class l of every estimate is the generating class l, so that the
         // estimates of a class can be pooled over the refits. The bound and

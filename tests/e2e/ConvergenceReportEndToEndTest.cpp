@@ -191,10 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "Convergence account of 4 runs: 1 converged, 1 stopped at the iteration "
                    "limit, 1 ended on a Newton iteration cut short, 1 ended with a bound that "
                    "cannot be a result\n",
-                   "  marked: 3 runs (a parameter at infinity, or a Newton iteration cut short): "
+                   "  marked: 3 runs (a parameter at infinity, classes that duplicate each other, "
+                   "or a Newton iteration cut short): "
                    "run 1 " + kNegativeExtremes + ",newton-cut:10; run 3 ",
                    "  3 of 4 runs ended with a parameter at infinity: no number of iterations "
                    "gives it a finite estimate"}},
+        // The monastery at K = 3, run to convergence: both runs reach the
+        // K = 2 optimum with one of its classes copied, which the marks and
+        // the account say, although the runs agree.
+        ReportRow{"SampsonThirdClassCopiesAnother",
+                  "sampson.txt",
+                  {"1", "conf.txt", "out", "3", "1", "2"},
+                  "Max_Num_Of_EM_Iterations\t300\n",
+                  0,
+                  "out/runs_3_300_30.tsv",
+                  {"converged duplicate:1=2", "converged duplicate:0=1"},
+                  {"Convergence account of 2 runs: 2 converged, 0 stopped at the iteration "
+                   "limit\n",
+                   "  the best run's classes duplicate each other (duplicate:1=2): it has at most "
+                   "2 distinct classes of 3, so a smaller K fits as well unless more starts find "
+                   "the copies apart\n",
+                   "  marked: 2 runs (a parameter at infinity, classes that duplicate each other, "
+                   "or a Newton iteration cut short): run 1 duplicate:1=2; run 2 duplicate:0=1\n"}},
         // Highland tribes: every tie is returned in sign, so both
         // reciprocity parameters run off to infinity, which the warnings say
         // before the first run; at K = 1 the runs agree, at the limit, with
@@ -214,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "but the estimate of posRecTheta will run off to +infinity",
                    "Convergence account of 2 runs: 0 converged, 2 stopped at the iteration "
                    "limit\n",
-                   "  marked: 2 runs (a parameter at infinity, or a Newton iteration cut short): "
+                   "  marked: 2 runs (a parameter at infinity, classes that duplicate each other, "
+                   "or a Newton iteration cut short): "
                    "run 1 extreme:negDenTheta; run 2 extreme:negDenTheta\n",
                    "  2 of 2 runs ended with a parameter at infinity"}},
         // At three classes the Newton curvature turns singular in every
@@ -269,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Convergence account of 3 refits, each run for 5 EM iterations without a "
                    "convergence test: 1 ended on a Newton iteration cut short\n",
                    "  largest change of alpha or a parameter in the last iteration: median ",
-                   "  marked: 1 refit (a parameter at infinity, or a Newton iteration cut "
-                   "short): refit 2 newton-cut:5\n"}}),
+                   "  marked: 1 refit (a parameter at infinity, classes that duplicate each other, "
+                   "or a Newton iteration cut short): refit 2 newton-cut:5\n"}}),
     [](const testing::TestParamInfo<ReportRow>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -47,6 +47,7 @@ struct MarksCase {
     bool valid;
     std::vector<std::string> extreme;
     unsigned long newtonCuts;
+    std::vector<std::vector<unsigned long>> duplicates = {};
 };
 
 void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
@@ -60,8 +61,9 @@ TEST_P(MarksFieldTest, ReadsWholeMarksOnly) {
     if (!c.valid) return;
     EXPECT_EQ(c.extreme, marks.extremeParameters);
     EXPECT_EQ(c.newtonCuts, marks.newtonCuts);
-    // What is read writes back as it was (extreme marks before the newton-cut
-    // mark, the order the writer uses).
+    EXPECT_EQ(c.duplicates, marks.duplicateClasses);
+    // What is read writes back as it was (extreme marks, then duplicate
+    // marks, then the newton-cut mark: the order the writer uses).
     EXPECT_EQ(std::string(c.field), rt::marksField(marks));
 }
 
@@ -74,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         MarksCase{"NewtonCut", "newton-cut:3", true, {}, 3},
         MarksCase{"All", "extreme:negRecTheta,extreme:excessTrustTheta[0],newton-cut:12", true,
                   {"negRecTheta", "excessTrustTheta[0]"}, 12},
+        MarksCase{"Duplicates", "duplicate:0=2,duplicate:1=3=4", true, {}, 0, {{0, 2}, {1, 3, 4}}},
+        MarksCase{"EveryKind", "extreme:negDenTheta,duplicate:1=2,newton-cut:3", true,
+                  {"negDenTheta"}, 3, {{1, 2}}},
+        MarksCase{"OneClassIsNoDuplicate", "duplicate:1", false, {}, 0},
+        MarksCase{"ClassesNotIncreasing", "duplicate:2=1", false, {}, 0},
+        MarksCase{"ClassTwice", "duplicate:1=1", false, {}, 0},
+        MarksCase{"NoClasses", "duplicate:", false, {}, 0},
+        MarksCase{"EmptyClass", "duplicate:1==2", false, {}, 0},
+        MarksCase{"ClassNotANumber", "duplicate:a=b", false, {}, 0},
         // What a cut or a foreign file leaves.
         MarksCase{"Empty", "", false, {}, 0},
         MarksCase{"TrailingComma", "extreme:negDenTheta,", false, {}, 0},

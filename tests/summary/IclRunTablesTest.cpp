@@ -2,6 +2,7 @@
 // give, and the table of a directory without them left as it was.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,40 @@ TEST(IclRunTablesTest, WithoutRunTablesTheTableIsAsBefore) {
         start = end + 1;
     }
     EXPECT_EQ(TABLE_WITHOUT_RUN_TABLES, prefixes);
+}
+
+// A best run whose classes are copies of each other: the warning names the
+// groups and how many distinct classes the fit has at most (K = 3 with
+// classes 0 and 2 alike: 2; with all three alike: 1).
+TEST(IclRunTablesTest, BestRunWithDuplicatedClassesIsWarnedOf) {
+    const struct {
+        const char* mark;
+        const char* said;
+    } cases[] = {
+        {"duplicate:0=2", "classes 0 and 2 have excess-trust parameters within 1e-3 of each other "
+                          "(copies of one class): the fit has at most 2 distinct classes"},
+        {"duplicate:0=1=2", "classes 0, 1 and 2 have excess-trust parameters within 1e-3 of each "
+                            "other (copies of one class): the fit has at most 1 distinct class"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        const std::string copy = scratch.path("copy");
+        std::filesystem::copy(fixture("icl-tables"), copy);
+        std::string table = readText(copy + "/runs_3_30_30.tsv");
+        const std::string old = "extreme:negRecTheta,newton-cut:2";
+        table.replace(table.find(old), old.size(), c.mark);
+        std::ofstream(copy + "/runs_3_30_30.tsv", std::ios::trunc) << table;
+        const summarytest::SummaryRun run = runSummary(scratch, {"icl", copy});
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_NE(std::string::npos,
+                  run.err.find("the best run, run 2 (bound -14), is marked " +
+                               std::string(c.mark) + ": " + c.said +
+                               ", so a smaller K fits as well unless more starts find the "
+                               "copies apart; the row's ICL and best model come from this run\n"))
+            << run.err;
+        // The row counts its best as marked.
+        EXPECT_NE(std::string::npos, run.out.find("\t2\t2\t1\t0.5\t1\n")) << run.out;
+    }
 }
 
 TEST(IclRunTablesTest, ChartIsTheSameWithRunTables) {

@@ -396,4 +396,33 @@ std::vector<std::string> extremeParameters(const std::vector<double>& excessTrus
     return names;
 }
 
+std::vector<std::vector<unsigned long>> duplicatedClasses(
+    const std::vector<double>& excessTrustTheta, double tolerance) {
+    // Parameters at infinity (extremeParameters) say nothing of how alike
+    // two classes are: only classes with a finite parameter are compared.
+    std::vector<unsigned long> order;
+    for (size_t k = 0; k < excessTrustTheta.size(); ++k)
+        if (std::fabs(excessTrustTheta[k]) <= kExtremeLogRatio) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](unsigned long a, unsigned long b) {
+        return excessTrustTheta[a] < excessTrustTheta[b];
+    });
+    std::vector<std::vector<unsigned long>> groups;
+    for (size_t first = 0; first < order.size();) {
+        size_t next = first + 1;
+        // Not-a-number parameters match nothing.
+        while (next < order.size() &&
+               excessTrustTheta[order[next]] - excessTrustTheta[order[first]] <= tolerance)
+            ++next;
+        if (next - first >= 2) {
+            std::vector<unsigned long> group(order.begin() + static_cast<long>(first),
+                                             order.begin() + static_cast<long>(next));
+            std::sort(group.begin(), group.end());
+            groups.push_back(group);
+        }
+        first = next;
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+
 }  // namespace korvane

@@ -95,6 +95,20 @@ std::vector<std::string> extremeParameters(const std::vector<double>& excessTrus
                                            double negDenTheta, double negRecTheta,
                                            double posRecTheta);
 
+// Two classes whose excess-trust parameters agree within this receive ties
+// alike: they are copies of one class (a fit that splits a class in two is
+// a stationary point of a larger K, with no more distinct classes than a
+// smaller one).
+inline constexpr double kDuplicateClassTolerance = 1e-3;
+
+// The groups of classes that duplicate each other: the classes with a
+// parameter of finite magnitude (not extreme) sorted by their excess-trust
+// parameter, each group the classes within the tolerance of its
+// smallest parameter; every group of two or more, its classes in increasing
+// order, the groups in the order of their first class.
+std::vector<std::vector<unsigned long>> duplicatedClasses(
+    const std::vector<double>& excessTrustTheta, double tolerance = kDuplicateClassTolerance);
+
 }  // namespace korvane
 
 #endif

@@ -442,4 +442,29 @@ TEST(ExtremeParametersTest, ThresholdsMatchTheDyadProbabilities) {
     }
 }
 
+// Classes whose excess-trust parameters agree within 1e-3 are copies of one
+// class; each group is measured from its smallest parameter, so a chain of
+// small steps does not join classes far apart, and parameters at infinity
+// are not compared.
+TEST(DuplicatedClassesTest, GroupsClassesWithinTheTolerance) {
+    using Groups = std::vector<std::vector<unsigned long>>;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<double> thetas;
+        Groups expected;
+    } cases[] = {
+        {"AllDistinct", {-3, -2, -1}, {}},
+        {"OnePair", {-9.8531587455, -12.7, -9.8531587425}, {{0, 2}}},
+        {"TwoGroups", {-2, -1, -2.0005, -0.9999, -1.0004}, {{0, 2}, {1, 3, 4}}},
+        {"ChainMeasuredFromItsFirst", {0, 0.0009, 0.0018}, {{0, 1}}},
+        {"JustOutside", {0, 0.0011}, {}},
+        {"AtInfinityNotCompared", {-1e15, -1e15, -2}, {}},
+        {"NotANumberNotCompared", {nan, nan, 1}, {}},
+        {"OneClass", {-4}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, korvane::duplicatedClasses(c.thetas)) << c.name;
+}
+
 }  // namespace
