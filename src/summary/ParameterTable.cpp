@@ -33,9 +33,24 @@ std::string readBestBoundText(const std::string& path) {
 
 }  // namespace
 
-std::vector<StudyParameters> readStudyParameters(const std::string& directory) {
+std::vector<StudyParameters> readStudyParameters(const std::string& directory,
+                                                 const std::string& onlySuffix) {
     std::vector<StudyParameters> studies;
-    for (const StudySuffix& suffix : bestModelSuffixes(directory)) {
+    std::vector<StudySuffix> suffixes = bestModelSuffixes(directory);
+    if (!onlySuffix.empty()) {
+        std::string found;
+        std::vector<StudySuffix> chosen;
+        for (const StudySuffix& suffix : suffixes) {
+            if (suffix.text() == onlySuffix) chosen.push_back(suffix);
+            found += (found.empty() ? "" : ", ") + suffix.text();
+        }
+        if (chosen.empty())
+            throw InputError(directory + ": no best model of the study " + onlySuffix +
+                             " (bestModel_" + onlySuffix + ".txt); the studies there are " +
+                             (found.empty() ? std::string("none") : found));
+        suffixes = chosen;
+    }
+    for (const StudySuffix& suffix : suffixes) {
         StudyParameters study;
         study.suffix = suffix;
         BestModelReader model(directory + "/" + resultFileName(kBestModelPrefix, suffix.text()));

@@ -29,7 +29,11 @@ struct StudyParameters {
 // no error (hasBestBound false); one that cannot be read or does not hold
 // one finite number is, as is a model whose class count differs from its
 // file name. Errors are thrown as InputError.
-std::vector<StudyParameters> readStudyParameters(const std::string& directory);
+// Those of the studies of directory, or, with a suffix given, of that study
+// alone (the other best models are not read); throws InputError when the
+// directory has no study of that suffix.
+std::vector<StudyParameters> readStudyParameters(const std::string& directory,
+                                                 const std::string& onlySuffix = "");
 
 // Columns suffix, K, parameter, value; a missing bound is NA.
 TsvTable parameterTable(const std::vector<StudyParameters>& studies);

@@ -307,7 +307,8 @@ int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ost
 
 int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        const std::vector<StudyParameters> studies = readStudyParameters(options.outputDirectory);
+        const std::vector<StudyParameters> studies =
+            readStudyParameters(options.outputDirectory, options.suffix);
         for (const StudyParameters& study : studies)
             if (!study.hasBestBound)
                 err << PROGRAM << "warning: " << options.outputDirectory << "/"

@@ -38,6 +38,7 @@ struct MembersOptions {
 
 struct ParamsOptions {
     std::string outputDirectory;
+    std::string suffix;  // empty: every study of the directory
 };
 
 struct FittedOptions {

@@ -20,7 +20,7 @@ const char* const USAGE =
     "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE] ESTDIR [ESTDIR ...]\n"
     "       korvane-summary blocks [--suffix K_I_E] [--svg FILE] OUTDIR\n"
     "       korvane-summary members [--suffix S] [--vertices NAME.vertices.tsv] OUTDIR\n"
-    "       korvane-summary params OUTDIR\n"
+    "       korvane-summary params [--suffix S] OUTDIR\n"
     "       korvane-summary fitted BESTMODEL > FITTED\n"
     "\n"
     "icl        one row per result-file set (K_iterations_Esteps) of an estimation\n"
@@ -43,8 +43,8 @@ const char* const USAGE =
     "           needed when OUTDIR holds several): index, label (from --vertices,\n"
     "           else the index), most probable class, its probability, and the\n"
     "           probability of every class\n"
-    "params     the parameters and best bound of every best model of OUTDIR, one\n"
-    "           row each: suffix, K, parameter, value\n"
+    "params     the parameters and best bound of every best model of OUTDIR (or\n"
+    "           of study S alone), one row each: suffix, K, parameter, value\n"
     "fitted     the seven-line fitted model file of mode 2 (N, K, alpha, thetas,\n"
     "           negDen, negRec, posRec) made from a best-model file\n"
     "\n"
@@ -63,7 +63,7 @@ const std::map<std::string, std::set<std::string>> OPTIONS = {
     {"bootstrap", {"--fitted", "--svg"}},
     {"blocks", {"--suffix", "--svg"}},
     {"members", {"--suffix", "--vertices"}},
-    {"params", {}},
+    {"params", {"--suffix"}},
     {"fitted", {}},
 };
 
@@ -132,8 +132,11 @@ int main(int argc, char** argv) {
     }
     if (command == "params") {
         if (operands.size() != 1) return usageError("params takes one output directory");
+        if (values.count("--suffix") != 0 && values["--suffix"].empty())
+            return usageError("--suffix needs a suffix K_I_E");
         korvane::ParamsOptions options;
         options.outputDirectory = operands[0];
+        options.suffix = values["--suffix"];
         return korvane::runParamsSummary(options, std::cout, std::cerr);
     }
     if (operands.size() != 1) return usageError("fitted takes one best-model file");

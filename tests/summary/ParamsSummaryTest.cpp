@@ -1,6 +1,7 @@
 // korvane-summary params: the parameters of every best model of a directory
 // as one long table, named as the rows of the bootstrap table.
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,31 @@ TEST(ParamsSummaryTest, EveryStudyOfTheDirectory) {
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(ICL_FIXTURE_TABLE, run.out);
     EXPECT_EQ("", run.err);
+}
+
+// --suffix keeps one study's rows, the rows the whole table gives it; a
+// suffix the directory has no best model of is an input error naming the
+// studies there.
+TEST(ParamsSummaryTest, SuffixPicksOneStudy) {
+    ScratchDirectory scratch;
+    const SummaryRun run = runSummary(scratch, {"params", "--suffix", "2_30_30", fixture("icl")});
+    EXPECT_EQ(0, run.status) << run.err;
+    std::string expected = "suffix\tK\tparameter\tvalue\n";
+    std::istringstream all(ICL_FIXTURE_TABLE);
+    for (std::string line; std::getline(all, line);)
+        if (line.rfind("2_30_30\t", 0) == 0) expected += line + "\n";
+    EXPECT_EQ(expected, run.out);
+
+    const SummaryRun missing =
+        runSummary(scratch, {"params", "--suffix", "4_30_30", fixture("icl")});
+    EXPECT_EQ(1, missing.status);
+    EXPECT_EQ("", missing.out);
+    EXPECT_NE(std::string::npos,
+              missing.err.find("no best model of the study 4_30_30 (bestModel_4_30_30.txt); the "
+                               "studies there are 1_30_30, 2_30_30, 3_30_30"))
+        << missing.err;
+    const SummaryRun empty = runSummary(scratch, {"params", "--suffix", "", fixture("icl")});
+    EXPECT_EQ(2, empty.status);
 }
 
 TEST(ParamsSummaryTest, OneStudy) {
