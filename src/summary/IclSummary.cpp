@@ -81,12 +81,13 @@ TsvTable iclTable(const std::vector<IclRow>& rows) {
                                        "runs", "best_bound", "ICL",         "runs_at_best",
                                        "highest_ICL", "more_starts"};
     // Directories without run tables keep the table of older builds, byte
-    // for byte.
+    // for byte; with them the suffix comes last.
     bool withRunTables = false;
     for (const IclRow& row : rows) withRunTables = withRunTables || row.hasRunTable;
     if (withRunTables)
         for (const char* column :
-             {"table_runs", "runs_converged", "best_converged", "bound_spread", "best_marked"})
+             {"table_runs", "runs_converged", "best_converged", "bound_spread", "best_marked",
+              "suffix"})
             header.push_back(column);
     TsvTable table(header);
     for (const IclRow& row : rows) {
@@ -106,6 +107,9 @@ TsvTable iclTable(const std::vector<IclRow>& rows) {
             cells.push_back(row.hasRunTable && row.hasBoundSpread ? formatNumber(row.boundSpread)
                                                                   : unknown);
             cells.push_back(best ? flag(row.bestRunRow.marks.any()) : unknown);
+            // The suffix of the study's file names, as the other commands
+            // take it (--suffix), so that tables join on it.
+            cells.push_back(row.suffix.text());
         }
         table.addRow(cells);
     }

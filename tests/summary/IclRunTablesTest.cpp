@@ -32,10 +32,10 @@ const std::string RUN_HEADER =
 //          extreme:negRecTheta,newton-cut:2: a warning. Spread 0.5.
 const char* const FIXTURE_TABLE =
     "K\titerations\te_steps\tN\truns\tbest_bound\tICL\truns_at_best\thighest_ICL\tmore_starts\t"
-    "table_runs\truns_converged\tbest_converged\tbound_spread\tbest_marked\n"
-    "1\t30\t30\t4\t3\t-20\t-23.58351894\t3\t0\t0\tNA\tNA\tNA\tNA\tNA\n"
-    "2\t30\t30\t4\t4\t-15\t-20.17254585\t2\t1\t0\t4\t1\t1\t1\t0\n"
-    "3\t30\t30\t4\t2\t-14\t-20.76157277\t1\t0\t1\t2\t2\t1\t0.5\t1\n";
+    "table_runs\truns_converged\tbest_converged\tbound_spread\tbest_marked\tsuffix\n"
+    "1\t30\t30\t4\t3\t-20\t-23.58351894\t3\t0\t0\tNA\tNA\tNA\tNA\tNA\t1_30_30\n"
+    "2\t30\t30\t4\t4\t-15\t-20.17254585\t2\t1\t0\t4\t1\t1\t1\t0\t2_30_30\n"
+    "3\t30\t30\t4\t2\t-14\t-20.76157277\t1\t0\t1\t2\t2\t1\t0.5\t1\t3_30_30\n";
 
 // The table of the icl fixture, which has no run tables.
 const char* const TABLE_WITHOUT_RUN_TABLES =
@@ -124,7 +124,7 @@ TEST(IclRunTablesTest, BestRunWithDuplicatedClassesIsWarnedOf) {
                                "copies apart; the row's ICL and best model come from this run\n"))
             << run.err;
         // The row counts its best as marked.
-        EXPECT_NE(std::string::npos, run.out.find("\t2\t2\t1\t0.5\t1\n")) << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("\t2\t2\t1\t0.5\t1\t3_30_30\n")) << run.out;
     }
 }
 
@@ -189,9 +189,12 @@ TEST_P(IclRunTableCaseTest, ColumnsAndWarnings) {
     const size_t line = run.out.find(start);
     ASSERT_NE(std::string::npos, line) << run.out;
     const std::string row = run.out.substr(line + 1, run.out.find('\n', line + 1) - line - 1);
-    size_t tail = row.size();
+    // The five columns of the run table, before the suffix.
+    const size_t suffix = row.rfind('\t');
+    EXPECT_EQ(std::to_string(c.rowK) + "_30_30", row.substr(suffix + 1)) << row;
+    size_t tail = suffix;
     for (int i = 0; i < 5; ++i) tail = row.rfind('\t', tail - 1);
-    EXPECT_EQ(c.columns, row.substr(tail + 1)) << row;
+    EXPECT_EQ(c.columns, row.substr(tail + 1, suffix - tail - 1)) << row;
     if (*c.warning) {
         EXPECT_NE(std::string::npos, run.err.find(c.warning)) << run.err;
     } else {
