@@ -2,6 +2,8 @@
 
 #include "summary/HistogramChart.h"
 
+#include <cstdio>
+
 namespace korvane {
 
 namespace {
@@ -14,6 +16,12 @@ std::string valueAxisTitle(const std::string& rowName) {
     return "estimate";
 }
 
+std::string threeDigits(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
 }  // namespace
 
 std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples) {
@@ -21,6 +29,8 @@ std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t num
     for (const ParameterSummary& row : rows) {
         HistogramPanel panel;
         panel.title = row.name;
+        // The figure a reader takes from the panel, to three digits.
+        panel.detail = "se = " + threeDigits(row.standardError);
         panel.xLabel = valueAxisTitle(row.name);
         panel.yLabel = "refits";
         panel.values = row.values;

@@ -54,7 +54,8 @@ std::string panelSvg(const HistogramPanel& panel, double x0, double y0, double p
     const double plotTop = y0 + 36, plotBottom = y0 + panelHeight - 46;
     std::string svg;
     svg += svg::text((left + right) / 2, y0 + 15,
-                     panel.title + " (n = " + std::to_string(panel.values.size()) + ")",
+                     panel.title + " (n = " + std::to_string(panel.values.size()) +
+                         (panel.detail.empty() ? "" : ", " + panel.detail) + ")",
                      "middle", " font-weight=\"bold\"");
     if (panel.values.empty()) {
         svg += svg::text(x0 + panelWidth / 2, (plotTop + plotBottom) / 2, "no finite values");

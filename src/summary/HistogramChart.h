@@ -27,6 +27,9 @@ struct HistogramMarker {
 
 struct HistogramPanel {
     std::string title;
+    // Shown after the count in the panel's title, "(n = 200, detail)"; none
+    // when empty.
+    std::string detail;
     std::string xLabel;  // axis titles, under the axis and beside it
     std::string yLabel;
     std::vector<double> values;  // finite values

@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,26 @@ TEST(SummaryProgramTest, BootstrapChartHasAPanelPerRow) {
     ASSERT_EQ(0, run.status) << run.err;
     const std::string svg = readText(scratch.path("boot.svg"));
     expectCompleteSvg(svg);
-    for (const char* title : {"alpha[0] (n = 3)", "negDenTheta (n = 3)", "ICL (n = 3)"})
+    // Each panel's title gives the count and the standard error of the
+    // table, to three digits.
+    std::istringstream table(run.out);
+    std::string line;
+    std::getline(table, line);
+    int panels = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string name, n, mean, se;
+        std::getline(fields, name, '\t');
+        std::getline(fields, n, '\t');
+        std::getline(fields, mean, '\t');
+        std::getline(fields, se, '\t');
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.3g", std::stod(se));
+        const std::string title = name + " (n = " + n + ", se = " + shown + ")";
         EXPECT_NE(std::string::npos, svg.find(title)) << title;
+        ++panels;
+    }
+    EXPECT_EQ(9, panels);
     EXPECT_NE(std::string::npos, svg.find("generating value"));
 }
 
