@@ -44,6 +44,7 @@
 #include "util/UnusableInput.h"
 #include "util/Tuning.h"
 #include "util/WorkerPool.h"
+#include "var/BootstrapMemory.h"
 #include "var/GroupedRefit.h"
 #include "var/RefitPipeline.h"
 
@@ -463,9 +464,12 @@ int ParametricBoostrapSampler::refitThreads() const {
     if (threadBudget > 0) return threadBudget;
     // A refit over the groups alone holds its sample's sums, memberships and
     // groups, not rows of tau.
-    const size_t bytes = compactRefits()
-                             ? static_cast<size_t>(numOfVertices) * 32
-                             : refitBytes(numOfVertices, numOfClasses);
+    const size_t bytes =
+        compactRefits()
+            ? static_cast<size_t>(bootstrapMemoryNeed(numOfVertices, numOfClasses, 0,
+                                                      BootstrapPlan{true, true})
+                                      .refitBytes)
+            : refitBytes(numOfVertices, numOfClasses);
     return chooseThreadCount(std::numeric_limits<long>::max(), bytes);
 }
 
@@ -711,6 +715,8 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
             result.matching.reset(new ClassMatching(
                 compactRefits() ? matchClassCounts(compact.classCounts, refit->numOfVertices)
                                 : matchClasses(bestModel->tau, Z, numOfClasses)));
+            // The rows of tau are not written: they go before the reordering.
+            DoubleMatrix().swap(bestModel->tau);
             reorderClasses(*result.matching, bestModel->alpha, bestModel->excessTrustTheta,
                            bestModel->tau);
         } catch (const std::invalid_argument& problem) {

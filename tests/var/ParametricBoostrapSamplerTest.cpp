@@ -37,6 +37,14 @@ public:
     int init() const { return randomizedInit; }
     int type() const { return modelType; }
     const korvane::DegreeModel* refitModel() const { return model; }
+    // The fixed-iteration refit of the loaded sample, from a random start,
+    // on the sampler's own model; its bound.
+    double refitAgain(const korvane::UnsignedIntVector& Z) {
+        korvane::BootstrapNRMMExcessTrustModel best;
+        double bound = 0, icl = 0;
+        getBestEMRunWithFixedIterations(Z, &best, bound, icl);
+        return bound;
+    }
 };
 
 // Two classes of unequal size and a moderately dense network.
@@ -428,6 +436,22 @@ TEST_F(EstimateSampleTest, RangeWritesParameterFilesAndJobTimes) {
         EXPECT_EQ(std::to_string(s) + "\t0:0:", line.substr(0, 6)) << line;
         EXPECT_EQ(24u, line.size() - line.rfind('\t') - 1) << line;
     }
+}
+
+// A refit hands its rows of tau to its estimate; the refit model's next
+// random start, even one not preceded by a new sample, sets them up again.
+TEST_F(EstimateSampleTest, RandomStartAfterAnEstimateHasItsRows) {
+    ProbeSampler random;
+    loadModel(random);
+    configure(random, "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\nRandomized_Init\t2\n");
+    testing::internal::CaptureStdout();
+    random.estimateSample(0, samples, estimates, 10, true);
+    const korvane::UnsignedIntVector Z(8, 0);
+    const double first = random.refitAgain(Z);
+    const double second = random.refitAgain(Z);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::isfinite(first));
+    EXPECT_TRUE(std::isfinite(second));
 }
 
 TEST_F(EstimateSampleTest, ConvergenceRunUsesItsOwnHeaders) {

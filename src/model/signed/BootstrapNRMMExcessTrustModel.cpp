@@ -15,6 +15,8 @@ BootstrapNRMMExcessTrustModel::~BootstrapNRMMExcessTrustModel() {}
 
 void BootstrapNRMMExcessTrustModel::resetParameters() {
     console() << "BootstrapNRMMExcessTrustModel::resetParameters()" << std::endl;
+    // The rows may have moved to an estimate (takeParameters).
+    ensureTauRows();
     const uint32_t K = numOfClasses;
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < K; ++k) tau[i][k] = 0;
@@ -36,6 +38,7 @@ void BootstrapNRMMExcessTrustModel::resetParameters() {
 
 void BootstrapNRMMExcessTrustModel::resetParameters(CounterStream& stream) {
     console() << "BootstrapNRMMExcessTrustModel::resetParameters()" << std::endl;
+    ensureTauRows();
     const uint32_t K = numOfClasses;
     for (uint32_t i = 0; i < numOfVertices; ++i) {
         for (uint32_t k = 0; k < K; ++k) tau[i][k] = 0;
