@@ -160,7 +160,8 @@ int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsign
     korvane::GroupedEstimation estimation;
     estimation.setNumOfClasses(static_cast<int>(numOfClusters));
     estimation.configure(confFile, "\t");
-    seedRandomGenerator(fromRun, toRun);
+    // Every run draws its start from a stream of its own (Run_Seed and the
+    // run number), so nothing is drawn from the process's generator.
     // The files of mode 0 with the same configuration, so that the runs of
     // both modes combine.
     const StudyFiles study(outputDir, korvane::studySuffix(estimation.getNumOfClasses(),

@@ -32,6 +32,7 @@ void EngineSettings::read(ConfigurationFile& file, int classesSetBefore) {
     const int classes = classesSetBefore == -1 ? configuredClasses : classesSetBefore;
     seed1 = file.integer("SEED_1", defaults.seed1, INT_MIN, INT_MAX);
     seed2 = file.integer("SEED_2", defaults.seed2, INT_MIN, INT_MAX);
+    runSeed = file.integer("Run_Seed", defaults.runSeed, 0, INT_MAX);
     numOfEMRuns = file.integer("Num_Of_EM_Runs", defaults.numOfEMRuns, 0, INT_MAX);
     maxNumOfEMIterations =
         file.integer("Max_Num_Of_EM_Iterations", defaults.maxNumOfEMIterations, 0, INT_MAX);

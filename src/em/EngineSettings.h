@@ -22,6 +22,10 @@ struct EngineSettings {
     // their numbers.
     int seed1 = 45;
     int seed2 = 345;
+    // Run_Seed (0 to INT_MAX): the seed of the streams from which the runs
+    // over degree groups (mode 3, korvane-study) draw their starts, one
+    // stream per run number.
+    int runSeed = 1;
     // Num_Of_EM_Runs (0 to INT_MAX): the runs of one estimation, unless the
     // command line's run range sets them.
     int numOfEMRuns = 1;

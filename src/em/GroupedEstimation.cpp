@@ -95,7 +95,9 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
     for (long r = 0; r < runs; ++r) {
         GroupedRunRecord record;
         record.runNumber = fromRun + static_cast<unsigned>(r);
-        const GroupedStart start = startForRun(record.runNumber, groups.counts, K, searched);
+        CounterStream stream = runStartStream(static_cast<uint64_t>(runSeed), record.runNumber);
+        const GroupedStart start =
+            startForRun(record.runNumber, groups.counts, K, searched, stream);
         record.start = describeStart(start);
         {
             RunDiagnostics diagnostics("run");

@@ -7,10 +7,11 @@
 
 namespace korvane {
 
-// What a stream of a sample is drawn for: the network itself, or the random
-// start of the sample's refit. Each purpose is a stream of its own, so that
-// how many numbers one takes never moves the other.
-enum class StreamPurpose : uint64_t { Network = 0, RefitStart = 1 };
+// What a stream is drawn for: the network of a bootstrap sample, the random
+// start of the sample's refit, or the start of an estimation run over degree
+// groups (numbered by its run). Each purpose is a stream of its own, so that
+// how many numbers one takes never moves another.
+enum class StreamPurpose : uint64_t { Network = 0, RefitStart = 1, RunStart = 2 };
 
 // A stream of random numbers that depends on the seed, the sample index and
 // the purpose alone: a counter-based generator (Philox 4x64 with 10 rounds)

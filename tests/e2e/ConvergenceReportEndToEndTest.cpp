@@ -261,21 +261,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"converged -", "converged -", "converged -", "converged -"},
                   {"Convergence account of 4 runs: 4 converged, 0 stopped at the iteration limit\n",
                    "; 4 of 4 runs within 1e-06 of it (relative)\n"}},
-        // On the all-negative network one mode 3 run diverges: it is counted
-        // apart, and the others are marked.
+        // On the all-negative network three of these mode 3 runs diverge:
+        // they are counted apart, and the other is marked.
         ReportRow{"ModeThreeDivergesOnAllNegativeTies",
                   "all-negative-20.txt",
                   {"3", "conf.txt", "out", "2", "1", "4"},
                   "",
                   1,
                   "out/runs_2_30_30.tsv",
-                  {"converged " + kNegativeExtremes + ",newton-cut:43",
-                   "converged " + kNegativeExtremes + ",newton-cut:66",
+                  {"diverged " + kNegativeExtremes,
                    "diverged " + kNegativeExtremes,
-                   "converged " + kNegativeExtremes + ",newton-cut:61"},
-                  {"Convergence account of 4 runs: 3 converged, 0 stopped at the iteration "
-                   "limit, 1 ended with a bound that cannot be a result\n",
-                   "  3 of 4 runs ended with a parameter at infinity"}},
+                   "converged " + kNegativeExtremes + ",newton-cut:14",
+                   "diverged " + kNegativeExtremes},
+                  {"Convergence account of 4 runs: 1 converged, 0 stopped at the iteration "
+                   "limit, 3 ended with a bound that cannot be a result\n",
+                   "  1 of 4 runs ended with a parameter at infinity"}},
         // The refits of a bootstrap run their fixed iterations; one of these
         // samples meets a singular curvature in every M-step.
         ReportRow{"BootstrapRefitsRunFixedIterations",

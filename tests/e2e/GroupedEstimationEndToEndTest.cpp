@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -151,8 +152,10 @@ TEST_F(GroupedEstimationEndToEnd, CombinesWithModeZeroRunsInEitherOrder) {
         << readFile(at("summary.txt"));
 }
 
-// The same run range gives the same bytes, whatever KORVANE_THREADS says.
-TEST_F(GroupedEstimationEndToEnd, RunRangeReproducesEveryByte) {
+// A run number gives the same run, to every byte, whatever the range it is
+// run in, the invocations the range is split over and KORVANE_THREADS; the
+// seed of the start streams (Run_Seed) gives other starts.
+TEST_F(GroupedEstimationEndToEnd, RunNumberReproducesItsRunInAnyRange) {
     const char* previous = std::getenv("KORVANE_THREADS");
     const std::string saved = previous == nullptr ? "" : previous;
     ::setenv("KORVANE_THREADS", "1", 1);
@@ -166,18 +169,38 @@ TEST_F(GroupedEstimationEndToEnd, RunRangeReproducesEveryByte) {
         EXPECT_EQ(readFile(at(std::string("first/") + name)),
                   readFile(at(std::string("second/") + name)))
             << name;
-    // Another range draws other starts (their weights show on the run
-    // lines; the converged bounds may well agree to every digit written).
-    expectSuccess(estimate("3", "other", "3", "2", "7"), "other");
-    const auto weights = [&](const std::string& name) {
-        std::string all;
+    // The run lines of every run number, with their start weights.
+    const auto runLines = [&](const std::string& name) {
+        std::map<unsigned, std::string> all;
         for (const std::string& line : lines(readFile(at(name))))
-            if (line.compare(0, 4, "Run ") == 0 && line.find("weight") != std::string::npos)
-                all += line.substr(line.find("weight")) + "\n";
+            if (line.compare(0, 4, "Run ") == 0) all[std::stoul(line.substr(4))] = line;
         return all;
     };
-    ASSERT_FALSE(weights("first.stdout").empty());
-    EXPECT_NE(weights("first.stdout"), weights("other.stdout"));
+    const std::map<unsigned, std::string> whole = runLines("first.stdout");
+    ASSERT_EQ(6u, whole.size());
+    // The same runs split over three invocations into one directory, and
+    // inside a wider range.
+    for (const auto& range : std::vector<std::pair<std::string, std::string>>{
+             {"4", "6"}, {"1", "1"}, {"2", "3"}})
+        expectSuccess(estimate("3", "split", "3", range.first, range.second), "split");
+    expectSuccess(estimate("3", "wider", "3", "3", "9"), "wider");
+    std::map<unsigned, std::string> fromSplit;
+    for (const auto& runs : perRunBounds(readFile(at("split/modelICL_3_30_30.txt"))))
+        fromSplit[runs.first] = runs.second;
+    for (const auto& runs : perRunBounds(readFile(at("first/modelICL_3_30_30.txt"))))
+        EXPECT_EQ(runs.second, fromSplit[runs.first]) << "run " << runs.first;
+    // (The best model may be another run's with the same bound: on a tie
+    // the model merged first stays.)
+    EXPECT_EQ(readFile(at("first/bestICL_3_30_30.txt")),
+              readFile(at("split/bestICL_3_30_30.txt")));
+    const std::map<unsigned, std::string> wider = runLines("wider.stdout");
+    for (unsigned run = 3; run <= 6; ++run) EXPECT_EQ(whole.at(run), wider.at(run));
+    // Another seed draws other starts (their weights show on the run lines).
+    writeFile(at("seeded.txt"), readFile(at("conf.txt")) + "Run_Seed\t2\n");
+    expectSuccess(estimate("3", "seeded", "3", "1", "6", "seeded.txt"), "seeded");
+    const std::map<unsigned, std::string> seeded = runLines("seeded.stdout");
+    EXPECT_NE(whole.at(2).substr(whole.at(2).find("weight")),
+              seeded.at(2).substr(seeded.at(2).find("weight")));
 }
 
 // On a network whose ties are all negative the likelihood has no finite

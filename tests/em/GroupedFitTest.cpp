@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <Rmath.h>
 
 #include "em/GroupedFit.h"
 #include "model/signed/GroupedStarts.h"
@@ -46,10 +45,12 @@ protected:
     std::vector<korvane::GroupedStart> starts(GroupedExcessTrustModel& model) const {
         const std::vector<korvane::ThresholdCuts> searched =
             korvane::searchThresholds(model, 32, 4).best;
-        set_seed(17, 29);
         std::vector<korvane::GroupedStart> all;
-        for (unsigned run = 0; run < 5; ++run)
-            all.push_back(korvane::startForRun(run, groups.counts, GetParam().K, searched));
+        for (unsigned run = 0; run < 5; ++run) {
+            korvane::CounterStream stream = korvane::runStartStream(17, run);
+            all.push_back(
+                korvane::startForRun(run, groups.counts, GetParam().K, searched, stream));
+        }
         return all;
     }
 };

@@ -5,8 +5,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include <Rmath.h>
-
 namespace korvane {
 
 namespace {
@@ -16,24 +14,27 @@ constexpr double kMostWeight = 0.9;
 
 // K - 1 cut points drawn uniformly among the D - 1 gaps between the sums,
 // sorted.
-ThresholdCuts randomCuts(size_t D, uint32_t K) {
+ThresholdCuts randomCuts(size_t D, uint32_t K, CounterStream& stream) {
     ThresholdCuts cuts(K - 1, D);
     if (D > 1) {
         const double gaps = static_cast<double>(D - 1);
         for (size_t& cut : cuts)
-            cut = 1 + std::min(static_cast<size_t>(std::floor(runif(0, 1) * gaps)), D - 2);
+            cut = 1 + std::min(static_cast<size_t>(std::floor(stream.uniform() * gaps)), D - 2);
     }
     std::sort(cuts.begin(), cuts.end());
     return cuts;
 }
 
-double drawWeight() { return runif(kLeastWeight, kMostWeight); }
+double drawWeight(CounterStream& stream) {
+    return kLeastWeight + (kMostWeight - kLeastWeight) * stream.uniform();
+}
 
-GroupedStart thresholdStart(StartKind kind, ThresholdCuts cuts, size_t D, uint32_t K) {
+GroupedStart thresholdStart(StartKind kind, ThresholdCuts cuts, size_t D, uint32_t K,
+                            CounterStream& stream) {
     GroupedStart start;
     start.kind = kind;
     start.cuts = std::move(cuts);
-    start.weight = drawWeight();
+    start.weight = drawWeight(stream);
     start.rows = thresholdRows(D, K, start.cuts, start.weight);
     return start;
 }
@@ -87,7 +88,7 @@ DoubleVector thresholdRows(size_t D, uint32_t K, const ThresholdCuts& cuts, doub
 }
 
 GroupedStart startForRun(unsigned runNumber, const DoubleVector& counts, uint32_t K,
-                         const std::vector<ThresholdCuts>& searched) {
+                         const std::vector<ThresholdCuts>& searched, CounterStream& stream) {
     const size_t D = counts.size();
     const unsigned cycle = runNumber / 4;
     switch (runNumber % 4) {
@@ -95,23 +96,27 @@ GroupedStart startForRun(unsigned runNumber, const DoubleVector& counts, uint32_
             GroupedStart start;
             start.kind = StartKind::RandomRows;
             start.rows.resize(D * K);
-            for (double& entry : start.rows) entry = runif(0, 1);
+            for (double& entry : start.rows) entry = stream.uniform();
             return start;
         }
         case 1:
             if (cycle % 2 == 0)
                 return thresholdStart(StartKind::VertexQuantiles, vertexQuantileCuts(counts, K),
-                                      D, K);
-            return thresholdStart(StartKind::ValueQuantiles, valueQuantileCuts(D, K), D, K);
+                                      D, K, stream);
+            return thresholdStart(StartKind::ValueQuantiles, valueQuantileCuts(D, K), D, K, stream);
         case 3:
             if (!searched.empty())
                 return thresholdStart(StartKind::SearchedThresholds,
-                                      searched[cycle % searched.size()], D, K);
+                                      searched[cycle % searched.size()], D, K, stream);
             break;
         default:
             break;
     }
-    return thresholdStart(StartKind::RandomThresholds, randomCuts(D, K), D, K);
+    return thresholdStart(StartKind::RandomThresholds, randomCuts(D, K, stream), D, K, stream);
+}
+
+CounterStream runStartStream(uint64_t seed, unsigned runNumber) {
+    return CounterStream(seed, runNumber, StreamPurpose::RunStart);
 }
 
 std::string describeStart(const GroupedStart& start) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/DataTypes.h"
+#include "random/CounterStream.h"
 
 namespace korvane {
 
@@ -55,12 +56,16 @@ ThresholdCuts valueQuantileCuts(size_t D, uint32_t K);
 // rest shared by the others (all of it on the one class when K = 1).
 DoubleVector thresholdRows(size_t D, uint32_t K, const ThresholdCuts& cuts, double weight);
 
-// The start of a run from its number, drawing from the process's generator
+// The start of a run from its number, drawing from the run's own stream
 // what the kind needs (in the order: cuts, then weight; or the D * K
 // uniforms row by row). searched holds the threshold search's partitions,
 // best first (empty: none).
 GroupedStart startForRun(unsigned runNumber, const DoubleVector& counts, uint32_t K,
-                         const std::vector<ThresholdCuts>& searched);
+                         const std::vector<ThresholdCuts>& searched, CounterStream& stream);
+
+// The stream of run runNumber's start under the seed: the same numbers in
+// any range, split over any invocations, on any number of threads.
+CounterStream runStartStream(uint64_t seed, unsigned runNumber);
 
 // The start's kind for the per-run line, with its weight when it has one.
 std::string describeStart(const GroupedStart& start);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <Rmath.h>
 
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/GroupedTestSupport.h"
@@ -84,10 +83,11 @@ TEST(StartForRun, KindFollowsTheRunNumberAndDrawsRepeatWithTheSeed) {
     };
     for (const Expected& e : table) {
         SCOPED_TRACE("run " + std::to_string(e.run));
-        set_seed(101, 202);
-        const korvane::GroupedStart start = korvane::startForRun(e.run, counts, 3, searched);
-        set_seed(101, 202);
-        const korvane::GroupedStart again = korvane::startForRun(e.run, counts, 3, searched);
+        korvane::CounterStream stream = korvane::runStartStream(101, e.run);
+        const korvane::GroupedStart start =
+            korvane::startForRun(e.run, counts, 3, searched, stream);
+        korvane::CounterStream same = korvane::runStartStream(101, e.run);
+        const korvane::GroupedStart again = korvane::startForRun(e.run, counts, 3, searched, same);
         EXPECT_EQ(e.kind, start.kind) << korvane::startKindName(start.kind);
         EXPECT_EQ(start.rows, again.rows) << "the same seed must give the same start";
         EXPECT_EQ(counts.size() * 3, start.rows.size());
@@ -103,7 +103,8 @@ TEST(StartForRun, KindFollowsTheRunNumberAndDrawsRepeatWithTheSeed) {
         }
     }
     // Without searched partitions, run 3 draws random cut points.
-    EXPECT_EQ(StartKind::RandomThresholds, korvane::startForRun(3, counts, 3, {}).kind);
+    korvane::CounterStream stream = korvane::runStartStream(101, 3);
+    EXPECT_EQ(StartKind::RandomThresholds, korvane::startForRun(3, counts, 3, {}, stream).kind);
 }
 
 struct SearchCase {
