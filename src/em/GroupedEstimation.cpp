@@ -2,24 +2,14 @@
 
 #include <iomanip>
 #include <iostream>
-#include <limits>
 #include <sstream>
 
-#include "em/PossibleBound.h"
-#include "em/RunMessages.h"
-#include "em/RunRecord.h"
-#include "format/RunTable.h"
-#include "model/signed/Identifiability.h"
 #include "math/RunDiagnostics.h"
 #include "model/signed/DegreeGroups.h"
 #include "model/signed/GroupedExcessTrustModel.h"
-#include "model/signed/GroupedModelFile.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/ThresholdSearch.h"
-#include "util/BestFiles.h"
 #include "util/Console.h"
-#include "util/ResultFiles.h"
-#include "util/TextDiagnostics.h"
 
 namespace korvane {
 
@@ -84,14 +74,7 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
                       << describeIntervals(searched.front(), groups.values) << std::endl;
     }
 
-    GroupedExcessTrustModel best(groups, counts, K, minTau, minAlpha);
-    ConvergenceAccount::Terms terms;
-    terms.iterationLimit = settings.maxIterations;
-    terms.numOfClasses = K;
-    ConvergenceAccount account(terms);
-    double bestBound = std::numeric_limits<double>::lowest();
-    bool haveBest = false;
-    long impossibleRuns = 0;
+    GroupedRunLedger ledger(files, fit, settings.maxIterations);
     for (long r = 0; r < runs; ++r) {
         GroupedRunRecord record;
         record.runNumber = fromRun + static_cast<unsigned>(r);
@@ -104,98 +87,17 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
             record.outcome = fitFromStart(fit, start.rows, settings);
             std::cerr << diagnostics.text() << std::flush;
         }
-        const double bound = record.outcome.bound;
         console() << "Run " << record.runNumber << ": lower bound "
-                  << fixed(bound, files.precision) << " after " << record.outcome.iterations
-                  << " EM iterations, " << groupedFitEndName(record.outcome.ended)
-                  << " (start: " << record.start << ")" << std::endl;
+                  << fixed(record.outcome.bound, files.precision) << " after "
+                  << record.outcome.iterations << " EM iterations, "
+                  << groupedFitEndName(record.outcome.ended) << " (start: " << record.start
+                  << ")" << std::endl;
         records.push_back(record);
-        if (!recordRun(record, files, fit, account)) {
-            ++impossibleRuns;
-            continue;
-        }
-        // Among equal bounds the earliest run stays the best.
-        if (bound > bestBound) {
-            bestBound = bound;
-            best.setState(fit.tau(), fit.parameters());
-            haveBest = true;
-        }
+        ledger.record(record, fit);
     }
-
-    if (haveBest) {
-        const BestMergeOutcome outcome = mergeBestFiles(
-            files.bestModel, files.bestBound, bestBound, files.precision,
-            [&](std::ofstream& out) {
-                out << std::fixed << std::setprecision(files.precision);
-                writeExpandedModel(out, best);
-            });
-        if (outcome == BestMergeOutcome::Failed) lost = true;
-    } else if (impossibleRuns > 0) {
-        std::cerr << "No run reached a lower bound that can be a result (" << impossibleRuns
-                  << " of " << runs << " could not be); no best result is written to "
-                  << files.bestModel << " or " << files.bestBound << std::endl;
-    } else {
-        console() << "No run reached a finite lower bound; no best result is written"
-                  << std::endl;
-        lost = true;
-    }
-    account.write(std::cerr);
-}
-
-namespace {
-
-// The run as the per-run table and the account show it.
-RunRecord tableRecord(const GroupedRunRecord& run, const GroupedExcessTrustModel& fitted) {
-    RunRecord record;
-    record.run = run.runNumber;
-    record.bound = run.outcome.bound;
-    record.fit.ending = groupedFitEnding(run.outcome.ended);
-    record.fit.tested = true;
-    record.fit.iterations = static_cast<int>(run.outcome.iterations);
-    record.fit.relativeBoundChange = run.outcome.lastRelativeChange;
-    record.fit.newtonCutShort =
-        static_cast<int>(run.outcome.singularMSteps + run.outcome.noStepMSteps);
-    record.cpuSeconds = run.outcome.cpuSeconds;
-    const GroupedExcessTrustModel::Parameters& p = fitted.parameters();
-    record.extremeParameters = extremeParameters(p.theta, p.negDen, p.negRec, p.posRec);
-    record.duplicateClasses = duplicatedClasses(p.theta);
-    return record;
-}
-
-}  // namespace
-
-void GroupedEstimation::appendRunTableLine(const RunRecord& record, const ResultFiles& files) {
-    if (files.runTable.empty()) return;
-    const std::string line = runTableLine(record, files.precision);
-    std::string problem;
-    if (appendToFile(files.runTable, line, &problem,
-                     run_table::headerLine(run_table::kRunColumn) + "\n"))
-        return;
-    std::cerr << "The line " << visibleText(line) << " could not be appended whole to "
-              << files.runTable << " (" << problem << ")" << std::endl;
-    lost = true;
-}
-
-bool GroupedEstimation::recordRun(const GroupedRunRecord& record, const ResultFiles& files,
-                                  const GroupedExcessTrustModel& fitted,
-                                  ConvergenceAccount& account) {
-    const double bound = record.outcome.bound;
-    std::ostringstream line;
-    line << std::fixed << std::setprecision(files.precision) << record.runNumber << "\t"
-         << bound << "\n";
-    if (!appendRunLine(files.perRunBounds, line.str())) lost = true;
-    const RunRecord tableLine = tableRecord(record, fitted);
-    appendRunTableLine(tableLine, files);
-    const char* reason = record.outcome.ended == GroupedFitEnd::Diverged
-                             ? "a parameter passed 1000 in magnitude, where the bound is lost "
-                               "to rounding: the likelihood has no finite maximum on this "
-                               "network"
-                             : impossibleBoundReason(bound);
-    account.add(tableLine, reason == nullptr);
-    if (reason == nullptr) return true;
-    reportImpossibleRun(record.runNumber, bound, reason, files.perRunBounds);
-    lost = true;
-    return false;
+    ledger.mergeBest(runs);
+    if (ledger.hasLostResults()) lost = true;
+    ledger.writeAccount(std::cerr);
 }
 
 }  // namespace korvane

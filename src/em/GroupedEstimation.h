@@ -4,19 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "em/ConvergenceAccount.h"
 #include "em/EMEngine.h"
 #include "em/GroupedFit.h"
+#include "em/GroupedRunLedger.h"
 
 namespace korvane {
-
-// One run of an estimation over degree groups: its number, where it started
-// and what it did.
-struct GroupedRunRecord {
-    unsigned runNumber = 0;
-    std::string start;
-    GroupedRunOutcome outcome;
-};
 
 // The estimation over the distinct received-sign sums (mode 3): the
 // configuration, the network and its checks are those of the per-vertex
@@ -33,13 +25,7 @@ public:
     using EMEngine::getNumOfClasses;
     using EMEngine::setNumOfClasses;
 
-    struct ResultFiles {
-        std::string perRunBounds;
-        std::string bestModel;
-        std::string bestBound;
-        std::string runTable;  // the per-run table; none when empty
-        int precision = 10;
-    };
+    using ResultFiles = GroupedResultFiles;
 
     // Fits the runs numbered fromRun to fromRun + runs - 1 and merges the best.
     void run(unsigned fromRun, long runs, const ResultFiles& files);
@@ -53,12 +39,6 @@ public:
     GroupedFitSettings& fitSettings() { return settings; }
 
 private:
-    // Appends the run's lines and says whether its bound can be a result.
-    bool recordRun(const GroupedRunRecord& record, const ResultFiles& files,
-                   const GroupedExcessTrustModel& fitted, ConvergenceAccount& account);
-    // Appends the run's line to the per-run table, when there is one.
-    void appendRunTableLine(const RunRecord& record, const ResultFiles& files);
-
     GroupedFitSettings settings;
     std::vector<GroupedRunRecord> records;
     bool lost = false;
