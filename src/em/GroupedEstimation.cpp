@@ -45,6 +45,14 @@ std::string describeIntervals(const ThresholdCuts& cuts, const DoubleVector& val
 
 }  // namespace
 
+DegreeGroups GroupedEstimation::degreeGroups() const {
+    return DegreeGroups::of(model->excessTrustDegrees);
+}
+
+NetworkSignCounts GroupedEstimation::signCounts() const {
+    return NetworkSignCounts{model->negDensity, model->negReciprocity, model->posReciprocity};
+}
+
 void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& files) {
     records.clear();
     if (runs <= 0) {
@@ -52,8 +60,8 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
                   << std::endl;
         return;
     }
-    const DegreeGroups groups = DegreeGroups::of(model->excessTrustDegrees);
-    const NetworkSignCounts counts{model->negDensity, model->negReciprocity, model->posReciprocity};
+    const DegreeGroups groups = degreeGroups();
+    const NetworkSignCounts counts = signCounts();
     const uint32_t K = static_cast<uint32_t>(getNumOfClasses());
     console() << "Fitting over " << groups.size() << " distinct received-sign sums of "
               << groups.numOfVertices() << " vertices" << std::endl;

@@ -27,6 +27,16 @@ public:
 
     using ResultFiles = GroupedResultFiles;
 
+    // Once configured: the network's vertices grouped by their received-sign
+    // sums, its sign counts, the floors of tau and alpha, the seed of the
+    // start streams (Run_Seed) and the network file's name.
+    DegreeGroups degreeGroups() const;
+    NetworkSignCounts signCounts() const;
+    double tauFloor() const { return minTau; }
+    double alphaFloor() const { return minAlpha; }
+    int startSeed() const { return runSeed; }
+    const std::string& networkFileName() const { return networkFile; }
+
     // Fits the runs numbered fromRun to fromRun + runs - 1 and merges the best.
     void run(unsigned fromRun, long runs, const ResultFiles& files);
 

@@ -1,0 +1,203 @@
+#include "study/StudyCommand.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "em/GroupedEstimation.h"
+#include "format/ResultFileNames.h"
+#include "format/RunTable.h"
+#include "format/Icl.h"
+#include "format/StudyTable.h"
+#include "model/signed/Identifiability.h"
+#include "study/ClassCountSearch.h"
+#include "study/StudyBootstrap.h"
+#include "study/StudyOptions.h"
+#include "study/StudyReport.h"
+#include "summary/SummaryCommands.h"
+#include "util/Console.h"
+#include "util/UnusableInput.h"
+
+namespace korvane {
+namespace study {
+
+namespace {
+
+// The output directory, made when missing; false with the reason on err.
+bool prepareOutputDirectory(const std::string& path, std::ostream& err) {
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        err << "korvane-study: the output directory " << path << " could not be made ("
+            << std::strerror(errno) << ")\n";
+        return false;
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        err << "korvane-study: the output directory " << path << " is not a directory\n";
+        return false;
+    }
+    if (::access(path.c_str(), W_OK | X_OK) != 0) {
+        err << "korvane-study: the output directory " << path << " is not writable ("
+            << std::strerror(errno) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// The network's name: the file's name without its directory and extension,
+// with no character that would split a table's field or line.
+std::string networkName(const std::string& given, const std::string& networkFile) {
+    std::string name = given;
+    if (name.empty()) {
+        name = networkFile.substr(networkFile.find_last_of('/') + 1);
+        const size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) name.erase(dot);
+    }
+    for (char& c : name)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return name.empty() ? "network" : name;
+}
+
+unsigned long distinctClasses(const std::vector<double>& theta) {
+    unsigned long copies = 0;
+    for (const auto& group : duplicatedClasses(theta)) copies += group.size() - 1;
+    return theta.size() - copies;
+}
+
+}  // namespace
+
+int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    StudyOptions options;
+    const int parsed = parseStudyCommandLine(arguments, options, out, err);
+    if (parsed >= 0) return parsed;
+    if (!prepareOutputDirectory(options.outputDirectory, err)) return kStudyOutputFailed;
+
+    GroupedEstimation network;
+    DegreeGroups groups;
+    try {
+        // The loading messages of the engine go to standard error: standard
+        // output holds the report alone.
+        const ConsoleCapture toErrors(err);
+        network.setNumOfClasses(static_cast<int>(options.kMax));
+        network.configure(options.configurationFile.c_str(), "\t");
+        groups = network.degreeGroups();
+    } catch (const UnusableInput& stop) {
+        return stop.exitStatus() & 0xff;
+    }
+    const std::string name = networkName(options.name, network.networkFileName());
+    const uint64_t seed =
+        options.seed ? *options.seed : static_cast<uint64_t>(network.startSeed());
+    const uint32_t N = groups.numOfVertices();
+    if (options.kMin > N) {
+        err << "korvane-study: the smallest K, " << options.kMin << ", exceeds the "
+            << N << " vertices of the network\n";
+        return kStudyBadInput;
+    }
+    uint32_t kMax = std::min(options.kMax, N);
+    const uint32_t maxK = std::min(options.maxK, N);
+    err << "Study of " << name << ": " << N << " vertices, " << groups.size()
+        << " distinct received-sign sums; K = " << options.kMin << " to " << kMax << ", seed "
+        << seed << "\n";
+
+    const int iterations = network.getMaxNumOfEMIterations();
+    const int eSteps = network.getMaxNumOfESteps();
+    const std::string directory = options.outputDirectory;
+    const auto suffixOf = [&](uint32_t K) { return studySuffix(K, iterations, eSteps); };
+    const FilesOfClassCount filesOf = [&](uint32_t K) {
+        GroupedResultFiles files;
+        const std::string suffix = suffixOf(K);
+        files.perRunBounds = directory + "/" + resultFileName(kPerRunBoundsPrefix, suffix);
+        files.bestModel = directory + "/" + resultFileName(kBestModelPrefix, suffix);
+        files.bestBound = directory + "/" + resultFileName(kBestBoundPrefix, suffix);
+        files.runTable = directory + "/" + run_table::runsFileName(suffix);
+        return files;
+    };
+    GroupedNetwork loaded;
+    loaded.groups = &groups;
+    loaded.counts = network.signCounts();
+    loaded.minTau = network.tauFloor();
+    loaded.minAlpha = network.alphaFloor();
+    ClassCountSearchRules rules;
+    rules.seed = seed;
+    rules.firstStarts = options.starts;
+    rules.agreeingRuns = options.agree;
+    rules.maxRuns = options.maxRuns;
+    ClassCountSearch search(loaded, GroupedFitSettings(), rules, filesOf);
+
+    std::vector<StudyRow> rows;
+    int chosen = -1;
+    const auto tabulate = [&] {
+        rows.clear();
+        for (const auto& entry : search.states()) {
+            const ClassCountState& state = entry.second;
+            StudyRow row;
+            row.K = entry.first;
+            row.suffix = suffixOf(entry.first);
+            row.hasBest = state.ledger->hasBest();
+            if (row.hasBest) {
+                row.bestBound = state.ledger->bestBound();
+                row.icl = integratedClassificationLikelihood(row.bestBound, N, row.K);
+                row.distinctClasses =
+                    distinctClasses(state.ledger->bestFit().parameters().theta);
+            }
+            row.runs = state.runs;
+            row.runsAtBest = state.runsAtBest;
+            row.foundBy = state.foundBy;
+            row.hitCap = state.hitCap;
+            rows.push_back(row);
+        }
+        chosen = chooseClassCount(rows);
+    };
+    try {
+        search.search(options.kMin, kMax);
+        tabulate();
+        // Without a range of the user's, the range grows while the highest
+        // ICL sits at its largest K.
+        while (!options.rangeGiven && chosen >= 0 && rows[static_cast<size_t>(chosen)].K == kMax &&
+               kMax < maxK) {
+            const uint32_t to = std::min(maxK, kMax + 4);
+            err << "The highest ICL is at the largest K, " << kMax << ": the study goes on to K = "
+                << to << "\n";
+            network.setNumOfClasses(static_cast<int>(to));
+            search.search(kMax + 1, to);
+            kMax = to;
+            tabulate();
+        }
+    } catch (const UnusableInput& stop) {
+        return stop.exitStatus() & 0xff;
+    }
+    bool whole = search.finish(err);
+    writeReport(out, rows, chosen);
+    writeWarnings(err, rows, chosen, !options.rangeGiven, maxK, options.maxRuns);
+    out << std::flush;
+    if (!writeStudyTable(directory + "/" + study_table::kFileName, rows, name, err))
+        whole = false;
+    {
+        IclOptions icl;
+        icl.outputDirectory = directory;
+        icl.svgPath = directory + "/icl.svg";
+        std::ostringstream table, messages;
+        if (runIclSummary(icl, table, messages) != SUMMARY_OK) {
+            err << messages.str() << "The ICL chart " << icl.svgPath << " could not be drawn\n";
+            whole = false;
+        }
+    }
+    if (options.bootstrap > 0 && chosen >= 0) {
+        const uint32_t K =
+            options.bootstrapK ? *options.bootstrapK : rows[static_cast<size_t>(chosen)].K;
+        const auto state = search.states().find(K);
+        if (state == search.states().end() || !state->second.ledger->hasBest()) {
+            err << "korvane-study: --bootstrap-k " << K << " is not a K of the study with a fit\n";
+            return kStudyUsageError;
+        }
+        if (!runStudyBootstrap(directory, suffixOf(K), options.bootstrap, seed, out, err))
+            whole = false;
+    }
+    return whole ? kStudyOk : kStudyOutputFailed;
+}
+
+}  // namespace study
+}  // namespace korvane
