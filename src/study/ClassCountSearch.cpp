@@ -33,16 +33,26 @@ constexpr double kCopyShare = 0.55;
 const char* const kSplitKind = "split of K-1";
 const char* const kCopyKind = "copy of K-1";
 const char* const kMergeKind = "merge of K+1";
+const char* const kSplitMergeKind = "split-merge of K";
+
+// The class with the most vertices (by tau) in rows of K classes.
+uint32_t largestClass(const DegreeGroups& groups, const DoubleVector& tau, uint32_t K) {
+    std::vector<double> size(K, 0.0);
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (uint32_t k = 0; k < K; ++k) size[k] += groups.counts[g] * tau[g * K + k];
+    return static_cast<uint32_t>(std::max_element(size.begin(), size.end()) - size.begin());
+}
 
 }  // namespace
 
 struct ClassCountSearch::Task {
-    enum class Kind { Start, Split, Merge };
+    enum class Kind { Start, Split, Merge, SplitMerge };
     Kind kind = Kind::Start;
     uint32_t K = 0;
     unsigned runNumber = 0;
-    // Of a neighbour's start: the neighbour's best tau when the pass began,
-    // and the classes split (first, with the share) or merged.
+    // Of a neighbour's start: the neighbour's best tau when the pass began
+    // (of a split-merge, K's own), and the classes split (first, with the
+    // share) or merged (first and second).
     std::shared_ptr<const DoubleVector> neighbourTau;
     uint32_t first = 0, second = 0;
     double share = 0;
@@ -125,6 +135,25 @@ void ClassCountSearch::addNeighbourStarts(std::vector<Task>& tasks, ClassCountSt
             add(task);
         }
     }
+    // At the ends of the range, where a neighbour is missing: K's own best
+    // with two classes adjacent on the line of sums merged and the largest
+    // of the others split, a move between optima of the same K.
+    const bool atEnd = byK.find(K + 1) == byK.end() || byK.find(K - 1) == byK.end();
+    if (atEnd && K >= 3 && hasChanged(K) && state.ledger->hasBest()) {
+        const GroupedExcessTrustModel& fit = state.ledger->bestFit();
+        const auto tau = std::make_shared<const DoubleVector>(fit.tau());
+        const std::vector<uint32_t> order = classesBySum(*network.groups, fit.tau(), K);
+        for (uint32_t j = 0; j + 1 < order.size(); ++j) {
+            Task task;
+            task.kind = Task::Kind::SplitMerge;
+            task.neighbourTau = tau;
+            task.first = order[j];
+            task.second = order[j + 1];
+            task.share = kSplitShare;
+            task.foundBy = kSplitMergeKind;
+            add(task);
+        }
+    }
 }
 
 bool ClassCountSearch::agrees(const ClassCountState& state) const {
@@ -173,6 +202,16 @@ std::vector<uint32_t> ClassCountSearch::runTasks(std::vector<Task>& tasks) {
                       << task.first << " of K = " << task.K - 1;
                 result.foundBy = task.foundBy;
                 break;
+            case Task::Kind::SplitMerge: {
+                const DoubleVector merged =
+                    mergeClassRows(*task.neighbourTau, task.K, task.first, task.second);
+                rows = splitClassRows(groups, merged, task.K - 1,
+                                      largestClass(groups, merged, task.K - 1), task.share);
+                start << "merge of classes " << std::min(task.first, task.second) << " and "
+                      << std::max(task.first, task.second) << " and split of the largest";
+                result.foundBy = task.foundBy;
+                break;
+            }
             case Task::Kind::Merge:
                 rows = mergeClassRows(*task.neighbourTau, task.K + 1, task.first, task.second);
                 start << "merge of classes " << std::min(task.first, task.second) << " and "
@@ -258,10 +297,8 @@ void ClassCountSearch::search(uint32_t from, uint32_t to) {
     int passes = 0;
     for (;;) {
         if (passes < rules.maxPasses)
-            for (auto& entry : byK) {
-                ClassCountState& state = entry.second;
-                if (state.runs < rules.maxRuns) addNeighbourStarts(tasks, state, changed);
-            }
+            // Whatever the cap: they run only while some best rises.
+            for (auto& entry : byK) addNeighbourStarts(tasks, entry.second, changed);
         if (!tasks.empty()) {
             ++passes;
         } else {

@@ -20,10 +20,10 @@ namespace korvane {
 // How the search over the class counts explores and when it stops.
 struct ClassCountSearchRules {
     uint64_t seed = 1;        // of the runs' start streams
-    long firstStarts = 10;    // random and threshold starts of every K at first
+    long firstStarts = 4;     // random and threshold starts of every K at first
     int agreeingRuns = 3;     // runs that must reach a K's best
     double agreement = 1e-9;  // relative distance within which a run reaches it
-    long maxRuns = 200;       // runs of one K at most (from every kind of start)
+    long maxRuns = 60;        // runs of one K at most (from every kind of start)
     int maxPasses = 100;      // passes over the neighbours at most
 };
 
@@ -56,10 +56,12 @@ struct ClassCountState {
 // the random and threshold starts of mode 3 (run numbers 1, 2, ...), then
 // starts made from the neighbours' best fits (every class of K - 1's best
 // split in two, and once the largest copied; every pair of K + 1's classes
-// adjacent on the line of sums merged), repeated while some K's best rises,
-// then more starts for every K whose best fewer than agreeingRuns runs
-// reached, until they do or the cap is met, and the neighbours again after
-// any rise. Runs from neighbours are numbered from kNeighbourRuns + 1, so
+// adjacent on the line of sums merged; at the two ends of the range, where
+// a neighbour is missing, K's own best with an adjacent pair merged and the
+// largest other class split), repeated while some K's best rises, whatever
+// the cap; then more starts for every K whose best fewer than agreeingRuns
+// runs reached, until they do or the cap of runs is met, and the
+// neighbours again after any rise. Runs from neighbours are numbered from kNeighbourRuns + 1, so
 // that they never share a number with a start of mode 3.
 //
 // Every run's start depends on the seed and its run number alone, or on the

@@ -27,9 +27,9 @@ struct StudyOptions {
     bool rangeGiven = false;
     uint32_t maxK = 30;
     std::optional<uint64_t> seed;  // else the configuration's Run_Seed
-    long starts = 10;
+    long starts = 4;
     int agree = 3;
-    long maxRuns = 200;
+    long maxRuns = 60;
     long bootstrap = 0;            // samples of the chosen K to draw and refit
     std::optional<uint32_t> bootstrapK;
     std::string name;  // the network's name in the report and the chart
