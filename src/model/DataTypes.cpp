@@ -80,6 +80,38 @@ void printDoubleMatrix2TextFile(const DoubleMatrix& rows, std::ofstream& outputF
     }
 }
 
+void printIndexedRows2TextFile(const DoubleVector& table, size_t width,
+                               const std::vector<uint32_t>& rowOfLine, std::ofstream& outputFile) {
+    const size_t rows = width == 0 ? 0 : table.size() / width;
+    DoubleVector row(width);
+    if (!writesPlainFixed(outputFile)) {
+        for (size_t i = 0; i < rowOfLine.size(); ++i) {
+            const double* values = &table[static_cast<size_t>(rowOfLine[i]) * width];
+            row.assign(values, values + width);
+            if (i > 0) outputFile << '\n';
+            printDoubleVector2TextFile(row, outputFile);
+        }
+        return;
+    }
+    const int precision = static_cast<int>(outputFile.precision());
+    std::vector<std::string> texts(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        row.assign(&table[r * width], &table[r * width] + width);
+        appendFixedRow(row, precision, texts[r]);
+    }
+    constexpr size_t kPiece = 1 << 16;
+    std::string text;
+    text.reserve(2 * kPiece);
+    for (size_t i = 0; i < rowOfLine.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += texts[rowOfLine[i]];
+        if (text.size() >= kPiece || i + 1 == rowOfLine.size()) {
+            outputFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    }
+}
+
 void printDoubleVector(const char* message, const DoubleVector& vector) {
     console() << message << std::endl;
     for (double value : vector) console() << value << "\t";

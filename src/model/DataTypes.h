@@ -53,6 +53,13 @@ void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outpu
 // Writes the rows one per line, each as printDoubleVector2TextFile writes
 // it, with no line end after the last.
 void printDoubleMatrix2TextFile(const DoubleMatrix& rows, std::ofstream& outputFile);
+// The rows of a table (width values each, row r at [r * width, r * width +
+// width)) in the order rowOfLine gives, one line each, separated by line
+// ends, as printDoubleMatrix2TextFile would write them: each distinct row is
+// formatted once and copied for every line that holds it (the tau of a fit
+// over degree groups, expanded to one line per vertex).
+void printIndexedRows2TextFile(const DoubleVector& table, size_t width,
+                               const std::vector<uint32_t>& rowOfLine, std::ofstream& outputFile);
 
 // Writes the message and a line end, then every entry followed by a tab, then
 // a line end, to standard output.

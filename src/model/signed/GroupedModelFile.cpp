@@ -21,16 +21,8 @@ void writeExpandedModel(std::ofstream& out, const GroupedExcessTrustModel& model
     out << label::posRecTheta << '\n';
     out << p.posRec << '\n';
     out << label::tau << '\n';
-    const uint32_t K = model.numOfClasses();
-    const DegreeGroups& groups = model.groups();
-    const DoubleVector& tau = model.tau();
-    DoubleVector row(K);
-    for (uint32_t i = 0; i < groups.numOfVertices(); ++i) {
-        const double* groupRow = &tau[static_cast<size_t>(groups.groupOfVertex[i]) * K];
-        row.assign(groupRow, groupRow + K);
-        if (i > 0) out << '\n';
-        printDoubleVector2TextFile(row, out);
-    }
+    printIndexedRows2TextFile(model.tau(), model.numOfClasses(), model.groups().groupOfVertex,
+                              out);
     out.flush();
 }
 
