@@ -60,11 +60,9 @@ std::vector<StudyParameters> readStudyParameters(const std::string& directory,
                              std::to_string(study.parameters.numOfClasses()) +
                              " class proportions, but the file name says K = " +
                              std::to_string(suffix.numOfClasses));
-        TauRow row;
-        while (model.nextRow(row)) {
-        }
-        if (model.rowsRead() == 0) throw InputError(model.path() + ": no tau rows after 'tau:'");
-        study.numOfVertices = model.rowsRead();
+        study.numOfVertices = model.countRows();
+        if (study.numOfVertices == 0)
+            throw InputError(model.path() + ": no tau rows after 'tau:'");
         const std::string boundPath =
             directory + "/" + resultFileName(kBestBoundPrefix, suffix.text());
         std::error_code problem;

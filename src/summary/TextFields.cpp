@@ -112,7 +112,7 @@ std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
     for (const std::string& field : splitFields(line)) {
         double value = 0.0;
         if (!parseDouble(field, value))
-            throw InputError(whereInFile(path, lineNumber) + "'" + field + "' is not a number");
+            throw InputError(whereInFile(path, lineNumber) + quotedText(field) + " is not a number");
         values.push_back(value);
     }
     return values;
