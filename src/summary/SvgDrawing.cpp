@@ -16,7 +16,12 @@ std::string number(double value, int decimals) {
 std::string tickLabel(double value) {
     if (std::fabs(value) < 1e-12) value = 0.0;  // no "-0" or "1e-17" at the origin
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+    // A round large value in full ("-105000", not "-1.05e+05"): the axes of
+    // bounds and ICL of large networks run over such values.
+    if (std::fabs(value) >= 1e4 && std::fabs(value) < 1e12 && value == std::round(value))
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.4g", value);
     return buffer;
 }
 

@@ -15,7 +15,8 @@ namespace svg {
 // "12.35" for 12.3456 with two decimals.
 std::string number(double value, int decimals = 2);
 
-// An axis tick value: four significant digits, no "-0".
+// An axis tick value: four significant digits, no "-0"; a whole number of
+// 10^4 or more in full.
 std::string tickLabel(double value);
 
 // The XML declaration, the opening svg element of the given size (with the
