@@ -17,6 +17,7 @@
 #include "summary/ChartFile.h"
 #include "summary/EstimationResults.h"
 #include "summary/IclSummary.h"
+#include "summary/StudyTableFile.h"
 #include "summary/SummaryCommands.h"
 #include "summary/TextFields.h"
 
@@ -65,7 +66,11 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
                                      "probabilities of the dyad states");
         const std::string table = blockSharesTable(shares).toText();
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath, blocksChart(model, shares, name));
+            writeChartFile(options.svgPath,
+                           blocksChart(model, shares, name,
+                                       options.name.given
+                                           ? options.name.name
+                                           : studyNetworkName(options.outputDirectory)));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& problem) {

@@ -416,7 +416,8 @@ std::string largestKWarning(const std::vector<IclRow>& rows, double top) {
 
 }  // namespace
 
-std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies) {
+std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies,
+                     const std::string& name) {
     std::vector<size_t> seriesOfRow;
     const std::vector<Series> series = seriesOf(rows, studies, seriesOfRow);
 
@@ -496,8 +497,8 @@ std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyRes
     const double height = y + 14;
 
     std::string svg = svg::header(WIDTH, height);
-    svg += svg::text(WIDTH / 2, 25, "ICL by number of classes", "middle",
-                     " font-size=\"15\" font-weight=\"bold\"");
+    svg += svg::title(WIDTH / 2, 25, svg::namedTitle(name, "ICL by number of classes"), "middle",
+                      WIDTH - 40);
     svg += body;
     svg += "</svg>\n";
     return svg;

@@ -37,7 +37,9 @@
 namespace korvane {
 
 // rows are summarizeIcl(studies): one row per study, in the same order.
-std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies);
+// name, where not empty, is the network's, before the title.
+std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies,
+                     const std::string& name = "");
 
 }  // namespace korvane
 

@@ -107,4 +107,15 @@ bool readStudyTable(const std::string& directory, StudyTable& table) {
     return true;
 }
 
+std::string studyNetworkName(const std::string& directory) {
+    StudyTable table;
+    if (!readStudyTable(directory, table)) return "";
+    if (!isShowableText(table.network))
+        throw InputError(whereInFile(table.path, table.rows.front().lineNumber) + "the network " +
+                         quotedText(table.network) +
+                         " holds a control character or is not UTF-8 text, which a chart's "
+                         "title cannot show; give the name with --name");
+    return table.network;
+}
+
 }  // namespace korvane

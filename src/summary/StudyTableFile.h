@@ -36,6 +36,10 @@ struct StudyTable {
 // same network on every line, and at least one line. Blank lines are skipped.
 bool readStudyTable(const std::string& directory, StudyTable& table);
 
+// The network's name from the directory's study table, empty without one.
+// Throws InputError as readStudyTable.
+std::string studyNetworkName(const std::string& directory);
+
 }  // namespace korvane
 
 #endif

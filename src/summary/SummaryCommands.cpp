@@ -252,7 +252,11 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                         << options.outputDirectory << ": a larger K may have a higher ICL; fit K = "
                         << row.suffix.numOfClasses + 1 << " too before choosing K" << std::endl;
         const std::string table = iclTable(rows).toText();
-        if (!options.svgPath.empty()) writeChartFile(options.svgPath, iclChart(rows, studies));
+        if (!options.svgPath.empty())
+            writeChartFile(options.svgPath,
+                           iclChart(rows, studies,
+                                    options.name.given ? options.name.name
+                                                       : studyNetworkName(options.outputDirectory)));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {
@@ -301,7 +305,8 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
                     << " refits with a value that is not a finite number, left out" << std::endl;
         const std::string table = bootstrapTable(rows, hasGenerating, withRefitTables).toText();
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
+            writeChartFile(options.svgPath,
+                           bootstrapChart(rows, estimates.samples.size(), options.name.name));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {

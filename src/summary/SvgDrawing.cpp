@@ -40,6 +40,24 @@ std::string text(double x, double y, const std::string& content, const char* anc
            "\"" + extra + ">" + escapeXml(content) + "</text>\n";
 }
 
+std::string title(double x, double y, const std::string& content, const char* anchor,
+                  double maxWidth) {
+    // Characters, not bytes (UTF-8 continuation bytes do not count), at
+    // about 0.6 of the font size each in a bold sans-serif.
+    size_t characters = 0;
+    for (unsigned char c : content) characters += (c & 0xC0) != 0x80;
+    double size = 15;
+    if (characters > 0) size = std::min(size, maxWidth / (0.6 * static_cast<double>(characters)));
+    size = std::max(size, 10.0);
+    return text(x, y, content, anchor,
+                " class=\"chart-title\" font-size=\"" +
+                    number(size, size == std::floor(size) ? 0 : 1) + "\" font-weight=\"bold\"");
+}
+
+std::string namedTitle(const std::string& name, const std::string& title) {
+    return name.empty() ? title : name + ": " + title;
+}
+
 std::string verticalText(double x, double y, const std::string& content,
                          const std::string& extra) {
     return text(x, y, content, "middle",

@@ -23,6 +23,14 @@ std::string tickLabel(double value);
 // font) and a white background.
 std::string header(double width, double height);
 
+// The title of a chart: bold, 15 pixels high, or smaller down to 10 where
+// its text would be wider than maxWidth (a long network name).
+std::string title(double x, double y, const std::string& content, const char* anchor,
+                  double maxWidth);
+
+// "NAME: title", or the title alone for an empty name.
+std::string namedTitle(const std::string& name, const std::string& title);
+
 // A text element; anchor is start, middle or end; extra is added to the
 // element's attributes as written (" font-weight=\"bold\"").
 std::string text(double x, double y, const std::string& content, const char* anchor = "middle",
