@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "format/ResultFileNames.h"
+#include "summary/IclSummary.h"
+#include "summary/StudyTableFile.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -39,21 +41,62 @@ std::string listedSuffixes(const std::vector<StudySuffix>& suffixes) {
     return text;
 }
 
-std::string chooseBestModel(const std::string& directory, const std::string& suffix) {
-    const std::vector<StudySuffix> suffixes = bestModelSuffixes(directory);
-    if (suffix.empty()) {
-        if (suffixes.size() > 1)
-            throw InputError(directory + " holds " + std::to_string(suffixes.size()) +
-                             " studies (suffixes " + listedSuffixes(suffixes) +
-                             "): choose one with --suffix, e.g. --suffix " +
-                             suffixes.front().text());
-        return directory + "/" + resultFileName(kBestModelPrefix, suffixes.front().text());
-    }
+std::string bestModelPath(const std::string& directory, const StudySuffix& suffix) {
+    return directory + "/" + resultFileName(kBestModelPrefix, suffix.text());
+}
+
+namespace {
+
+bool hasSuffix(const std::vector<StudySuffix>& suffixes, const std::string& suffix) {
     for (const StudySuffix& candidate : suffixes)
-        if (candidate.text() == suffix)
-            return directory + "/" + resultFileName(kBestModelPrefix, suffix);
+        if (candidate.text() == suffix) return true;
+    return false;
+}
+
+}  // namespace
+
+StudyChoice defaultStudy(const std::string& directory) {
+    const std::vector<StudySuffix> suffixes = bestModelSuffixes(directory);
+    StudyTable table;
+    if (readStudyTable(directory, table)) {
+        const StudyTableRow& chosen = table.chosen();
+        if (!hasSuffix(suffixes, chosen.suffix.text()))
+            throw InputError(whereInFile(table.path, chosen.lineNumber) + "the chosen study " +
+                             chosen.suffix.text() + " has no best model (" +
+                             resultFileName(kBestModelPrefix, chosen.suffix.text()) + ") in " +
+                             directory + "; the suffixes there are " + listedSuffixes(suffixes));
+        return {chosen.suffix, "the chosen K of " + table.path};
+    }
+    if (suffixes.size() == 1) return {suffixes.front(), ""};
+    std::vector<StudyResults> studies;
+    try {
+        studies = readEstimationDirectory(directory);
+    } catch (const InputError& error) {
+        throw InputError(std::string(error.what()) + " (the default study, without --suffix, is "
+                         "the one with the highest ICL, which needs every study's files)");
+    }
+    for (const IclRow& row : summarizeIcl(studies))
+        if (row.highestIcl)
+            return {row.suffix, "the highest ICL of the " + std::to_string(studies.size()) +
+                                    " studies in " + directory};
+    throw InputError(directory + ": no study has an ICL that is a number; choose one with "
+                                 "--suffix (the studies there are " +
+                     listedSuffixes(suffixes) + ")");
+}
+
+StudyChoice chooseStudy(const std::string& directory, const std::string& suffix) {
+    if (suffix.empty()) return defaultStudy(directory);
+    const std::vector<StudySuffix> suffixes = bestModelSuffixes(directory);
+    for (const StudySuffix& candidate : suffixes)
+        if (candidate.text() == suffix) return {candidate, ""};
     throw InputError(directory + ": no " + resultFileName(kBestModelPrefix, suffix) +
                      "; the suffixes there are " + listedSuffixes(suffixes));
+}
+
+void reportStudyChoice(const StudyChoice& choice, std::ostream& err) {
+    if (choice.reason.empty()) return;
+    err << "korvane-summary: using the study " << choice.suffix.text() << ": " << choice.reason
+        << " (--suffix chooses another)" << std::endl;
 }
 
 }  // namespace korvane

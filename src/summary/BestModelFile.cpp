@@ -1,10 +1,9 @@
 #include "summary/BestModelFile.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "format/ModelFileLabels.h"
+#include "summary/TauRowScan.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -22,13 +21,8 @@ bool isFiniteNumber(const std::string& text, double& value) {
 
 }  // namespace
 
-BestModelReader::BestModelReader(const std::string& path) : path_(path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) throw InputError(path + ": no such file");
-    if (std::filesystem::is_directory(path, error))
-        throw InputError(path + ": is a directory, not a file");
-    file_.open(path.c_str(), std::ios::binary);
-    if (!file_.is_open()) throw InputError(path + ": cannot be opened for reading");
+BestModelReader::BestModelReader(const std::string& path)
+    : path_(path), file_(path), lines_(std::make_unique<ByteFileLines>(file_)) {
 
     namespace label = model_file_label;
     // The line of each label and what the line after it holds: K values,
@@ -91,17 +85,13 @@ BestModelReader::BestModelReader(const std::string& path) : path_(path) {
                  std::to_string(parameters_.alpha.size()) + " class proportions");
         *entry.classes = fields;
     }
-    firstRow_ = file_.tellg();
+    firstRow_ = lines_->offset();
     firstRowLine_ = lineNumber_;
 }
 
 bool BestModelReader::readLine(std::string& line) {
-    if (!std::getline(file_, line)) {
-        if (file_.bad()) throw InputError(path_ + ": read error");
-        return false;
-    }
+    if (!lines_->next(line)) return false;
     ++lineNumber_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
@@ -134,10 +124,13 @@ bool BestModelReader::nextRow(TauRow& row) {
     return false;
 }
 
+uint64_t BestModelReader::countRows() const {
+    return countTauRows(file_, firstRow_, firstRowLine_ + 1, parameters_.numOfClasses(),
+                        TauRowRule::FiniteNumbers);
+}
+
 void BestModelReader::rewind() {
-    file_.clear();
-    file_.seekg(firstRow_);
-    if (!file_) throw InputError(path_ + ": cannot read the file again");
+    lines_ = std::make_unique<ByteFileLines>(file_, firstRow_);
     lineNumber_ = firstRowLine_;
     rowsRead_ = 0;
     blankLine_ = 0;

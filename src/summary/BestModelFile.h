@@ -1,9 +1,12 @@
 #ifndef KORVANE_SUMMARY_BESTMODELFILE_H
 #define KORVANE_SUMMARY_BESTMODELFILE_H
 
-#include <fstream>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "summary/ByteFile.h"
 
 // Reading a best-model file of the estimation modes (bestModel_K_I_E.txt) as
 // a stream: its labelled parameter lines at once, then its tau rows one at a
@@ -55,17 +58,24 @@ public:
     // Back to before the first tau row, in the file opened first (a best
     // model renamed into place meanwhile by a running job is not seen).
     void rewind();
+    // N, with every tau row checked as nextRow checks it (the same
+    // messages) but without converting its numbers (summary/TauRowScan.h):
+    // for the commands that need the shape of the model and not its rows.
+    // Reads from the first row, wherever nextRow has got to, and leaves the
+    // rows read by nextRow as they were.
+    uint64_t countRows() const;
 
 private:
     bool readLine(std::string& line);
     [[noreturn]] void fail(const std::string& problem) const;  // at the current line
 
     std::string path_;
-    std::ifstream file_;
+    ByteFile file_;
+    std::unique_ptr<ByteFileLines> lines_;
     BestModelParameters parameters_;
     std::string line_;
     size_t lineNumber_ = 0;
-    std::streampos firstRow_;
+    uint64_t firstRow_ = 0;
     size_t firstRowLine_ = 0;
     size_t rowsRead_ = 0;
     size_t blankLine_ = 0;  // the first of the blank lines just read, 0 if none

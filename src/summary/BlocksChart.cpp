@@ -145,7 +145,7 @@ std::string classSizesSvg(const FittedModel& model, double left, double top, dou
 
 std::string blocksChart(const FittedModel& model,
                         const std::vector<std::vector<BlockShares>>& shares,
-                        const std::string& source) {
+                        const std::string& source, const std::string& name) {
     const size_t k = shares.size();
     const double kk = static_cast<double>(std::max<size_t>(k, 1));
     // Cells large enough for a number up to six classes, and grids wide
@@ -160,10 +160,12 @@ std::string blocksChart(const FittedModel& model,
     const double height = top + size + 70;
 
     std::string svg = svg::header(width, height);
-    svg += svg::text(20, 24,
-                     "Fitted model: " + std::to_string(k) + (k == 1 ? " class" : " classes") +
-                         ", N = " + std::to_string(model.numOfVertices) + " (" + source + ")",
-                     "start", " font-size=\"15\" font-weight=\"bold\"");
+    svg += svg::title(20, 24,
+                      svg::namedTitle(name, "Fitted model: " + std::to_string(k) +
+                                                (k == 1 ? " class" : " classes") + ", N = " +
+                                                std::to_string(model.numOfVertices) + " (" +
+                                                source + ")"),
+                      "start", width - 40);
     svg += svg::text(20, 44,
                      "Each cell: one ordered pair of vertices a \xe2\x86\x92 b, a in the row's "
                      "class, b in the column's; the share of such pairs with a positive tie "

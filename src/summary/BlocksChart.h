@@ -17,10 +17,11 @@
 
 namespace korvane {
 
-// source names the best-model file in the title.
+// source names the best-model file in the title; name, where not empty,
+// is the network's, before it.
 std::string blocksChart(const FittedModel& model,
                         const std::vector<std::vector<BlockShares>>& shares,
-                        const std::string& source);
+                        const std::string& source, const std::string& name = "");
 
 }  // namespace korvane
 

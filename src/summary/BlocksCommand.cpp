@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "format/ResultFileNames.h"
+#include "summary/BestModelChoice.h"
 #include "summary/BestModelParameters.h"
 #include "summary/BlockShares.h"
 #include "summary/BlocksChart.h"
 #include "summary/ChartFile.h"
 #include "summary/EstimationResults.h"
 #include "summary/IclSummary.h"
+#include "summary/StudyTableFile.h"
 #include "summary/SummaryCommands.h"
 #include "summary/TextFields.h"
 
@@ -28,39 +30,6 @@ const char* const PROGRAM = "korvane-summary: ";
 // Above this many classes the grids have no readable cell, and the table
 // grows with the square of K.
 const unsigned MAX_BLOCK_CLASSES = 100;
-
-// The suffixes of the best-model files in the directory, in K order, for a
-// message.
-std::string bestModelSuffixes(const std::string& directory) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    std::set<std::tuple<unsigned, unsigned, unsigned>> found;
-    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        StudySuffix suffix;
-        if (parseResultFileName(entry->path().filename().string(), kBestModelPrefix, suffix))
-            found.insert({suffix.numOfClasses, suffix.maxIterations, suffix.maxESteps});
-    }
-    std::string text;
-    for (const auto& suffix : found)
-        text += (text.empty() ? "" : ", ") +
-                studySuffix(std::get<0>(suffix), std::get<1>(suffix), std::get<2>(suffix));
-    return text.empty() ? "none" : text;
-}
-
-// The study of the directory with the highest ICL, or its only one.
-StudySuffix chooseStudy(const std::string& directory, std::ostream& err) {
-    const std::vector<StudyResults> studies = readEstimationDirectory(directory);
-    if (studies.size() == 1) return studies.front().suffix;
-    for (const IclRow& row : summarizeIcl(studies))
-        if (row.highestIcl) {
-            err << PROGRAM << "blocks of study " << row.suffix.text() << ", the highest ICL of the "
-                << studies.size() << " in " << directory << " (--suffix chooses another)"
-                << std::endl;
-            return row.suffix;
-        }
-    throw InputError(directory + ": no study has an ICL that is a number; choose one with --suffix");
-}
 
 }  // namespace
 
@@ -75,13 +44,11 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
         return SUMMARY_USAGE_ERROR;
     }
     try {
-        if (options.suffix.empty()) suffix = chooseStudy(options.outputDirectory, err);
+        const StudyChoice study = chooseStudy(options.outputDirectory, options.suffix);
+        suffix = study.suffix;
+        reportStudyChoice(study, err);
         const std::string name = resultFileName(kBestModelPrefix, suffix.text());
-        const std::string path = options.outputDirectory + "/" + name;
-        std::error_code error;
-        if (!std::filesystem::exists(path, error))
-            throw InputError(path + ": no such file (best models in " + options.outputDirectory +
-                             ": " + bestModelSuffixes(options.outputDirectory) + ")");
+        const std::string path = bestModelPath(options.outputDirectory, suffix);
         if (suffix.numOfClasses > MAX_BLOCK_CLASSES)
             throw InputError(path + ": " + std::to_string(suffix.numOfClasses) +
                              " classes; blocks shows at most " +
@@ -99,7 +66,11 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
                                      "probabilities of the dyad states");
         const std::string table = blockSharesTable(shares).toText();
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath, blocksChart(model, shares, name));
+            writeChartFile(options.svgPath,
+                           blocksChart(model, shares, name,
+                                       options.name.given
+                                           ? options.name.name
+                                           : studyNetworkName(options.outputDirectory)));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& problem) {

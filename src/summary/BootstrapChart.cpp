@@ -1,6 +1,7 @@
 #include "summary/BootstrapChart.h"
 
 #include "summary/HistogramChart.h"
+#include "summary/SvgDrawing.h"
 
 #include <cstdio>
 
@@ -24,7 +25,8 @@ std::string threeDigits(double value) {
 
 }  // namespace
 
-std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples) {
+std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples,
+                           const std::string& name) {
     std::vector<HistogramPanel> panels;
     for (const ParameterSummary& row : rows) {
         HistogramPanel panel;
@@ -44,9 +46,9 @@ std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t num
                 {"generating value", row.generatingValue, "#d62728", MarkerStyle::Pointer});
         panels.push_back(panel);
     }
-    return histogramsSvg(
-        "Bootstrap distribution of the estimates (" + std::to_string(numOfSamples) + " samples)",
-        panels);
+    return histogramsSvg(svg::namedTitle(name, "Bootstrap distribution of the estimates (" +
+                                                   std::to_string(numOfSamples) + " samples)"),
+                         panels);
 }
 
 }  // namespace korvane

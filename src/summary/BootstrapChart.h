@@ -12,7 +12,9 @@ namespace korvane {
 // per row of the table, with the mean, the two percentiles and, where the
 // generating model is known, its value as a pointer that the mean's line
 // cannot hide.
-std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples);
+// name, where not empty, is the network's, before the title.
+std::string bootstrapChart(const std::vector<ParameterSummary>& rows, size_t numOfSamples,
+                           const std::string& name = "");
 
 }  // namespace korvane
 

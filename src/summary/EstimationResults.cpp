@@ -12,6 +12,7 @@
 #include "format/ModelFileLabels.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
+#include "summary/TauRowScan.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -131,37 +132,48 @@ RunBoundsFile readRunBounds(const std::string& path) {
 }
 
 BestModelShape readBestModelShape(const std::string& path) {
-    const std::vector<std::string> lines = readLines(path);
+    const ByteFile file(path);
+    BestModelLabels labels;
+    return readBestModelShape(file, labels);
+}
+
+BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels) {
+    const std::string& path = file.path();
     // The labels in the order the model writer puts them; the value lines
     // between them are checked only where the ICL needs them.
-    const char* const* labels = model_file_label::inFileOrder;
-    size_t labelLine[model_file_label::kCount];
-    size_t next = 0;
-    for (int l = 0; l < model_file_label::kCount; ++l) {
-        while (next < lines.size() && splitFields(lines[next]) != std::vector<std::string>{labels[l]})
-            ++next;
-        if (next == lines.size())
-            throw InputError(path + ": no line '" + labels[l] +
-                             "' (not a best-model file of the estimation modes)");
-        labelLine[l] = next++;
+    const char* const* names = model_file_label::inFileOrder;
+    ByteFileLines lines(file);
+    std::string line;
+    size_t lineIndex = 0;
+    int sought = 0;  // the label looked for
+    bool afterLabel = false;
+    while (sought < model_file_label::kCount && lines.next(line)) {
+        if (afterLabel) labels.lineAfter[sought - 1] = line;
+        afterLabel = false;
+        if (splitFields(line) == std::vector<std::string>{names[sought]}) {
+            labels.labelLine[sought++] = lineIndex;
+            afterLabel = true;
+        }
+        ++lineIndex;
     }
-    const size_t alphaLine = labelLine[0] + 1;
-    if (alphaLine >= labelLine[1])
+    if (sought < model_file_label::kCount)
+        throw InputError(path + ": no line '" + names[sought] +
+                         "' (not a best-model file of the estimation modes)");
+    labels.rowsOffset = lines.offset();
+    const size_t alphaLine = labels.labelLine[0] + 1;
+    if (!labels.hasValueLine(0))
         throw InputError(whereInFile(path, alphaLine + 1) + "no class proportions after 'alpha:'");
     BestModelShape shape;
-    shape.numOfClasses =
-        static_cast<unsigned>(parseNumberLine(path, alphaLine + 1, lines[alphaLine]).size());
+    shape.numOfClasses = static_cast<unsigned>(
+        parseNumberLine(path, alphaLine + 1, labels.lineAfter[0]).size());
     if (shape.numOfClasses == 0)
         throw InputError(whereInFile(path, alphaLine + 1) + "no class proportions after 'alpha:'");
-    for (size_t i = labelLine[6] + 1; i < lines.size(); ++i) {
-        const std::vector<double> row = parseNumberLine(path, i + 1, lines[i]);
-        if (row.empty()) continue;
-        if (row.size() != shape.numOfClasses)
-            throw InputError(whereInFile(path, i + 1) + "tau row with " +
-                             std::to_string(row.size()) + " values, expected " +
-                             std::to_string(shape.numOfClasses));
-        ++shape.numOfVertices;
-    }
+    const uint64_t rows = countTauRows(file, labels.rowsOffset, labels.labelLine[6] + 2,
+                                       shape.numOfClasses, TauRowRule::Numbers);
+    if (rows > UINT32_MAX)
+        throw InputError(path + ": " + std::to_string(rows) +
+                         " tau rows, more than this summary counts (2^32 - 1)");
+    shape.numOfVertices = static_cast<unsigned>(rows);
     if (shape.numOfVertices < 2)
         throw InputError(path + ": " + std::to_string(shape.numOfVertices) +
                          " tau rows; the ICL needs at least 2 vertices");

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "format/ModelFileLabels.h"
 #include "format/RunTable.h"
+#include "summary/ByteFile.h"
 #include "summary/RunTables.h"
 
 // Reading the result files of the estimation modes from one output
@@ -94,8 +96,28 @@ double readBestBound(const std::string& path);
 // bound ever found, so this keeps runs_at_best in step with it.
 RunBoundsFile readRunBounds(const std::string& path);
 // N and K of a best-model file; checks its labelled layout and that every
-// tau row has K values.
+// tau row has K numbers. The rows are counted and checked without
+// converting their numbers (summary/TauRowScan.h): a best model of 10^7
+// vertices takes a fraction of a second and little memory.
 BestModelShape readBestModelShape(const std::string& path);
+
+// The labels of a best-model file as the ICL's reader finds them: each
+// label in the order the model writer puts them, the first line after the
+// previous label that holds it alone (lines between them are not looked
+// at), and the line after each label, which holds its values unless it is
+// the next label.
+struct BestModelLabels {
+    size_t labelLine[model_file_label::kCount] = {};  // 0-based
+    std::string lineAfter[model_file_label::kCount];
+    uint64_t rowsOffset = 0;  // of the line after 'tau:'
+
+    // Whether label l (not the last) has a line of values before the next.
+    bool hasValueLine(int l) const { return labelLine[l] + 1 < labelLine[l + 1]; }
+};
+
+// N and K of the best-model file opened as file, and its labels. Throws
+// InputError as readBestModelShape.
+BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels);
 
 // Every study of the directory, sorted by K, then iteration limit, then
 // E-step limit. A study counts when any of its three files is there; a

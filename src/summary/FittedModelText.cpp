@@ -17,13 +17,10 @@ std::string tabbed(const std::vector<std::string>& fields) {
 }  // namespace
 
 std::string fittedModelText(BestModelReader& model) {
-    TauRow row;
-    while (model.nextRow(row)) {
-    }
-    if (model.rowsRead() == 0)
-        throw InputError(model.path() + ": no tau rows after 'tau:', so no N");
+    const uint64_t rows = model.countRows();
+    if (rows == 0) throw InputError(model.path() + ": no tau rows after 'tau:', so no N");
     const BestModelParameters& p = model.parameters();
-    return std::to_string(model.rowsRead()) + "\n" + std::to_string(p.numOfClasses()) + "\n" +
+    return std::to_string(rows) + "\n" + std::to_string(p.numOfClasses()) + "\n" +
            tabbed(p.alpha) + "\n" + tabbed(p.excessTrustTheta) + "\n" + p.negDenTheta + "\n" +
            p.negRecTheta + "\n" + p.posRecTheta + "\n";
 }

@@ -137,7 +137,7 @@ std::string histogramsSvg(const std::string& title, const std::vector<HistogramP
     const double height = top + panelHeight * std::max(panelRows, 1) + 10;
 
     std::string svg = svg::header(width, height);
-    svg += svg::text(width / 2, 25, title, "middle", " font-size=\"15\" font-weight=\"bold\"");
+    svg += svg::title(width / 2, 25, title, "middle", width - 40);
     if (!panels.empty()) svg += legend(panels.front().markers);
     for (size_t p = 0; p < panels.size(); ++p)
         svg += panelSvg(panels[p], panelWidth * static_cast<double>(p % columns),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -25,13 +26,65 @@ const char* const GRID_STYLE = "stroke=\"#ddd\" stroke-width=\"1\"";
 const char* const MORE_STARTS_COLOUR = "#e66101";
 const char* const WARNING_STROKE = "#b35806";
 
-// The rows of one pair of iteration limits, drawn in one colour.
+// The rows of one pair of iteration limits, drawn in one colour, and what
+// their runs were, from the run tables.
 struct Series {
     std::string label;
     std::vector<size_t> rows;  // indices into the rows, in K order
 };
 
-std::vector<Series> seriesOf(const std::vector<IclRow>& rows, std::vector<size_t>& seriesOfRow) {
+// The median of values (sorted in place); the mean of the middle two for an
+// even count.
+double median(std::vector<unsigned long>& values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? static_cast<double>(values[n / 2])
+                      : (static_cast<double>(values[n / 2 - 1]) +
+                         static_cast<double>(values[n / 2])) / 2.0;
+}
+
+std::string iterationCount(double value) {
+    return value == std::floor(value) ? svg::number(value, 0) : svg::number(value, 1);
+}
+
+// The limits a series was run with, and how its runs ended where the run
+// tables say it: a limit that the runs went past (mode 3 runs to
+// convergence whatever the limits) was not applied, so the limits alone can
+// say the wrong thing.
+std::string seriesLabel(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies,
+                        const std::vector<size_t>& members) {
+    const StudySuffix& suffix = rows[members.front()].suffix;
+    const std::string limits = "limits " + std::to_string(suffix.maxIterations) + " iterations, " +
+                               std::to_string(suffix.maxESteps) + " E-steps";
+    std::vector<unsigned long> iterations;
+    size_t converged = 0, tabled = 0;
+    for (size_t r : members) {
+        if (!studies[r].hasRunTable) continue;
+        ++tabled;
+        for (const run_table::Row& run : oneRowPerNumber(studies[r].tableRows)) {
+            iterations.push_back(run.iterations);
+            if (run.ended == run_table::Ending::Converged) ++converged;
+        }
+    }
+    if (tabled == 0) return limits + " (no run tables: how the runs ended is not known)";
+    if (iterations.empty()) return limits + " (run tables without runs)";
+    const size_t runs = iterations.size();
+    const double middle = median(iterations);
+    std::string label = std::to_string(runs) + (tabled < members.size() ? " tabled" : "") +
+                        " runs: " + std::to_string(iterations.front());
+    if (iterations.back() != iterations.front()) label += "–" + std::to_string(iterations.back());
+    label += " EM iterations (median " + iterationCount(middle) + "), " +
+             std::to_string(converged) + " converged";
+    if (iterations.back() > suffix.maxIterations)
+        label += "; " + limits + " not applied";
+    else
+        label += "; " + limits;
+    return label;
+}
+
+std::vector<Series> seriesOf(const std::vector<IclRow>& rows,
+                             const std::vector<StudyResults>& studies,
+                             std::vector<size_t>& seriesOfRow) {
     std::vector<Series> series;
     std::map<std::pair<unsigned, unsigned>, size_t> index;
     seriesOfRow.assign(rows.size(), 0);
@@ -39,13 +92,12 @@ std::vector<Series> seriesOf(const std::vector<IclRow>& rows, std::vector<size_t
         const auto key = std::make_pair(rows[r].suffix.maxIterations, rows[r].suffix.maxESteps);
         if (index.count(key) == 0) {
             index[key] = series.size();
-            series.push_back({std::to_string(key.first) + " iterations, " +
-                                  std::to_string(key.second) + " E-steps",
-                              {}});
+            series.push_back({"", {}});
         }
         seriesOfRow[r] = index[key];
         series[index[key]].rows.push_back(r);
     }
+    for (Series& one : series) one.label = seriesLabel(rows, studies, one.rows);
     return series;
 }
 
@@ -125,6 +177,114 @@ std::string iclPanel(const std::vector<IclRow>& rows, const std::vector<Series>&
     return svg;
 }
 
+// The panel of each row's distance below the highest ICL, on an axis of
+// log10(1 + distance): the highest at the top at 0, the K near it (tens to
+// hundreds of units below on real networks) spread out, and K = 1 (often
+// tens of thousands below) still on the chart.
+struct GapPanel {
+    double top, bottom;
+    double highest;  // the highest ICL
+    svg::Scale y;    // of log10(1 + distance)
+    double operator()(double icl) const { return y(std::log10(1.0 + (highest - icl))); }
+};
+
+GapPanel makeGapPanel(double top, double highest, double largestGap) {
+    const double bottom = top + PANEL_HEIGHT;
+    // The axis ends at a round distance, 1, 2 or 5 times a power of ten, at
+    // least 10.
+    double end = 10;
+    for (double power = 10; end < largestGap; power *= 10)
+        for (double factor : {2.0, 5.0, 10.0}) {
+            end = factor * power;
+            if (end >= largestGap) break;
+        }
+    return {top, bottom, highest,
+            svg::Scale{0.0, std::log10(1.0 + end), top + CAPTION_ROOM, bottom - 10}};
+}
+
+// "0", "1", "10", ..., "100000", then "1e+06".
+std::string powerLabel(double value) {
+    if (value < 1e6) return svg::number(value, 0);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.0e", value);
+    return buffer;
+}
+
+// A distance as a point's label: one decimal below 100, else whole.
+std::string gapLabel(double gap) {
+    if (gap == 0.0) return "0";
+    return gap < 100.0 ? svg::number(gap, 1) : svg::number(gap, 0);
+}
+
+std::string gapPanel(const std::vector<IclRow>& rows, const std::vector<Series>& series,
+                     const GapPanel& panel, const svg::Scale& sx, const std::set<unsigned>& ks) {
+    std::string svg;
+    svg += svg::text(LEFT, panel.top - 8,
+                     "Distance below the highest ICL (log scale): where K is chosen", "start",
+                     " font-size=\"13\" font-weight=\"bold\"");
+    // Gridlines at 0 and every power of ten, short ticks at 2 to 9 times it.
+    const double highest = std::pow(10.0, panel.y.high) - 1.0;  // the round end of the axis
+    const auto yOf = [&panel](double gap) { return panel.y(std::log10(1.0 + gap)); };
+    svg += svg::line(LEFT, yOf(0), RIGHT, yOf(0), GRID_STYLE);
+    svg += svg::line(LEFT - 5, yOf(0), LEFT, yOf(0), AXIS_STYLE);
+    svg += svg::text(LEFT - 8, yOf(0) + 4, "0", "end");
+    double lastLabel = yOf(0);
+    for (double power = 1; power <= highest * (1 + 1e-9); power *= 10) {
+        svg += svg::line(LEFT, yOf(power), RIGHT, yOf(power), GRID_STYLE);
+        svg += svg::line(LEFT - 5, yOf(power), LEFT, yOf(power), AXIS_STYLE);
+        // A label too close to the one above (1 under 0 on a tall axis) is
+        // left out; its gridline stays.
+        if (yOf(power) - lastLabel >= 14) {
+            svg += svg::text(LEFT - 8, yOf(power) + 4, powerLabel(power), "end");
+            lastLabel = yOf(power);
+        }
+        for (int m = 2; m <= 9 && m * power <= highest * (1 + 1e-9); ++m)
+            svg += svg::line(LEFT - 3, yOf(m * power), LEFT, yOf(m * power), AXIS_STYLE);
+    }
+    svg += svg::line(LEFT, panel.bottom, RIGHT, panel.bottom, AXIS_STYLE);
+    svg += svg::line(LEFT, panel.top, LEFT, panel.bottom, AXIS_STYLE);
+    for (unsigned k : ks) {
+        svg += svg::line(sx(k), panel.bottom, sx(k), panel.bottom + 5, AXIS_STYLE);
+        svg += svg::text(sx(k), panel.bottom + 18, std::to_string(k));
+    }
+    svg += svg::verticalText(24, (panel.top + panel.bottom) / 2, "highest ICL − ICL",
+                             " class=\"axis-title\"");
+    // Each point is labelled with its distance where one line is drawn and
+    // the K are far enough apart for the labels.
+    const double pixelsPerK = ks.size() > 1 ? (sx(*ks.rbegin()) - sx(*ks.begin())) /
+                                                  static_cast<double>(*ks.rbegin() - *ks.begin())
+                                            : RIGHT - LEFT;
+    const bool labelled = series.size() == 1 && pixelsPerK >= 26;
+    for (size_t s = 0; s < series.size(); ++s) {
+        const std::string colour = svg::seriesColour(s);
+        std::string points, dots;
+        for (size_t r : series[s].rows) {
+            if (!std::isfinite(rows[r].icl)) continue;
+            const double gap = panel.highest - rows[r].icl;
+            const double x = sx(rows[r].suffix.numOfClasses), y = panel(rows[r].icl);
+            points += svg::number(x) + "," + svg::number(y) + " ";
+            if (rows[r].needsMoreStarts) {
+                dots += svg::circle(x, y, 7,
+                                    "fill=\"none\" stroke=\"" + std::string(MORE_STARTS_COLOUR) +
+                                        "\" stroke-width=\"2\"");
+                dots += svg::circle(x, y, 3.5,
+                                    "class=\"icl-gap\" fill=\"white\" stroke=\"" + colour +
+                                        "\" stroke-width=\"2\"");
+            } else {
+                dots += svg::circle(x, y, 4, "class=\"icl-gap\" fill=\"" + colour + "\"");
+            }
+            if (rows[r].highestIcl)
+                dots += svg::circle(x, y, 10, "fill=\"none\" stroke=\"black\" stroke-width=\"2\"");
+            if (labelled)
+                dots += svg::text(x, y - (rows[r].highestIcl ? 14 : 9), gapLabel(gap), "middle",
+                                  " class=\"gap-label\" font-size=\"10\" fill=\"#333\"");
+        }
+        svg += "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" points=\"" +
+               points + "\"/>\n" + dots;
+    }
+    return svg;
+}
+
 // The horizontal band of a row's runs: its centre and width in pixels.
 struct Band {
     double centre, width;
@@ -190,17 +350,40 @@ std::string runsAtBestRow(const std::vector<IclRow>& rows, const std::vector<siz
     return svg;
 }
 
-// The legend: one entry per series in rows of two, then the symbols.
+// Under "runs at best", where the rows have run tables: the runs that
+// converged of those in the table, per row, bold orange where most stopped
+// at the iteration limit.
+std::string convergedRow(const std::vector<IclRow>& rows, const std::vector<size_t>& seriesOfRow,
+                         size_t numOfSeries, const svg::Scale& sx, double pixelsPerK, double y) {
+    std::string svg = svg::text(LEFT - 8, y, "converged", "end", " font-size=\"10\"");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].hasRunTable) continue;
+        const Band band = bandOf(rows[r], seriesOfRow[r], numOfSeries, pixelsPerK, sx);
+        const double rowY = y + 12 * static_cast<double>(numOfSeries > 1 ? seriesOfRow[r] : 0);
+        svg += svg::text(band.centre, rowY,
+                         std::to_string(rows[r].runsConverged) + "/" +
+                             std::to_string(rows[r].tableRuns),
+                         "middle",
+                         mostRunsAtLimit(rows[r])
+                             ? std::string(" class=\"converged-count\" font-size=\"10\" "
+                                           "font-weight=\"bold\" fill=\"") +
+                                   MORE_STARTS_COLOUR + "\""
+                             : std::string(" class=\"converged-count\" font-size=\"10\" fill=\"") +
+                                   svg::seriesColour(seriesOfRow[r]) + "\"");
+    }
+    return svg;
+}
+
+// The legend: one entry per series, a line each, then the symbols.
 std::string legend(const std::vector<Series>& series, double top, double& bottom) {
     std::string svg;
     for (size_t s = 0; s < series.size(); ++s) {
-        const double x = LEFT + 280 * static_cast<double>(s % 2);
-        const double y = top + 16 * static_cast<double>(s / 2);
-        svg += svg::line(x, y, x + 20, y,
+        const double y = top + 16 * static_cast<double>(s);
+        svg += svg::line(LEFT, y, LEFT + 20, y,
                          "stroke=\"" + std::string(svg::seriesColour(s)) + "\" stroke-width=\"2\"");
-        svg += svg::text(x + 25, y + 4, series[s].label, "start");
+        svg += svg::text(LEFT + 25, y + 4, series[s].label, "start", " class=\"series-label\"");
     }
-    const double y = top + 16 * static_cast<double>((series.size() + 1) / 2);
+    const double y = top + 16 * static_cast<double>(series.size());
     svg += svg::circle(LEFT + 10, y, 7,
                        "fill=\"none\" stroke=\"" + std::string(MORE_STARTS_COLOUR) +
                            "\" stroke-width=\"2\"");
@@ -233,9 +416,10 @@ std::string largestKWarning(const std::vector<IclRow>& rows, double top) {
 
 }  // namespace
 
-std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies) {
+std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyResults>& studies,
+                     const std::string& name) {
     std::vector<size_t> seriesOfRow;
-    const std::vector<Series> series = seriesOf(rows, seriesOfRow);
+    const std::vector<Series> series = seriesOf(rows, studies, seriesOfRow);
 
     std::set<unsigned> ks;
     double iclLow = std::numeric_limits<double>::infinity(), iclHigh = -iclLow;
@@ -277,12 +461,23 @@ std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyRes
     body += axes(top, sx, ks, "ICL of the best fit", "ICL");
     body += iclPanel(rows, series, top, sx);
 
-    const Panel bottom = makePanel(top.bottom + 58, boundLow, boundHigh, 10);
+    const GapPanel gap = makeGapPanel(top.bottom + 58, iclHigh, iclHigh - iclLow);
+    body += gapPanel(rows, series, gap, sx, ks);
+
+    const Panel bottom = makePanel(gap.bottom + 58, boundLow, boundHigh, 10);
     body += axes(bottom, sx, ks, "Lower bound of every run, and the best", "lower bound");
     body += boundPanel(rows, studies, seriesOfRow, series.size(), bottom, sx, pixelsPerK);
     y = bottom.bottom + 34;
+    const double rowsOfSeries = 12 * static_cast<double>(series.size() > 1 ? series.size() - 1 : 0);
     body += runsAtBestRow(rows, seriesOfRow, series.size(), sx, pixelsPerK, y);
-    y += 12 * static_cast<double>(series.size() > 1 ? series.size() - 1 : 0);
+    y += rowsOfSeries;
+    bool anyTable = false;
+    for (const IclRow& row : rows) anyTable = anyTable || row.hasRunTable;
+    if (anyTable) {
+        y += 14;
+        body += convergedRow(rows, seriesOfRow, series.size(), sx, pixelsPerK, y);
+        y += rowsOfSeries;
+    }
     body += svg::text((LEFT + RIGHT) / 2, y + 22, "number of classes K", "middle",
                       " class=\"axis-title\"");
     y += 40;
@@ -302,8 +497,8 @@ std::string iclChart(const std::vector<IclRow>& rows, const std::vector<StudyRes
     const double height = y + 14;
 
     std::string svg = svg::header(WIDTH, height);
-    svg += svg::text(WIDTH / 2, 25, "ICL by number of classes", "middle",
-                     " font-size=\"15\" font-weight=\"bold\"");
+    svg += svg::title(WIDTH / 2, 25, svg::namedTitle(name, "ICL by number of classes"), "middle",
+                      WIDTH - 40);
     svg += body;
     svg += "</svg>\n";
     return svg;

@@ -36,20 +36,9 @@ std::string readBestBoundText(const std::string& path) {
 std::vector<StudyParameters> readStudyParameters(const std::string& directory,
                                                  const std::string& onlySuffix) {
     std::vector<StudyParameters> studies;
-    std::vector<StudySuffix> suffixes = bestModelSuffixes(directory);
-    if (!onlySuffix.empty()) {
-        std::string found;
-        std::vector<StudySuffix> chosen;
-        for (const StudySuffix& suffix : suffixes) {
-            if (suffix.text() == onlySuffix) chosen.push_back(suffix);
-            found += (found.empty() ? "" : ", ") + suffix.text();
-        }
-        if (chosen.empty())
-            throw InputError(directory + ": no best model of the study " + onlySuffix +
-                             " (bestModel_" + onlySuffix + ".txt); the studies there are " +
-                             (found.empty() ? std::string("none") : found));
-        suffixes = chosen;
-    }
+    const std::vector<StudySuffix> suffixes =
+        onlySuffix.empty() ? bestModelSuffixes(directory)
+                           : std::vector<StudySuffix>{chooseStudy(directory, onlySuffix).suffix};
     for (const StudySuffix& suffix : suffixes) {
         StudyParameters study;
         study.suffix = suffix;
@@ -60,11 +49,9 @@ std::vector<StudyParameters> readStudyParameters(const std::string& directory,
                              std::to_string(study.parameters.numOfClasses()) +
                              " class proportions, but the file name says K = " +
                              std::to_string(suffix.numOfClasses));
-        TauRow row;
-        while (model.nextRow(row)) {
-        }
-        if (model.rowsRead() == 0) throw InputError(model.path() + ": no tau rows after 'tau:'");
-        study.numOfVertices = model.rowsRead();
+        study.numOfVertices = model.countRows();
+        if (study.numOfVertices == 0)
+            throw InputError(model.path() + ": no tau rows after 'tau:'");
         const std::string boundPath =
             directory + "/" + resultFileName(kBestBoundPrefix, suffix.text());
         std::error_code problem;

@@ -21,6 +21,7 @@
 #include "summary/MembersTable.h"
 #include "summary/ParameterTable.h"
 #include "summary/Statistics.h"
+#include "summary/StudyTableFile.h"
 #include "summary/TextFields.h"
 #include "summary/VertexTable.h"
 
@@ -189,6 +190,27 @@ void reportClassMatchings(const BootstrapEstimates& estimates, std::ostream& err
             << std::endl;
 }
 
+// Without --suffix params prints every study, as it always has (its long
+// table names the suffix on each row); standard error names the study that
+// members and blocks take, and how to print its rows alone. A study.tsv
+// that cannot be read stops the command as it stops the others; a default
+// that cannot be found otherwise is only said.
+void reportDefaultStudy(const std::string& directory, size_t count, std::ostream& err) {
+    StudyTable table;
+    const bool hasTable = readStudyTable(directory, table);
+    const std::string all =
+        PROGRAM + ("the rows of all " + std::to_string(count) + " studies of " + directory);
+    try {
+        const StudyChoice study = defaultStudy(directory);
+        err << all << "; the default study, which members and blocks take, is "
+            << study.suffix.text() << ": " << study.reason << " (--suffix "
+            << study.suffix.text() << " prints its rows alone)" << std::endl;
+    } catch (const InputError& error) {
+        if (hasTable) throw;
+        err << all << " (no default study: " << error.what() << ")" << std::endl;
+    }
+}
+
 // A table written to out that did not arrive whole (a full disk, a closed
 // pipe) is an error, not a success.
 int finishOutput(std::ostream& out, std::ostream& err) {
@@ -230,7 +252,11 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                         << options.outputDirectory << ": a larger K may have a higher ICL; fit K = "
                         << row.suffix.numOfClasses + 1 << " too before choosing K" << std::endl;
         const std::string table = iclTable(rows).toText();
-        if (!options.svgPath.empty()) writeChartFile(options.svgPath, iclChart(rows, studies));
+        if (!options.svgPath.empty())
+            writeChartFile(options.svgPath,
+                           iclChart(rows, studies,
+                                    options.name.given ? options.name.name
+                                                       : studyNetworkName(options.outputDirectory)));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {
@@ -279,7 +305,8 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
                     << " refits with a value that is not a finite number, left out" << std::endl;
         const std::string table = bootstrapTable(rows, hasGenerating, withRefitTables).toText();
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath, bootstrapChart(rows, estimates.samples.size()));
+            writeChartFile(options.svgPath,
+                           bootstrapChart(rows, estimates.samples.size(), options.name.name));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {
@@ -290,7 +317,9 @@ int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std:
 
 int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        BestModelReader model(chooseBestModel(options.outputDirectory, options.suffix));
+        const StudyChoice study = chooseStudy(options.outputDirectory, options.suffix);
+        BestModelReader model(bestModelPath(options.outputDirectory, study.suffix));
+        reportStudyChoice(study, err);
         std::unique_ptr<VertexTableReader> vertices;
         if (!options.vertexTablePath.empty())
             vertices = std::make_unique<VertexTableReader>(options.vertexTablePath);
@@ -309,6 +338,8 @@ int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostre
     try {
         const std::vector<StudyParameters> studies =
             readStudyParameters(options.outputDirectory, options.suffix);
+        if (options.suffix.empty() && studies.size() > 1)
+            reportDefaultStudy(options.outputDirectory, studies.size(), err);
         for (const StudyParameters& study : studies)
             if (!study.hasBestBound)
                 err << PROGRAM << "warning: " << options.outputDirectory << "/"

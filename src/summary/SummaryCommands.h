@@ -19,15 +19,25 @@ const int SUMMARY_OK = 0;
 const int SUMMARY_INPUT_ERROR = 1;  // unreadable or malformed file, unwritable chart
 const int SUMMARY_USAGE_ERROR = 2;  // bad command line
 
+// The network's name in a chart's title: --name, where given (an empty
+// one keeps the plain title), else the network column of the directory's
+// study.tsv where it has one (icl, blocks).
+struct ChartName {
+    bool given = false;
+    std::string name;
+};
+
 struct IclOptions {
     std::string outputDirectory;
     std::string svgPath;  // empty: no chart
+    ChartName name;
 };
 
 struct BootstrapOptions {
     std::vector<std::string> estimateDirectories;
     std::string fittedModelPath;  // empty: no bias
     std::string svgPath;          // empty: no charts
+    ChartName name;               // --name only: no study.tsv here
 };
 
 struct MembersOptions {
@@ -57,6 +67,7 @@ struct BlocksOptions {
     std::string outputDirectory;
     std::string suffix;   // K_I_E; empty: the study with the highest ICL
     std::string svgPath;  // empty: no chart
+    ChartName name;
 };
 
 // The expected shares between the classes of one best model on out (one

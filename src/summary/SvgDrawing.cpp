@@ -16,7 +16,12 @@ std::string number(double value, int decimals) {
 std::string tickLabel(double value) {
     if (std::fabs(value) < 1e-12) value = 0.0;  // no "-0" or "1e-17" at the origin
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+    // A round large value in full ("-105000", not "-1.05e+05"): the axes of
+    // bounds and ICL of large networks run over such values.
+    if (std::fabs(value) >= 1e4 && std::fabs(value) < 1e12 && value == std::round(value))
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.4g", value);
     return buffer;
 }
 
@@ -33,6 +38,24 @@ std::string text(double x, double y, const std::string& content, const char* anc
                  const std::string& extra) {
     return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" + anchor +
            "\"" + extra + ">" + escapeXml(content) + "</text>\n";
+}
+
+std::string title(double x, double y, const std::string& content, const char* anchor,
+                  double maxWidth) {
+    // Characters, not bytes (UTF-8 continuation bytes do not count), at
+    // about 0.6 of the font size each in a bold sans-serif.
+    size_t characters = 0;
+    for (unsigned char c : content) characters += (c & 0xC0) != 0x80;
+    double size = 15;
+    if (characters > 0) size = std::min(size, maxWidth / (0.6 * static_cast<double>(characters)));
+    size = std::max(size, 10.0);
+    return text(x, y, content, anchor,
+                " class=\"chart-title\" font-size=\"" +
+                    number(size, size == std::floor(size) ? 0 : 1) + "\" font-weight=\"bold\"");
+}
+
+std::string namedTitle(const std::string& name, const std::string& title) {
+    return name.empty() ? title : name + ": " + title;
 }
 
 std::string verticalText(double x, double y, const std::string& content,

@@ -15,12 +15,21 @@ namespace svg {
 // "12.35" for 12.3456 with two decimals.
 std::string number(double value, int decimals = 2);
 
-// An axis tick value: four significant digits, no "-0".
+// An axis tick value: four significant digits, no "-0"; a whole number of
+// 10^4 or more in full.
 std::string tickLabel(double value);
 
 // The XML declaration, the opening svg element of the given size (with the
 // font) and a white background.
 std::string header(double width, double height);
+
+// The title of a chart: bold, 15 pixels high, or smaller down to 10 where
+// its text would be wider than maxWidth (a long network name).
+std::string title(double x, double y, const std::string& content, const char* anchor,
+                  double maxWidth);
+
+// "NAME: title", or the title alone for an empty name.
+std::string namedTitle(const std::string& name, const std::string& title);
 
 // A text element; anchor is start, middle or end; extra is added to the
 // element's attributes as written (" font-weight=\"bold\"").

@@ -102,6 +102,44 @@ std::string quotedText(const std::string& text, size_t limit) {
     return shown + "'";
 }
 
+bool isShowableText(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence from its first byte, and the least
+        // code point of that length (no overlong forms).
+        struct Lead {
+            unsigned char mask, value;
+            size_t length;
+            unsigned long least;
+        };
+        static const Lead leads[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800},
+                                     {0xF8, 0xF0, 4, 0x10000}};
+        const Lead* lead = nullptr;
+        for (const Lead& candidate : leads)
+            if ((c & candidate.mask) == candidate.value) lead = &candidate;
+        if (lead == nullptr) return false;
+        const size_t length = lead->length;
+        const unsigned long least = lead->least;
+        unsigned long point = c & static_cast<unsigned char>(~lead->mask);
+        if (i + length > text.size()) return false;
+        for (size_t j = 1; j < length; ++j) {
+            const unsigned char next = static_cast<unsigned char>(text[i + j]);
+            if ((next & 0xC0) != 0x80) return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ||
+            (point >= 0x80 && point < 0xA0))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string whereInFile(const std::string& path, size_t lineNumber) {
     return path + " line " + std::to_string(lineNumber) + ": ";
 }
@@ -112,7 +150,7 @@ std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
     for (const std::string& field : splitFields(line)) {
         double value = 0.0;
         if (!parseDouble(field, value))
-            throw InputError(whereInFile(path, lineNumber) + "'" + field + "' is not a number");
+            throw InputError(whereInFile(path, lineNumber) + quotedText(field) + " is not a number");
         values.push_back(value);
     }
     return values;

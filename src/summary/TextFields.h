@@ -49,6 +49,10 @@ std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
 // written as escapes (\t, \x01), cut after limit characters with "...".
 std::string quotedText(const std::string& text, size_t limit = 60);
 
+// Whether the text is UTF-8 without control characters: text that an SVG
+// document (XML) can hold, for a name in a chart's title.
+bool isShowableText(const std::string& text);
+
 // A message prefix "FILE line N: ".
 std::string whereInFile(const std::string& path, size_t lineNumber);
 

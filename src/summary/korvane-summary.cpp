@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "summary/SummaryCommands.h"
+#include "summary/TextFields.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: korvane-summary icl [--svg FILE] OUTDIR\n"
-    "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE] ESTDIR [ESTDIR ...]\n"
-    "       korvane-summary blocks [--suffix K_I_E] [--svg FILE] OUTDIR\n"
+    "usage: korvane-summary icl [--svg FILE [--name NAME]] OUTDIR\n"
+    "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE [--name NAME]] ESTDIR [ESTDIR ...]\n"
+    "       korvane-summary blocks [--suffix K_I_E] [--svg FILE [--name NAME]] OUTDIR\n"
     "       korvane-summary members [--suffix S] [--vertices NAME.vertices.tsv] OUTDIR\n"
     "       korvane-summary params [--suffix S] OUTDIR\n"
     "       korvane-summary fitted BESTMODEL > FITTED\n"
@@ -34,19 +35,27 @@ const char* const USAGE =
     "           refits.tsv the shares of refits converged, marked, and extreme,\n"
     "           and on standard error the shares whose classes were reordered\n"
     "           to the generating ones or match them weakly\n"
-    "blocks     per ordered pair of classes of a best model (by default the one\n"
-    "           with the highest ICL): the expected shares of positive, negative\n"
-    "           and returned ties\n"
+    "blocks     per ordered pair of classes of a best model (by default the\n"
+    "           default study): the expected shares of positive, negative and\n"
+    "           returned ties\n"
     "--svg FILE also draw the ICL and every run's bound against K, a histogram\n"
     "           per parameter, or the K x K shares beside the class sizes\n"
+    "--name NAME\n"
+    "           the network's name before the chart's title (icl and blocks take\n"
+    "           the network of OUTDIR/study.tsv without it; --name '' gives none)\n"
     "members    one row per vertex of the best model bestModel_S.txt (--suffix S,\n"
-    "           needed when OUTDIR holds several): index, label (from --vertices,\n"
+    "           by default the default study): index, label (from --vertices,\n"
     "           else the index), most probable class, its probability, and the\n"
     "           probability of every class\n"
     "params     the parameters and best bound of every best model of OUTDIR (or\n"
-    "           of study S alone), one row each: suffix, K, parameter, value\n"
+    "           of study S alone), one row each: suffix, K, parameter, value;\n"
+    "           standard error names the default study\n"
     "fitted     the seven-line fitted model file of mode 2 (N, K, alpha, thetas,\n"
     "           negDen, negRec, posRec) made from a best-model file\n"
+    "\n"
+    "The default study of OUTDIR, without --suffix: the chosen K of its study.tsv,\n"
+    "else its only study, else the one with the highest ICL; standard error says\n"
+    "which and why.\n"
     "\n"
     "Tables go to standard output as tab-separated text, messages to standard\n"
     "error. Exit status: 0 success, 1 bad or missing input file or unwritable\n"
@@ -59,9 +68,9 @@ int usageError(const std::string& message) {
 
 // The options that take a value, by subcommand.
 const std::map<std::string, std::set<std::string>> OPTIONS = {
-    {"icl", {"--svg"}},
-    {"bootstrap", {"--fitted", "--svg"}},
-    {"blocks", {"--suffix", "--svg"}},
+    {"icl", {"--svg", "--name"}},
+    {"bootstrap", {"--fitted", "--svg", "--name"}},
+    {"blocks", {"--suffix", "--svg", "--name"}},
     {"members", {"--suffix", "--vertices"}},
     {"params", {"--suffix"}},
     {"fitted", {}},
@@ -86,7 +95,8 @@ int main(int argc, char** argv) {
         if (known->second.count(argument) != 0) {
             if (i + 1 >= argc)
                 return usageError(argument + (argument == "--suffix" ? " needs a suffix K_I_E"
-                                                                     : " needs a file name"));
+                                          : argument == "--name" ? " needs a name ('' for none)"
+                                                                 : " needs a file name"));
             if (values.count(argument) != 0) return usageError(argument + " is given twice");
             values[argument] = argv[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -96,11 +106,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (values.count("--name") != 0 && values.count("--svg") == 0)
+        return usageError("--name titles the chart: give --svg FILE too");
+    korvane::ChartName name;
+    name.given = values.count("--name") != 0;
+    name.name = values["--name"];
+    if (!korvane::isShowableText(name.name))
+        return usageError("--name: " + korvane::quotedText(name.name) +
+                          " holds a control character or is not UTF-8 text, which a chart's "
+                          "title cannot show");
+
     if (command == "icl") {
         if (operands.size() != 1) return usageError("icl takes one output directory");
         korvane::IclOptions options;
         options.outputDirectory = operands[0];
         options.svgPath = values["--svg"];
+        options.name = name;
         return korvane::runIclSummary(options, std::cout, std::cerr);
     }
     if (command == "bootstrap") {
@@ -110,6 +131,7 @@ int main(int argc, char** argv) {
         options.estimateDirectories = operands;
         options.fittedModelPath = values["--fitted"];
         options.svgPath = values["--svg"];
+        options.name = name;
         return korvane::runBootstrapSummary(options, std::cout, std::cerr);
     }
     if (command == "blocks") {
@@ -118,6 +140,7 @@ int main(int argc, char** argv) {
         options.outputDirectory = operands[0];
         options.suffix = values["--suffix"];
         options.svgPath = values["--svg"];
+        options.name = name;
         return korvane::runBlocksSummary(options, std::cout, std::cerr);
     }
     if (command == "members") {

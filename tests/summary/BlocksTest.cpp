@@ -173,7 +173,7 @@ struct ChoiceCase {
 TEST(BlocksTest, WithoutSuffixTheHighestIclIsDrawn) {
     const ChoiceCase cases[] = {
         {"three studies", {}, 4,
-         "korvane-summary: blocks of study 2_30_30, the highest ICL of the 3 in "},
+         "korvane-summary: using the study 2_30_30: the highest ICL of the 3 studies in "},
         {"one study", {"2_30_30", "3_30_30"}, 1, ""},
     };
     for (const ChoiceCase& c : cases) {
@@ -220,7 +220,7 @@ TEST(BlocksTest, BadInputNamesTheProblemAndWritesNothing) {
     const std::vector<BadBlocksCase> cases = {
         {"suffix not K_I_E", none, {"--suffix", "2_30"}, 2, "--suffix: expected K_I_E"},
         {"suffix of no study", none, {"--suffix", "5_30_30"}, 1,
-         "bestModel_5_30_30.txt: no such file (best models in "},
+         ": no bestModel_5_30_30.txt; the suffixes there are 1_30_30, 2_30_30 and 3_30_30"},
         {"no directory", [](const std::string& d) { std::filesystem::remove_all(d); }, {}, 1,
          "cannot read the directory"},
         {"more classes than a picture can show",

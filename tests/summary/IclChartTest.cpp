@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -27,6 +28,7 @@ struct IclChartCase {
     std::function<void(const std::string& directory)> change;
     size_t runs, bestBars, iclPoints, moreStarts, notDrawn;
     bool warning;
+    bool labelledGaps;  // the distance of every point written beside it (one series)
     std::vector<std::string> texts;  // must be in the chart
 };
 
@@ -37,12 +39,12 @@ void removeStudy(const std::string& directory, const std::string& suffix) {
 
 TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
     const std::vector<IclChartCase> cases = {
-        {"fixture", [](const std::string&) {}, 9, 3, 3, 1, 0, false,
+        {"fixture", [](const std::string&) {}, 9, 3, 3, 1, 0, false, true,
          {"highest ICL: K = 2", "30 iterations, 30 E-steps", "runs at best", "3/3", "2/4",
           "1/2", "ICL of the best fit", "Lower bound of every run, and the best"}},
         {"highest ICL at the largest K",
          [](const std::string& directory) { removeStudy(directory, "3_30_30"); }, 7, 2, 2, 0, 0,
-         true,
+         true, true,
          {"Warning: the highest ICL is at the largest K fitted (K = 2): fit K = 3 too before "
           "choosing K"}},
         {"bounds that cannot be results are counted, not drawn",
@@ -50,7 +52,7 @@ TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
              writeText(directory + "/modelICL_3_30_30.txt",
                        "1\t-14.5000000000\n2\t-14.0000000000\n3\tnan\n4\t0.5\n");
          },
-         9, 3, 3, 1, 1, false,
+         9, 3, 3, 1, 1, false, true,
          {"2 runs whose bounds cannot be results are not drawn (positive or not a number)",
           "1/4"}},
         {"two pairs of limits",
@@ -59,7 +61,8 @@ TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
                  std::filesystem::copy_file(directory + "/" + prefix + "2_30_30.txt",
                                             directory + "/" + prefix + "2_100_30.txt");
          },
-         13, 4, 4, 1, 0, false, {"30 iterations, 30 E-steps", "100 iterations, 30 E-steps"}},
+         13, 4, 4, 1, 0, false, false,
+         {"30 iterations, 30 E-steps", "100 iterations, 30 E-steps"}},
     };
     for (const IclChartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,8 +82,10 @@ TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
         EXPECT_EQ(c.notDrawn, countClass(svg, "not-drawn")) << "note of runs not drawn";
         EXPECT_EQ(c.warning ? 1u : 0u, countClass(svg, "warning")) << "warning box";
         EXPECT_EQ(1u, countClass(svg, "highest-icl"));
-        EXPECT_EQ(3u, countClass(svg, "axis-title"));
-        for (const char* title : {"number of classes K", "ICL", "lower bound"})
+        EXPECT_EQ(c.iclPoints, countClass(svg, "icl-gap")) << "points of the distance panel";
+        EXPECT_EQ(c.labelledGaps ? c.iclPoints : 0u, countClass(svg, "gap-label"));
+        EXPECT_EQ(4u, countClass(svg, "axis-title"));
+        for (const char* title : {"number of classes K", "ICL", "highest ICL − ICL", "lower bound"})
             EXPECT_EQ(1u, countOf(svg, std::string(">") + title + "</text>")) << title;
         for (const std::string& text : c.texts)
             EXPECT_NE(std::string::npos, svg.find(text)) << "missing text: " << text;
@@ -106,6 +111,27 @@ TEST(IclChartTest, HighestIclCaptionIsAboveEveryPoint) {
         EXPECT_LT(captionY, cy - 4) << "an ICL point reaches the caption";
     }
     EXPECT_EQ(3u, points);
+}
+
+// The distance panel: the highest ICL at the top, each K below it by
+// log10(1 + distance), so that the K near the choice stand apart however far
+// K = 1 lies. The fixture's distances are 3.411 (K = 1), 0 and 0.589 (K = 3).
+TEST(IclChartTest, DistanceBelowTheHighestIclIsOnALogScale) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")})
+                     .status);
+    const std::string svg = readText(scratch.path("icl.svg"));
+    const std::regex point("<circle cx=\"[-0-9.]+\" cy=\"([-0-9.]+)\"[^>]*class=\"icl-gap\"");
+    std::vector<double> y;
+    for (std::sregex_iterator m(svg.begin(), svg.end(), point), end; m != end; ++m)
+        y.push_back(std::stod((*m)[1].str()));
+    ASSERT_EQ(3u, y.size());
+    EXPECT_LT(y[1], y[2]);
+    EXPECT_LT(y[2], y[0]);
+    const double expected = std::log10(1 + 3.41097309) / std::log10(1 + 0.58902692);
+    EXPECT_NEAR(expected, (y[0] - y[1]) / (y[2] - y[1]), 0.02);
+    for (const char* label : {">3.4</text>", ">0</text>", ">0.6</text>"})
+        EXPECT_NE(std::string::npos, svg.find(label)) << label;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "summary/SummaryTestSupport.h"
+#include "summary/SvgInspection.h"
 
 namespace {
 
@@ -126,16 +127,6 @@ TEST(IclRunTablesTest, BestRunWithDuplicatedClassesIsWarnedOf) {
         // The row counts its best as marked.
         EXPECT_NE(std::string::npos, run.out.find("\t2\t2\t1\t0.5\t1\t3_30_30\n")) << run.out;
     }
-}
-
-TEST(IclRunTablesTest, ChartIsTheSameWithRunTables) {
-    ScratchDirectory scratch;
-    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("old.svg"), fixture("icl")})
-                     .status);
-    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("new.svg"),
-                                      fixture("icl-tables")})
-                     .status);
-    EXPECT_EQ(readText(scratch.path("old.svg")), readText(scratch.path("new.svg")));
 }
 
 // A K-class study on N = 4 vertices: best bound, per-run lines, and a run
@@ -334,5 +325,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "1\t-10.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"}},
                     2, "1\t1\t1\t0\t0", "", ""}),
     [](const testing::TestParamInfo<WarningCase>& param) { return std::string(param.param.name); });
+
+// The run tables say what the runs were, which the limits in the suffix
+// alone do not: the legend gives the runs' iterations and how many
+// converged, and says so when the runs went past the iteration limit (as
+// mode 3 runs do); under the axis each row's converged runs, bold where
+// most stopped at the limit.
+TEST(IclRunTablesTest, TheChartSaysWhatTheRunsWere) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"),
+                                      fixture("icl-tables")})
+                     .status);
+    std::string svg = readText(scratch.path("icl.svg"));
+    // K = 2: runs of 17, 30, 30, 30 iterations (one converged); K = 3: 12
+    // and 9 (both); K = 1 has no table.
+    EXPECT_NE(std::string::npos,
+              svg.find(">6 tabled runs: 9–30 EM iterations (median 23.5), 3 converged; limits "
+                       "30 iterations, 30 E-steps</text>"))
+        << svg;
+    EXPECT_EQ(2u, summarytest::countClass(svg, "converged-count"));
+    EXPECT_NE(std::string::npos, svg.find("font-weight=\"bold\" fill=\"#e66101\">1/4</text>"));
+    EXPECT_NE(std::string::npos, svg.find("fill=\"#1f77b4\">2/2</text>"));
+
+    const std::string directory = scratch.path("out");
+    std::filesystem::create_directory(directory);
+    writeStudy(directory, {1, "-20", "1\t-20.0000000000\n",
+                           "1\t-20.0000000000\t1\tconverged\t0\tNA\t0.001\t-\n"});
+    writeStudy(directory, {2, "-15", "1\t-15.0000000000\n2\t-15.5000000000\n",
+                           "1\t-15.0000000000\t45\tconverged\t1e-07\tNA\t0.010\t-\n"
+                           "2\t-15.5000000000\t212\tdiverged\t0.01\tNA\t0.020\t-\n"});
+    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), directory}).status);
+    svg = readText(scratch.path("icl.svg"));
+    EXPECT_NE(std::string::npos,
+              svg.find(">3 runs: 1–212 EM iterations (median 45), 2 converged; limits 30 "
+                       "iterations, 30 E-steps not applied</text>"))
+        << svg;
+
+    // Without run tables the legend gives the limits and says no more.
+    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")})
+                     .status);
+    svg = readText(scratch.path("icl.svg"));
+    EXPECT_NE(std::string::npos,
+              svg.find(">limits 30 iterations, 30 E-steps (no run tables: how the runs ended is "
+                       "not known)</text>"));
+    EXPECT_EQ(0u, summarytest::countClass(svg, "converged-count"));
+}
 
 }  // namespace

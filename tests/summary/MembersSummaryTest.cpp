@@ -96,10 +96,6 @@ TEST(MembersSummaryTest, UnclearOrMissingStudiesAreRefused) {
     writeText(scratch.path("modelICL_2_30_30.txt"), "1\t-3\n");
     const std::string icl = fixture("icl");
     const RefusedCase cases[] = {
-        {"several studies, no suffix",
-         {"members", icl},
-         icl + " holds 3 studies (suffixes 1_30_30, 2_30_30 and 3_30_30): choose one with "
-               "--suffix, e.g. --suffix 1_30_30"},
         {"a suffix the directory lacks",
          {"members", "--suffix", "4_30_30", icl},
          icl + ": no bestModel_4_30_30.txt; the suffixes there are 1_30_30, 2_30_30 and "

@@ -51,7 +51,12 @@ TEST(ParamsSummaryTest, EveryStudyOfTheDirectory) {
     const SummaryRun run = runSummary(scratch, {"params", fixture("icl")});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(ICL_FIXTURE_TABLE, run.out);
-    EXPECT_EQ("", run.err);
+    // The study that members and blocks take is named, not kept alone.
+    EXPECT_EQ("korvane-summary: the rows of all 3 studies of " + fixture("icl") +
+                  "; the default study, which members and blocks take, is 2_30_30: the highest "
+                  "ICL of the 3 studies in " +
+                  fixture("icl") + " (--suffix 2_30_30 prints its rows alone)\n",
+              run.err);
 }
 
 // --suffix keeps one study's rows, the rows the whole table gives it; a
@@ -72,8 +77,8 @@ TEST(ParamsSummaryTest, SuffixPicksOneStudy) {
     EXPECT_EQ(1, missing.status);
     EXPECT_EQ("", missing.out);
     EXPECT_NE(std::string::npos,
-              missing.err.find("no best model of the study 4_30_30 (bestModel_4_30_30.txt); the "
-                               "studies there are 1_30_30, 2_30_30, 3_30_30"))
+              missing.err.find(": no bestModel_4_30_30.txt; the suffixes there are 1_30_30, "
+                               "2_30_30 and 3_30_30"))
         << missing.err;
     const SummaryRun empty = runSummary(scratch, {"params", "--suffix", "", fixture("icl")});
     EXPECT_EQ(2, empty.status);
