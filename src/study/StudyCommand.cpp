@@ -67,6 +67,23 @@ unsigned long distinctClasses(const std::vector<double>& theta) {
     return theta.size() - copies;
 }
 
+// Sends what is written to one stream to another's buffer while it lives:
+// the engine prints some of its loading messages straight to standard
+// output, which holds the study's report alone.
+class StreamRedirect {
+public:
+    StreamRedirect(std::ostream& from, std::ostream& to) : stream(from), saved(from.rdbuf()) {
+        from.rdbuf(to.rdbuf());
+    }
+    ~StreamRedirect() { stream.rdbuf(saved); }
+    StreamRedirect(const StreamRedirect&) = delete;
+    StreamRedirect& operator=(const StreamRedirect&) = delete;
+
+private:
+    std::ostream& stream;
+    std::streambuf* saved;
+};
+
 }  // namespace
 
 int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -81,6 +98,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         // The loading messages of the engine go to standard error: standard
         // output holds the report alone.
         const ConsoleCapture toErrors(err);
+        const StreamRedirect standardOutput(std::cout, err);
         network.setNumOfClasses(static_cast<int>(options.kMax));
         network.configure(options.configurationFile.c_str(), "\t");
         groups = network.degreeGroups();
@@ -156,7 +174,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         tabulate();
         // Without a range of the user's, the range grows while the highest
         // ICL sits at its largest K.
-        while (!options.rangeGiven && chosen >= 0 && rows[static_cast<size_t>(chosen)].K == kMax &&
+        while (options.extend && chosen >= 0 && rows[static_cast<size_t>(chosen)].K == kMax &&
                kMax < maxK) {
             const uint32_t to = std::min(maxK, kMax + 4);
             err << "The highest ICL is at the largest K, " << kMax << ": the study goes on to K = "
@@ -171,7 +189,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
     }
     bool whole = search.finish(err);
     writeReport(out, rows, chosen);
-    writeWarnings(err, rows, chosen, !options.rangeGiven, maxK, options.maxRuns);
+    writeWarnings(err, rows, chosen, options.extend, maxK, options.maxRuns);
     out << std::flush;
     if (!writeStudyTable(directory + "/" + study_table::kFileName, rows, name, err))
         whole = false;

@@ -41,8 +41,11 @@ int parseStudyCommandLine(const std::vector<std::string>& arguments, StudyOption
     CLI::Option* rangeOption =
         app.add_option("--k", range, "The class counts: KMIN-KMAX or one K (default 1-10, "
                                      "extended while the highest ICL is at the largest K)");
-    app.add_option("--max-k", options.maxK,
-                   "The largest K that the default range extends to")
+    bool extend = false;
+    app.add_flag("--extend", extend,
+                 "Extend the range of --k while the highest ICL is at its largest K (the "
+                 "default without --k)");
+    app.add_option("--max-k", options.maxK, "The largest K that a range is extended to")
         ->check(CLI::Range(1u, kLargestK))
         ->capture_default_str();
     uint64_t seed = 0;
@@ -103,7 +106,7 @@ int parseStudyCommandLine(const std::vector<std::string>& arguments, StudyOption
                          ", found '" + range + "'");
         options.kMin = static_cast<uint32_t>(low);
         options.kMax = static_cast<uint32_t>(high);
-        options.rangeGiven = true;
+        options.extend = extend;
     } else {
         options.kMax = std::min(options.kMax, options.maxK);
     }

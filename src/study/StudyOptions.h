@@ -20,11 +20,11 @@ constexpr int kStudyBadInput = 255;    // an unusable configuration or network
 struct StudyOptions {
     std::string configurationFile;
     std::string outputDirectory;
-    // The class counts; without --k, 1 to 10, extended while the highest
-    // ICL sits at the largest K, up to maxK.
+    // The class counts; without --k, 1 to 10. Extended while the highest
+    // ICL sits at the largest K, up to maxK: without --k, or with --extend.
     uint32_t kMin = 1;
     uint32_t kMax = 10;
-    bool rangeGiven = false;
+    bool extend = true;
     uint32_t maxK = 30;
     std::optional<uint64_t> seed;  // else the configuration's Run_Seed
     long starts = 4;

@@ -69,7 +69,7 @@ void writeWarnings(std::ostream& err, const std::vector<StudyRow>& rows, int cho
             err << "Warning: the chosen K = " << best.K
                 << " is the largest of the range: a larger K may have a higher ICL; "
                 << (rangeCanGrow ? "the range stopped at --max-k " + std::to_string(maxK)
-                                 : std::string("give --k a larger upper end"))
+                                 : std::string("give --k a larger upper end, or --extend"))
                 << "\n";
         else if (best.K == rows.front().K && best.K > 1)
             err << "Warning: the chosen K = " << best.K

@@ -202,8 +202,12 @@ TEST_F(StudyEndToEnd, ChoosesThePlantedNumberOfClasses) {
                 {"2", "1", "1", name + ".fitted", "draw.conf", name + "-draw"});
         ASSERT_TRUE(drawn.exited() && drawn.exitStatus == 0) << drawn.describe();
         writeConf(name + ".conf", at(name + "-draw/samples/Y_1.txt"));
-        expectSuccess(study(name, {"--k", "1-8", name + ".conf", name}), name);
+        // From a range too short for the planted K, extended as needed.
+        expectSuccess(study(name, {"--k", "1-3", "--extend", "--max-k", "9", name + ".conf", name}),
+                      name);
         EXPECT_EQ(static_cast<unsigned>(K), chosenK(name)) << readFile(at(name + ".stdout"));
+        const size_t classCounts = tsvRows(readFile(at(name + "/study.tsv"))).size() - 1;
+        EXPECT_GT(classCounts, static_cast<size_t>(K)) << "the range ends above the chosen K";
     }
 }
 
