@@ -9,11 +9,14 @@
 
 // The chart of `korvane-summary blocks --svg`: three K x K grids side by
 // side, one cell per ordered pair of classes (row: the class of the sender
-// a, column: the class of the receiver b), shaded from white at 0 to full
-// colour at the grid's largest value and labelled with it where the cells
-// are large enough: the share of pairs with a positive tie a -> b, with a
-// negative one, and the share of the ties a -> b returned. Beside them a
-// bar per class, its proportion alpha, labelled with alpha and theta.
+// a, column: the class of the receiver b), each with its value in %: the
+// share of pairs with a positive tie a -> b, with a negative one, and the
+// share of the ties a -> b returned. The classes stand in the order of their
+// excess trust theta, labelled with the file's class numbers. The positive
+// and negative grids are shaded on a log scale below their largest share
+// (a class of a few vertices far above the rest would wash it out on a
+// linear one), the returned ties from 0 to the largest. Beside them a bar
+// per class, its proportion alpha, labelled with alpha and theta.
 
 namespace korvane {
 

@@ -54,6 +54,35 @@ std::string title(double x, double y, const std::string& content, const char* an
                     number(size, size == std::floor(size) ? 0 : 1) + "\" font-weight=\"bold\"");
 }
 
+std::vector<std::string> wrappedLines(const std::string& text, double maxWidth,
+                                      double fontSize) {
+    const double characterWidth = 0.52 * fontSize;
+    const auto widthOf = [characterWidth](const std::string& line) {
+        size_t characters = 0;
+        for (unsigned char c : line) characters += (c & 0xC0) != 0x80;
+        return characterWidth * static_cast<double>(characters);
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && widthOf(longer) > maxWidth) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 std::string namedTitle(const std::string& name, const std::string& title) {
     return name.empty() ? title : name + ": " + title;
 }

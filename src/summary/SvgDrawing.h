@@ -28,6 +28,11 @@ std::string header(double width, double height);
 std::string title(double x, double y, const std::string& content, const char* anchor,
                   double maxWidth);
 
+// The words of text in lines of at most maxWidth pixels at the given font
+// size (about half of it a character in sans-serif); a word longer than a
+// line stands alone.
+std::vector<std::string> wrappedLines(const std::string& text, double maxWidth, double fontSize);
+
 // "NAME: title", or the title alone for an empty name.
 std::string namedTitle(const std::string& name, const std::string& title);
 

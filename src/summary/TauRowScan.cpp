@@ -229,7 +229,7 @@ const char* const BLANK_BETWEEN_ROWS =
 // lanes at once, a byte of each in turn, to keep its core busy.
 class Lane {
 public:
-    static const size_t BLOCK = 256 << 10;
+    static constexpr size_t BLOCK = 256 << 10;
 
     Lane(const ByteFile& file, size_t numOfClasses, TauRowRule rule, uint64_t begin, uint64_t end)
         : file_(file), table_(tableFor(rule)), numOfClasses_(numOfClasses), rule_(rule),

@@ -158,8 +158,10 @@ TEST(BlocksTest, FixtureModelGivesTheTableAndAGridPerShare) {
     for (const char* grid : {"block-positive", "block-negative", "block-reciprocated"})
         EXPECT_EQ(4u, countClass(svg, grid)) << grid;
     EXPECT_EQ(2u, countClass(svg, "class-size"));
+    // Classes by theta: class 1 (-1.5) first; its cell with itself 24.8 %.
     for (const char* text : {"Fitted model: 2 classes, N = 4 (bestModel_2_30_30.txt)",
-                             ">0.445</text>", ">0.5, \xce\xb8 = -1.5</text>", "class sizes"})
+                             "fill=\"white\">25</text>", ">0.5, \xce\xb8 = -1.5</text>",
+                             "class sizes"})
         EXPECT_NE(std::string::npos, svg.find(text)) << text;
 }
 
@@ -291,6 +293,122 @@ TEST(BlocksTest, OneClassFitGivesTheObservedDensities) {
     ASSERT_EQ(5u, rows[0].size());
     EXPECT_NEAR(56.0 / 306.0, std::atof(rows[0][2].c_str()), 1e-7);
     EXPECT_NEAR(47.0 / 306.0, std::atof(rows[0][3].c_str()), 1e-7);
+}
+
+// A best model of K classes with the given proportions and excess-trust
+// parameters, two tau rows, in directory (its only study).
+void writeModel(const std::string& directory, const std::vector<double>& alpha,
+                const std::vector<double>& theta) {
+    std::ostringstream text;
+    text.precision(10);
+    text << "alpha:\n";
+    for (size_t c = 0; c < alpha.size(); ++c) text << (c ? "\t" : "") << alpha[c];
+    text << "\nexcessTrustTheta:\n";
+    for (size_t c = 0; c < theta.size(); ++c) text << (c ? "\t" : "") << theta[c];
+    text << "\nnegDenTheta:\n-12\nposDenTheta:\nnegRecTheta:\n7\nposRecTheta:\n10\ntau:\n";
+    for (int row = 0; row < 2; ++row)
+        for (size_t c = 0; c < alpha.size(); ++c)
+            text << (c ? "\t" : "") << (c == 0 ? 1 : 0) << (c + 1 == alpha.size() ? "\n" : "");
+    std::filesystem::create_directories(directory);
+    writeText(directory + "/bestModel_" + std::to_string(alpha.size()) + "_30_30.txt",
+              text.str());
+}
+
+// The fill of the cell of a in class from and b in class to of a grid.
+std::string cellFill(const std::string& svg, const std::string& grid, size_t from, size_t to) {
+    const std::string title = "<title>a in class " + std::to_string(from) + ", b in class " +
+                              std::to_string(to) + ":";
+    size_t at = svg.find("<rect class=\"" + grid + "\"");
+    while (at != std::string::npos) {
+        const size_t end = svg.find("</rect>", at);
+        const std::string element = svg.substr(at, end - at);
+        if (element.find(title) != std::string::npos) {
+            const size_t fill = element.find("fill=\"") + 6;
+            return element.substr(fill, 7);
+        }
+        at = svg.find("<rect class=\"" + grid + "\"", end);
+    }
+    return "(no cell)";
+}
+
+// The red of a fill #rrggbb: 255 for white, lower as green or blue deepens.
+int redOf(const std::string& fill) { return std::stoi(fill.substr(1, 2), nullptr, 16); }
+
+TEST(BlocksTest, ClassesInThetaOrderWithTheFileNumbersAndTheTableInFileOrder) {
+    ScratchDirectory scratch;
+    const std::string directory = scratch.path("fit");
+    writeModel(directory, {0.2, 0.5, 0.3}, {-1.0, -3.0, -2.0});
+    const summarytest::SummaryRun run =
+        runSummary(scratch, {"blocks", "--svg", scratch.path("b.svg"), directory});
+    ASSERT_EQ(0, run.status) << run.err;
+    const auto rows = tableRows(run.out);
+    ASSERT_EQ(9u, rows.size());
+    for (size_t r = 0; r < 9; ++r) {
+        EXPECT_EQ(std::to_string(r / 3), rows[r][0]);
+        EXPECT_EQ(std::to_string(r % 3), rows[r][1]);
+    }
+    const std::string svg = readText(scratch.path("b.svg"));
+    // The first cells of a grid are those of class 1 (theta -3), then 2, then 0.
+    const size_t first = svg.find("<rect class=\"block-positive\"");
+    ASSERT_NE(std::string::npos, first);
+    for (const char* pair : {"a in class 1, b in class 1:", "a in class 1, b in class 2:",
+                             "a in class 1, b in class 0:", "a in class 2, b in class 1:"}) {
+        const size_t at = svg.find(pair, first);
+        EXPECT_NE(std::string::npos, at) << pair;
+    }
+    EXPECT_LT(svg.find("a in class 1, b in class 2:", first),
+              svg.find("a in class 1, b in class 0:", first));
+    EXPECT_LT(svg.find("a in class 1, b in class 0:", first),
+              svg.find("a in class 2, b in class 1:", first));
+    EXPECT_EQ(1u, countClass(svg, "order-note"));
+    // The bars of the class sizes in the same order: 0.5, 0.3, 0.2.
+    const size_t bars = svg.find("class=\"class-size\"");
+    EXPECT_LT(svg.find(">0.5, \xce\xb8 = -3</text>", bars), svg.find(">0.3, \xce\xb8 = -2</text>", bars));
+    EXPECT_LT(svg.find(">0.3, \xce\xb8 = -2</text>", bars), svg.find(">0.2, \xce\xb8 = -1</text>", bars));
+}
+
+TEST(BlocksTest, EveryCellHasItsValueAtAnyK) {
+    for (size_t k : {2u, 12u, 40u}) {
+        SCOPED_TRACE("K = " + std::to_string(k));
+        ScratchDirectory scratch;
+        const std::string directory = scratch.path("fit");
+        std::vector<double> alpha(k, 1.0 / static_cast<double>(k)), theta;
+        for (size_t c = 0; c < k; ++c) theta.push_back(-8.0 + 0.3 * static_cast<double>(c));
+        writeModel(directory, alpha, theta);
+        ASSERT_EQ(0,
+                  runSummary(scratch, {"blocks", "--svg", scratch.path("b.svg"), directory}).status);
+        const std::string svg = readText(scratch.path("b.svg"));
+        EXPECT_EQ(3 * k * k, countClass(svg, "cell-value"));
+        const double font = summarytest::attributeOfClass(svg, "cell-value", "font-size");
+        EXPECT_GE(font, k <= 12 ? 10.0 : 3.0);
+        // Below a readable size the chart says to zoom in.
+        EXPECT_EQ(font < 7, svg.find("Zoom in to read the values.") != std::string::npos);
+    }
+}
+
+// One class of a few vertices trusts far more than the rest: on a scale from
+// 0 to its share every other cell would be white. On the log scale the
+// cells of the large classes keep their colour, and the small class its
+// own, full colour.
+TEST(BlocksTest, ASmallClassDoesNotWashOutTheRest) {
+    ScratchDirectory scratch;
+    const std::string directory = scratch.path("fit");
+    writeModel(directory, {0.6, 0.3996, 0.0004}, {-9.0, -8.0, 2.0});
+    const summarytest::SummaryRun run =
+        runSummary(scratch, {"blocks", "--svg", scratch.path("b.svg"), directory});
+    ASSERT_EQ(0, run.status) << run.err;
+    const auto rows = tableRows(run.out);
+    const double small = std::atof(rows[8][2].c_str());  // class 2 to class 2
+    const double large = std::atof(rows[1][2].c_str());  // class 0 to class 1
+    ASSERT_GT(small, 300 * large) << "the fixture's point: shares decades apart";
+    const std::string svg = readText(scratch.path("b.svg"));
+    EXPECT_EQ("#1a9850", cellFill(svg, "block-positive", 2, 2));
+    // From 0 to the small class's share this cell (0.06 %) would be white
+    // (red 255); here it is a fifth of the way to full colour.
+    EXPECT_LT(redOf(cellFill(svg, "block-positive", 0, 1)), 225);
+    EXPECT_GT(redOf(cellFill(svg, "block-positive", 0, 1)),
+              redOf(cellFill(svg, "block-positive", 1, 1)));
+    EXPECT_EQ(2u, countClass(svg, "log-scale"));  // positive and negative, not returned
 }
 
 }  // namespace
