@@ -3,6 +3,7 @@
 
 #include "model/DataTypes.h"
 #include "signedNetworks.h"
+#include "util/Console.h"
 #include "util/Heap.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Containers are sized from the input (vertices, classes): a size the
         // machine cannot hold ends the job with a message, not a crash.
-        std::cout << "Not enough memory for this job; stopping." << std::endl;
+        korvane::ProblemLine() << "Not enough memory for this job; stopping.";
         return korvane::EXIT_BAD_INPUT;
     }
 }

@@ -17,6 +17,7 @@
 #include "format/RunTable.h"
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
+#include "util/Console.h"
 #include "util/ProgressDisplay.h"
 #include "util/UnusableInput.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
@@ -35,10 +36,15 @@ void printUsage() {
               << std::endl;
 }
 
+// False with errno saying why.
 bool isWritableDirectory(const char* path) {
     struct stat info;
-    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::access(path, W_OK | X_OK) == 0;
+    if (::stat(path, &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return ::access(path, W_OK | X_OK) == 0;
 }
 
 // Why the sub-directory of the output directory could not be made, from the
@@ -90,13 +96,16 @@ int startEstimation(const char* headline, const char* confFile, const char* outp
     // A model without a class has nothing to fit or write. The command line
     // refuses such counts already; a direct call must not get further either.
     if (numOfClusters == 0 || numOfClusters > korvane::MAX_NUM_OF_CLASSES) {
-        std::cout << "The number of classes must be a positive integer, found "
-                  << static_cast<int>(numOfClusters) << std::endl;
+        korvane::ProblemLine() << "The number of classes must be a positive integer, found "
+                               << static_cast<int>(numOfClusters);
         return korvane::EXIT_BAD_INPUT;
     }
     if (!isWritableDirectory(outputDir)) {
+        const int error = errno;
         std::cout << "The output directory " << outputDir
                   << " does not exist or is not writable" << std::endl;
+        std::cerr << "The output directory " << outputDir << " cannot be used: "
+                  << std::strerror(error) << std::endl;
         return korvane::EXIT_OUTPUT_FAILED;
     }
     return 0;

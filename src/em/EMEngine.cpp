@@ -72,11 +72,10 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     // Without a vertex there is nothing to estimate: every later step would
     // divide by N.
     if (!model->hasNetwork()) {
-        console() << "The network in " << networkFile
-                  << " cannot be estimated: the file could not be read, holds no vertex or no "
-                     "readable tie. "
-                     "I am quitting now!"
-                  << std::endl;
+        ProblemLine() << "The network in " << networkFile
+                      << " cannot be estimated: the file could not be read, holds no vertex or "
+                         "no readable tie. "
+                         "I am quitting now!";
         throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Whatever left no tie (every line skipped, or none there), a fit

@@ -22,7 +22,8 @@ void EngineSettings::read(ConfigurationFile& file, int classesSetBefore) {
     modelType = file.integer("Model_Type", defaults.modelType, INT_MIN, INT_MAX);
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
-        console() << "Need to specify the model type. I am quitting now!" << std::endl;
+        ProblemLine() << "Need to specify the model type. I am quitting now!";
+        file.reportModelType(NR_MM_EXCESS_TRUST_GRAPH, "the estimation (modes 0, 1 and 3)");
         throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Every value is checked before the network is loaded, which may take
@@ -50,15 +51,20 @@ void EngineSettings::read(ConfigurationFile& file, int classesSetBefore) {
 
 void EngineSettings::requireNetwork(const ConfigurationFile& file) const {
     if (!file.has("Data_File") || !file.has("Data_Format")) {
-        console() << "No data available. I am quitting now!" << std::endl;
+        ProblemLine() << "No data available. I am quitting now!";
+        std::cerr << "The configuration file " << file.fileName() << " must name the network: "
+                  << (file.has("Data_File") ? "Data_Format" : "Data_File")
+                  << " is missing (Data_File: the network file; Data_Format: 0 for one tie per "
+                     "line, 1 for adjacency matrix rows)"
+                  << std::endl;
         throw UnusableInput(EXIT_BAD_INPUT);
     }
     // Any other layout code loads the line of N and no tie: the estimate of
     // a network without ties would pass for a result.
     if (networkFormat != SPARSE_FORMAT && networkFormat != MATRIX_FORMAT) {
-        console() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
+        ProblemLine() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
                   << MATRIX_FORMAT << " (adjacency matrix rows), but is "
-                  << file.text("Data_Format") << ". I am quitting now!" << std::endl;
+                  << file.text("Data_Format") << ". I am quitting now!";
         throw UnusableInput(EXIT_BAD_INPUT);
     }
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -39,6 +40,14 @@ std::string describe(const RealRange& range) {
     return text;
 }
 
+// A key that starts as a number does: the first field of a line of a network
+// file, never a configuration key.
+bool startsAsNumber(const std::string& key) {
+    size_t at = 0;
+    if (at < key.size() && (key[at] == '-' || key[at] == '+')) ++at;
+    return at < key.size() && key[at] >= '0' && key[at] <= '9';
+}
+
 }  // namespace
 
 RealRange classFloorRange(long numOfClasses, const std::string& classes) {
@@ -56,18 +65,29 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
     std::ifstream file(fileName);
     opened = file.is_open();
     if (!opened) {
+        const int error = errno;
         std::cout << "can not read the configuration file" << std::endl;
+        std::cerr << "The configuration file " << fileName
+                  << " cannot be read: " << std::strerror(error) << std::endl;
     } else {
         std::string line;
-        bool firstLine = true;
+        size_t lineNumber = 0;
         while (std::getline(file, line)) {
-            const bool marked = firstLine && startsWithByteOrderMark(line);
-            firstLine = false;
+            ++lineNumber;
+            const bool marked = lineNumber == 1 && startsWithByteOrderMark(line);
             StringTokenizer tokens(line, delim);
             if (tokens.countTokens() < 2) continue;
             std::string key = tokens.nextToken();
             if (marked) markedKey = key;
-            entries[key] = tokens.nextToken();
+            std::string value = tokens.nextToken();
+            if (!value.empty() && value.back() == '\r') value.pop_back();
+            if (startsAsNumber(key)) {
+                if (strayLines++ == 0) {
+                    strayLineNumber = lineNumber;
+                    strayLine = line;
+                }
+            }
+            entries[key] = value;
         }
     }
     echo(delim);
@@ -75,7 +95,16 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
 
 void ConfigurationFile::echo(const char* delim) const {
     for (const auto& entry : entries)
-        std::cout << "(" << entry.first << " , " << entry.second << ")" << std::endl;
+        if (!startsAsNumber(entry.first))
+            std::cout << "(" << entry.first << " , " << entry.second << ")" << std::endl;
+    if (strayLines > 0)
+        std::cerr << "The configuration file " << name << " holds " << strayLines
+                  << " line" << (strayLines == 1 ? "" : "s")
+                  << " that are no key and value, the first at line " << strayLineNumber << " ("
+                  << visibleText(strayLine)
+                  << "): is it a network file? A configuration holds a key and a value per line "
+                     "(Model_Type, Data_File, ...); those lines are not echoed"
+                  << std::endl;
     // The two ways a file that looks right reads as something else: an
     // invisible mark in front of the first key, and no line in the format.
     if (!markedKey.empty())
@@ -90,6 +119,29 @@ void ConfigurationFile::echo(const char* delim) const {
 }
 
 bool ConfigurationFile::has(const std::string& key) const { return entries.count(key) > 0; }
+
+void ConfigurationFile::reportModelType(int needed, const char* mode) const {
+    std::cerr << "The configuration file " << name;
+    if (!opened) {
+        std::cerr << " could not be read, so it gives no Model_Type";
+    } else if (!has("Model_Type")) {
+        std::cerr << " has no Model_Type line";
+    } else {
+        // Quoted and escaped only when it holds what would not show.
+        const std::string found = text("Model_Type");
+        const std::string shown = visibleText(found);
+        std::cerr << " gives Model_Type " << (shown == "\"" + found + "\"" ? found : shown);
+    }
+    std::cerr << ", but " << mode << " needs Model_Type " << needed;
+    if (opened && has("Model_Type")) {
+        const int found = std::atoi(text("Model_Type").c_str());
+        if (found == 1 && needed != 1)
+            std::cerr << " (1 is the configuration of the estimation, modes 0, 1 and 3)";
+        if (found == 2 && needed != 2)
+            std::cerr << " (2 is the configuration of the bootstrap, mode 2)";
+    }
+    std::cerr << std::endl;
+}
 
 std::string ConfigurationFile::text(const std::string& key) const {
     auto found = entries.find(key);

@@ -26,22 +26,28 @@ RealRange classFloorRange(long numOfClasses, const std::string& classes);
 // Key/value configuration file shared by the EM engine and the bootstrap
 // sampler: one entry per line, key and value as the first two tokens of the
 // line split at the delimiter (further tokens ignored, shorter lines skipped);
-// a later line for a key replaces an earlier one. Values convert with
+// a later line for a key replaces an earlier one. A carriage return at the
+// end of a value (a Windows line end) is not part of it. Values convert with
 // atoi/atof semantics, so a present key with text that does not start with a
-// number gives 0, not the default, and text after the number (a carriage
-// return of a Windows line end, say) is ignored.
+// number gives 0, not the default.
 class ConfigurationFile {
 public:
     // Prints "The configuration file is <name>", reads the file (or prints
-    // "can not read the configuration file" and keeps no entry), then echoes
-    // it.
+    // "can not read the configuration file", says why on standard error and
+    // keeps no entry), then echoes it.
     void read(const char* fileName, const char* delim);
     // Prints every entry in byte order of the keys as "(key , value)", then
     // what makes the file read as something other than it looks: a
-    // byte-order mark in its first key, or no line in the format.
+    // byte-order mark in its first key, or no line in the format. Entries
+    // whose key starts as a number does (the lines of a network file given
+    // as the configuration) are not echoed: standard error names the first.
     void echo(const char* delim) const;
 
     bool has(const std::string& key) const;
+    const std::string& fileName() const { return name; }
+    // What a mode that needs Model_Type `needed` (for `mode`) says on
+    // standard error when the file's Model_Type is another or missing.
+    void reportModelType(int needed, const char* mode) const;
     std::string text(const std::string& key) const;  // empty when absent
     int integer(const std::string& key, int defaultValue) const;
     double real(const std::string& key, double defaultValue) const;
@@ -62,6 +68,11 @@ private:
     std::string name;  // of the file read
     bool opened = false;    // the file read could be opened
     std::string markedKey;  // the first key, when a byte-order mark leads it
+    // The first line that is no key and value (its key starts as a number),
+    // and its number; 0 when none.
+    size_t strayLineNumber = 0;
+    std::string strayLine;
+    size_t strayLines = 0;
     std::vector<std::string> problems;
 };
 

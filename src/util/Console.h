@@ -2,6 +2,7 @@
 #define KORVANE_UTIL_CONSOLE_H
 
 #include <ostream>
+#include <sstream>
 
 namespace korvane {
 
@@ -27,6 +28,28 @@ public:
 
 private:
     std::ostream* previous;
+};
+
+// One line that says why an input cannot be used, built like a stream
+// message and written when the object ends: to the console, whose lines
+// users' scripts read, in the console's number format, and to standard
+// error, where a user who sends standard output away (as a loop over many
+// jobs does) still reads it.
+class ProblemLine {
+public:
+    ProblemLine();
+    ~ProblemLine();
+    ProblemLine(const ProblemLine&) = delete;
+    ProblemLine& operator=(const ProblemLine&) = delete;
+
+    template <class T>
+    ProblemLine& operator<<(const T& part) {
+        text << part;
+        return *this;
+    }
+
+private:
+    std::ostringstream text;
 };
 
 }  // namespace korvane

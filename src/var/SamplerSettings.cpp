@@ -16,7 +16,8 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     modelType = file.integer("Model_Type", defaults.modelType, INT_MIN, INT_MAX);
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
-        console() << "Model type must be specified!!!" << std::endl;
+        ProblemLine() << "Model type must be specified!!!";
+        file.reportModelType(BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH, "the bootstrap (mode 2)");
         throw UnusableInput(EXIT_BAD_INPUT);
     }
 
@@ -50,11 +51,11 @@ void SamplerSettings::requireKnownStart(const ConfigurationFile& file,
     // Any other start would leave the refit model unstarted and its parameters
     // would be written as if they were estimates: refuse before drawing.
     if (randomizedInit < 0 || randomizedInit > 3) {
-        console() << "Randomized_Init in the configuration file " << fileName
+        ProblemLine() << "Randomized_Init in the configuration file " << fileName
                   << " must be 0 (start from the true classes), 1 (partly from the true"
                      " classes), 2 (random classes) or 3 (over the received-sign sums, from the true"
                      " classes' thresholds), but is "
-                  << file.text("Randomized_Init") << std::endl;
+                  << file.text("Randomized_Init");
         throw UnusableInput(EXIT_BAD_INPUT);
     }
 }

@@ -52,6 +52,8 @@ struct BadInputCase {
     const char* lockedDirectory = nullptr;
     // Standard output must end with this text: nothing is printed after it.
     const char* lastOutput = nullptr;
+    // Lines or parts of lines of standard error, in this order.
+    std::vector<std::string> errorShown = {};
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
@@ -81,12 +83,36 @@ std::vector<BadInputCase> cases() {
     const InputFile bootstrapConf = file("conf.txt", kBootstrap);
     return {
         // --- configuration file of the estimation modes
+        // The carriage return of a Windows line end is no part of a value.
         {"ConfigurationWithWindowsLineEnds", estimate("0"),
-         {file("conf.txt", kEstimation, Form::WindowsLineEnds), network}, 255,
-         {"Unable to open file net.txt\r\n",
-          "The file name \"net.txt\\r\" ends in a carriage return: the configuration file that "
-          "names it has Windows line ends (CR LF); save it with Unix line ends (LF)\n",
-          "cannot be estimated", "I am quitting now!\n"}},
+         {file("conf.txt", kEstimation, Form::WindowsLineEnds), network}, 0,
+         {"(Data_File , net.txt)\n", "The number of edges is 103\n", "Run 0 achieved a LLH = "}},
+        // Each mode says which Model_Type it found and which it needs.
+        {"BootstrapConfigurationGivenToTheEstimation", estimate("0"),
+         {file("conf.txt", std::string(kBootstrap) + "Data_File\tnet.txt\nData_Format\t0\n"),
+          network},
+         255, {"Need to specify the model type. I am quitting now!\n"}, nullptr, nullptr,
+         {"Need to specify the model type. I am quitting now!\n",
+          "The configuration file conf.txt gives Model_Type 2, but the estimation (modes 0, 1 and "
+          "3) needs Model_Type 1 (2 is the configuration of the bootstrap, mode 2)\n"}},
+        {"EstimationConfigurationGivenToTheBootstrap", bootstrap(),
+         {file("conf.txt", kEstimation), file("fitted.txt", kFitted)}, 255,
+         {"Model type must be specified!!!\n"}, nullptr, nullptr,
+         {"The configuration file conf.txt gives Model_Type 1, but the bootstrap (mode 2) needs "
+          "Model_Type 2 (1 is the configuration of the estimation, modes 0, 1 and 3)\n"}},
+        // A network file given as the configuration: its lines are not
+        // echoed, and standard error says what the file looks like.
+        {"NetworkGivenAsTheConfiguration", {"0", "net.txt", "out", "2", "1", "1"}, {network}, 255,
+         {"The configuration file is net.txt\n", "Need to specify the model type."}, nullptr,
+         "Need to specify the model type. I am quitting now!\n",
+         {"The configuration file net.txt holds 103 lines that are no key and value, the first at "
+          "line 2 (",
+          "is it a network file?",
+          "The configuration file net.txt has no Model_Type line, but the estimation (modes 0, 1 "
+          "and 3) needs Model_Type 1\n"}},
+        {"ConfigurationMissing", {"0", "nothing.conf", "out", "2", "1", "1"}, {network}, 255,
+         {"can not read the configuration file\n"}, nullptr, nullptr,
+         {"The configuration file nothing.conf cannot be read: No such file or directory\n"}},
         {"ConfigurationWithByteOrderMark", estimate("0"),
          {file("conf.txt", kEstimation, Form::ByteOrderMark), network}, 255,
          {"begins with a UTF-8 byte-order mark, which becomes part of its first key, "
@@ -257,9 +283,15 @@ TEST_P(BadInputEndToEnd, ShowsWhatWentWrongAndEndsWithItsStatus) {
             GTEST_SKIP() << "this user can write into a directory with mode 0555";
     }
 
-    const e2e::ProgramResult result =
-        e2e::runProgram(KORVANE_EXE, c.arguments, work, "stdout.txt", 120.0);
+    e2e::ProgramCall call;
+    call.executable = KORVANE_EXE;
+    call.arguments = c.arguments;
+    call.workingDirectory = work;
+    call.stdoutFile = "stdout.txt";
+    call.stderrFile = "stderr.txt";
+    const e2e::ProgramResult result = e2e::runProgram(call, 120.0);
     const std::string out = readFile(at("stdout.txt"));
+    const std::string errors = readFile(at("stderr.txt"));
     ASSERT_TRUE(result.exited()) << result.describe() << "\n" << out;
     EXPECT_EQ(c.status, result.exitStatus) << out;
 
@@ -269,14 +301,24 @@ TEST_P(BadInputEndToEnd, ShowsWhatWentWrongAndEndsWithItsStatus) {
         EXPECT_NE(std::string::npos, found) << "missing, or out of order: [" << part << "]\n" << out;
         if (found != std::string::npos) from = found + part.size();
     }
+    from = 0;
+    for (const std::string& part : c.errorShown) {
+        const size_t found = errors.find(part, from);
+        EXPECT_NE(std::string::npos, found)
+            << "missing on standard error, or out of order: [" << part << "]\n" << errors;
+        if (found != std::string::npos) from = found + part.size();
+    }
     if (c.lastOutput != nullptr) {
         const std::string last = c.lastOutput;
         EXPECT_TRUE(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(),
                                                              last) == 0)
             << "printed after [" << last << "]:\n" << out;
     }
-    // A job that failed leaves no result behind: no result file, no samples.
+    // A job that failed says why on standard error too, where a user who
+    // sends standard output away still reads it; and it leaves no result
+    // behind: no result file, no samples.
     if (c.status != 0) {
+        EXPECT_FALSE(errors.empty()) << "nothing on standard error; standard output:\n" << out;
         EXPECT_TRUE(fs::is_empty(at("out"))) << "the failed job wrote into out/";
     }
 }

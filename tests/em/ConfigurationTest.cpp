@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Max_Num_Of_E_Steps", true, "7"},
         LineCase{"LeadingTabIsIgnored", "\tSEED_1\t9\n", "SEED_1", true, "9"},
         LineCase{"LastLineWithoutLineEnd", "SEED_1\t9\nSEED_2\t8", "SEED_2", true, "8"},
-        LineCase{"CarriageReturnStaysInTheLastField", "SEED_1\t9\r\n", "SEED_1", true, "9\r"},
+        LineCase{"CarriageReturnOfAWindowsLineEndIsNoPartOfTheValue", "SEED_1\t9\r\n", "SEED_1",
+                 true, "9"},
         LineCase{"EmptyLinesAreIgnored", "\n\nSEED_1\t9\n\n", "SEED_1", true, "9"}),
     [](const testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
 
@@ -281,23 +282,32 @@ protected:
 };
 
 TEST_F(ConfigurationDeathTest, MissingOrOtherModelTypeEndsTheProgram) {
+    // The specified line on standard output (here merged into standard
+    // error, where it is written too), then what was found and is needed.
     EXPECT_EXIT(configureOnStderr(dataLines()), testing::ExitedWithCode(255),
-                "\\(Delim , 1\\)\nNeed to specify the model type\\. I am quitting now!\n$");
+                "\\(Delim , 1\\)\nNeed to specify the model type\\. I am quitting now!\n"
+                "Need to specify the model type\\. I am quitting now!\n"
+                "The configuration file .*config\\.txt has no Model_Type line, but the "
+                "estimation \\(modes 0, 1 and 3\\) needs Model_Type 1\n$");
     EXPECT_EXIT(configureOnStderr("Model_Type\t2\n" + dataLines()), testing::ExitedWithCode(255),
-                "Need to specify the model type\\. I am quitting now!");
+                "Need to specify the model type\\. I am quitting now!\n.*gives Model_Type 2, but "
+                "the estimation \\(modes 0, 1 and 3\\) needs Model_Type 1 \\(2 is the "
+                "configuration of the bootstrap, mode 2\\)");
     const std::string missing = path("missing.txt");
     EXPECT_EXIT(withStdoutOnStderr([&] {
                     TestableEngine engine;
                     engine.configure(missing.c_str(), "\t");
                 }),
                 testing::ExitedWithCode(255),
-                "can not read the configuration file\nNeed to specify the model type");
+                "can not read the configuration file\nThe configuration file .*missing\\.txt "
+                "cannot be read: No such file or directory\nNeed to specify the model type");
 }
 
 TEST_F(ConfigurationDeathTest, MissingDataKeysEndTheProgramAfterTheModelIsCreated) {
     EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_File\t" + network + "\n"),
                 testing::ExitedWithCode(255),
-                "Creating NRMMExcessTrustModel\nNo data available\\. I am quitting now!\n$");
+                "Creating NRMMExcessTrustModel\nNo data available\\. I am quitting now!\n.*"
+                "must name the network: Data_Format is missing");
     EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\n"), testing::ExitedWithCode(255),
                 "Creating NRMMExcessTrustModel\nNo data available\\. I am quitting now!");
 }
@@ -306,18 +316,15 @@ TEST_F(ConfigurationDeathTest, NetworkThatCannotBeEstimatedEndsTheProgram) {
     const std::string missing = path("missing.txt");
     EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\nData_File\t" + missing + "\n"),
                 testing::ExitedWithCode(255),
-                "Unable to open file .*missing\\.txt\nThe network in .*missing\\.txt cannot be "
+                "Unable to open file .*missing\\.txt\nThe network file .*missing\\.txt cannot be "
+                "opened: No such file or directory\nThe network in .*missing\\.txt cannot be "
                 "estimated");
+    EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\nData_File\t" + path("") + "\n"),
+                testing::ExitedWithCode(255),
+                "The network file .* is a directory: Data_File must name the network file");
     const std::string empty = writeScratch("empty.txt", "0\n");
     EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\nData_File\t" + empty + "\n"),
                 testing::ExitedWithCode(255), "cannot be estimated.*I am quitting now!");
-    // A two-field data line with a carriage-return line end names a file
-    // whose name ends in the carriage return; the loader says why.
-    EXPECT_EXIT(
-        configureOnStderr("Model_Type\t1\r\nData_Format\t0\r\nData_File\t" + network + "\r\n"),
-        testing::ExitedWithCode(255),
-        "Unable to open file .*network\\.txt\r\nThe file name .*network\\.txt\\\\r\" ends in a "
-        "carriage return");
     // Delim 1 selects the tab: a blank-separated file then has no line of
     // three fields, and estimating it as a network without ties would pass
     // the wrong Delim off as a result.

@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RejectedConfigurationCase{
             "Unreadable", nullptr,
-            "can not read the configuration file\nModel type must be specified!!!"},
+            "can not read the configuration file\nThe configuration file .*boot\\.txt cannot be "
+        "read: No such file or directory\nModel type must be specified!!!"},
         RejectedConfigurationCase{"NoModelType", "Max_Num_Of_EM_Iterations\t5\n",
                                   "Model type must be specified!!!"},
         RejectedConfigurationCase{"EstimationModelType", "Model_Type\t1\n",

@@ -1,5 +1,11 @@
 #include "model/signed/MMExcessTrustModel.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -101,21 +107,25 @@ void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const cha
     networkLoaded = false;
     std::ifstream file(dataFile, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
+        const int error = errno;
         console() << "Unable to open file " << dataFile << std::endl;
-        const std::string name(dataFile);
-        if (!name.empty() && name.back() == '\r')
-            console() << "The file name " << visibleText(name)
-                      << " ends in a carriage return: the configuration file that names it has "
-                         "Windows line ends (CR LF); save it with Unix line ends (LF)"
-                      << std::endl;
+        std::cerr << "The network file " << dataFile << " cannot be opened: "
+                  << std::strerror(error) << std::endl;
+        return;
+    }
+    // A directory opens as a stream but reads nothing.
+    struct stat info;
+    if (::stat(dataFile, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ProblemLine() << "The network file " << dataFile
+                      << " is a directory: Data_File must name the network file";
         return;
     }
     try {
         NetworkStatistics statistics(*this);
         networkLoaded = readSignedNetwork(file, dataFile, fileFormat, delim, statistics);
     } catch (const std::bad_alloc&) {
-        console() << "Not enough memory to load a network of " << numOfVertices
-                  << " vertices from " << dataFile << std::endl;
+        ProblemLine() << "Not enough memory to load a network of " << numOfVertices
+                      << " vertices from " << dataFile;
         networkLoaded = false;
     }
 }

@@ -277,8 +277,8 @@ bool readVertexCount(const std::string& firstLine, const char* delim, const std:
     char* numberEnd = nullptr;
     const long long value = std::strtoll(field.c_str(), &numberEnd, 10);
     if (errno == ERANGE || value < 0 || value > INT_MAX) {
-        console() << "The number of vertices must be between 0 and " << INT_MAX << ", found "
-                  << field << std::endl;
+        ProblemLine() << "The number of vertices must be between 0 and " << INT_MAX
+                      << ", found " << field;
         return false;
     }
     const char* rest = numberEnd;
@@ -627,19 +627,19 @@ bool NetworkFileReading::readMatrix() {
 bool NetworkFileReading::usable() const {
     if (matrixCutShort) return false;
     if (N == 0) {
-        console() << "The network file " << fileName << " holds no vertex: "
-                  << describeMissingVertexCount(firstLine, fileIsEmpty) << std::endl;
+        ProblemLine() << "The network file " << fileName << " holds no vertex: "
+                      << describeMissingVertexCount(firstLine, fileIsEmpty);
         return false;
     }
     // Ties were there, but none in the layout asked for: estimating the
     // empty network instead would pass off a wrong Delim or Data_Format as
     // a result.
     if (edges() == 0 && wrongFieldCount.count() > 0) {
-        console() << "No tie could be read from the network file " << fileName << ": "
-                  << wrongFieldCount.count() << " of its lines do not hold "
-                  << (fileFormat == MATRIX_FORMAT ? "N" : "3") << " fields separated by "
-                  << delimiterName << " and no other line holds a tie (check Delim and "
-                  << "Data_Format in the configuration)" << std::endl;
+        ProblemLine() << "No tie could be read from the network file " << fileName << ": "
+                      << wrongFieldCount.count() << " of its lines do not hold "
+                      << (fileFormat == MATRIX_FORMAT ? "N" : "3") << " fields separated by "
+                      << delimiterName << " and no other line holds a tie (check Delim and "
+                      << "Data_Format in the configuration)";
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "var/signed/FittedModelFile.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -64,8 +66,10 @@ public:
         // meaningless samples or end the process inside the math library:
         // stop here instead, before any directory is created.
         if (!file.is_open()) {
+            const int error = errno;
             console() << "Can not open the file " << fileName << std::endl;
-            rejectFittedModelFile(fileName, "it can not be opened for reading");
+            rejectFittedModelFile(fileName, std::string("it can not be opened for reading (") +
+                                                std::strerror(error) + ")");
         }
         console() << "Reading the model file " << fileName << std::endl;
     }
@@ -185,8 +189,8 @@ void requireProportions(const char* fileName, const DoubleVector& alpha,
 }  // namespace
 
 void rejectFittedModelFile(const char* fileName, const std::string& problem) {
-    console() << "The fitted model file " << fileName << " is not usable: " << problem
-              << "; no sample is drawn" << std::endl;
+    ProblemLine() << "The fitted model file " << fileName << " is not usable: " << problem
+                  << "; no sample is drawn";
     throw UnusableInput(EXIT_BAD_INPUT);
 }
 
