@@ -163,7 +163,16 @@ std::vector<BadInputCase> cases() {
           "No tie could be read from the network file net.txt: 103 of its lines do not hold 3 "
           "fields separated by a blank and no other line holds a tie (check Delim and Data_Format "
           "in the configuration)\n",
-          "cannot be estimated"}},
+          "cannot be estimated"},
+         nullptr, nullptr,
+         {"In the network file net.txt, Delim 1 (a tab) reads line 2 as a tie: set it in the "
+          "configuration\n"}},
+        {"SparseNetworkReadAsMatrix", estimate("0"),
+         {file("conf.txt", "Model_Type\t1\nData_File\tnet.txt\nData_Format\t1\nDelim\t1\n"),
+          network},
+         255, {"cannot be estimated"}, nullptr, nullptr,
+         {"In the network file net.txt, Data_Format 0 (one tie per line) reads line 2 as a tie: "
+          "set it in the configuration\n"}},
         {"UnknownDataFormat", estimate("1"),
          {file("conf.txt", std::string(kEstimation) + "Data_Format\t2\n"), network}, 255,
          {"Data_Format must be 0 (one tie per line) or 1 (adjacency matrix rows), but is 2. I am "

@@ -422,6 +422,16 @@ private:
     }
     // kind: what holds a self-tie in the layout, "lines" or "diagonal entries".
     void reportSelfTies(const char* kind) const;
+    // The current line holds something, but not the fields of the layout.
+    void noteWrongFieldCount() {
+        if (wrongFieldCount.count() == 0) {
+            firstWrongLine.assign(begin, end);
+            firstWrongLineNumber = lineNumber;
+        }
+        wrongFieldCount.add(lineNumber);
+    }
+    // Which other Delim or Data_Format reads the first such line, or "".
+    std::string settingThatReads() const;
 
     LineReader lines;
     const std::string& fileName;
@@ -444,6 +454,8 @@ private:
     // (read as 0, as atoi does): both are read as the format says, and
     // reported so that a mis-written file does not pass unnoticed.
     SkippedLines wrongFieldCount;
+    std::string firstWrongLine;
+    size_t firstWrongLineNumber = 0;
     // Ties whose value is not a sign (a sparse line whose value is not 1 or
     // -1, a matrix entry other than 0, 1 and -1), often ratings the file
     // still holds; self-ties, which the model has no place for; and later
@@ -501,7 +513,7 @@ bool NetworkFileReading::readSparse() {
             continue;
         }
         if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
-            if (!isBlank(begin, end)) wrongFieldCount.add(lineNumber);
+            if (!isBlank(begin, end)) noteWrongFieldCount();
             continue;
         }
         int i = 0, j = 0;
@@ -594,7 +606,7 @@ bool NetworkFileReading::readMatrix() {
                 }
             }
         } else if (!isBlank(begin, end)) {
-            wrongFieldCount.add(lineNumber);
+            noteWrongFieldCount();
         }
         ++r;
     }
@@ -624,6 +636,37 @@ bool NetworkFileReading::readMatrix() {
     return true;
 }
 
+std::string NetworkFileReading::settingThatReads() const {
+    const char* const lineBegin = firstWrongLine.data();
+    const char* const lineEnd = lineBegin + firstWrongLine.size();
+    std::vector<Field> split;
+    std::string text;
+    struct Reading {
+        const char* delim;
+        const char* setting;
+    };
+    const Reading delimiters[] = {{"\t", "Delim 1 (a tab)"}, {" ", "Delim 0 (a blank)"}};
+    for (const Reading& other : delimiters) {
+        const size_t fieldsFound = splitFields(lineBegin, lineEnd, other.delim, N + 3, split, text);
+        const bool sameDelimiter = delimiter == other.delim;
+        if (fileFormat == SPARSE_FORMAT && fieldsFound == 3 && !sameDelimiter)
+            return std::string(other.setting) + " reads line " +
+                   std::to_string(firstWrongLineNumber) + " as a tie";
+        if (fileFormat == MATRIX_FORMAT && fieldsFound == 3)
+            return std::string("Data_Format 0 (one tie per line)") +
+                   (sameDelimiter ? "" : std::string(" with ") + other.setting) + " reads line " +
+                   std::to_string(firstWrongLineNumber) + " as a tie";
+        if (fileFormat == SPARSE_FORMAT && N > 3 && fieldsFound == N)
+            return std::string("Data_Format 1 (adjacency matrix rows)") +
+                   (sameDelimiter ? "" : std::string(" with ") + other.setting) + " reads line " +
+                   std::to_string(firstWrongLineNumber) + " as a matrix row";
+        if (fileFormat == MATRIX_FORMAT && fieldsFound == N && !sameDelimiter)
+            return std::string(other.setting) + " reads line " +
+                   std::to_string(firstWrongLineNumber) + " as a matrix row";
+    }
+    return "";
+}
+
 bool NetworkFileReading::usable() const {
     if (matrixCutShort) return false;
     if (N == 0) {
@@ -640,6 +683,10 @@ bool NetworkFileReading::usable() const {
                       << (fileFormat == MATRIX_FORMAT ? "N" : "3") << " fields separated by "
                       << delimiterName << " and no other line holds a tie (check Delim and "
                       << "Data_Format in the configuration)";
+        const std::string setting = settingThatReads();
+        if (!setting.empty())
+            std::cerr << "In the network file " << fileName << ", " << setting
+                      << ": set it in the configuration" << std::endl;
         return false;
     }
     return true;
