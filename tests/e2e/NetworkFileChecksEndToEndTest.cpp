@@ -135,6 +135,7 @@ TEST_P(NetworkFileChecksEndToEnd, EndsWithItsStatusAndSaysWhy) {
     expectInOrder(c.errors, errors);
     expectInOrder(c.shown, out);
     if (c.status != 0) {
+        EXPECT_FALSE(errors.empty()) << "nothing on standard error; standard output:\n" << out;
         EXPECT_TRUE(fs::is_empty(at("out"))) << "the failed job wrote into out/";
     } else if (c.arguments[0] == "2") {
         EXPECT_EQ("", e2e::withoutConvergenceAccount(errors));
