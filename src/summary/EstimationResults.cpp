@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "format/ModelFileLabels.h"
+#include "format/PendingBound.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
+#include "summary/InterruptedMerge.h"
 #include "summary/TauRowScan.h"
 #include "summary/TextFields.h"
 
@@ -209,9 +211,22 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
         result.suffix = study.second;
         const std::string stem = directory + "/";
         const std::string suffix = result.suffix.text();
-        result.bestBound = readBestBound(stem + resultFileName(kBestBoundPrefix, suffix));
+        const std::string boundPath = stem + resultFileName(kBestBoundPrefix, suffix);
         const std::string modelPath = stem + resultFileName(kBestModelPrefix, suffix);
-        result.model = readBestModelShape(modelPath);
+        // The pending bound of an interrupted merge, looked at only when
+        // there is one, stands for the bound of the model it belongs to.
+        std::error_code noPending;
+        const bool pendingThere =
+            fs::exists(fs::symlink_status(pendingBoundPath(boundPath), noPending));
+        if (!pendingThere) result.bestBound = readBestBound(boundPath);
+        const ByteFile modelFile(modelPath);
+        BestModelLabels labels;
+        result.model = readBestModelShape(modelFile, labels);
+        if (pendingThere) {
+            const InterruptedMerge merge = findInterruptedMerge(modelPath, modelFile);
+            result.interruptedMerge = merge.note;
+            result.bestBound = merge.found ? merge.value : readBestBound(boundPath);
+        }
         if (result.model.numOfClasses != result.suffix.numOfClasses)
             throw InputError(modelPath + ": " + std::to_string(result.model.numOfClasses) +
                              " class proportions, but the file name says K = " +

@@ -75,6 +75,9 @@ struct StudyResults {
     bool hasRunTable = false;
     std::vector<run_table::Row> tableRows;  // every whole row, in file order
     std::vector<SkippedTableLine> skippedTableLines;
+    // A merge interrupted between its renames (summary/InterruptedMerge.h):
+    // bestBound is then its pending bound; what standard error is told.
+    std::string interruptedMerge;
 };
 
 // The suffix of a result file name with the given prefix ("bestICL_", ...),
