@@ -182,7 +182,8 @@ BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels)
     return shape;
 }
 
-std::vector<StudyResults> readEstimationDirectory(const std::string& directory) {
+std::vector<StudyResults> readEstimationDirectory(const std::string& directory,
+                                                  std::vector<std::string>* leftOut) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator entries(directory, error);
@@ -206,6 +207,7 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
                          resultFileName(kPerRunBoundsPrefix, "K_I_E") + ") in this directory");
 
     std::vector<StudyResults> results;
+    std::vector<std::string> withoutBest;
     for (const auto& study : studies) {
         StudyResults result;
         result.suffix = study.second;
@@ -213,6 +215,15 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
         const std::string suffix = result.suffix.text();
         const std::string boundPath = stem + resultFileName(kBestBoundPrefix, suffix);
         const std::string modelPath = stem + resultFileName(kBestModelPrefix, suffix);
+        const auto absent = [](const std::string& path) {
+            std::error_code problem;
+            return !fs::exists(fs::symlink_status(path, problem)) &&
+                   (!problem || problem == std::errc::no_such_file_or_directory);
+        };
+        if (absent(boundPath) && absent(modelPath) && absent(pendingBoundPath(boundPath))) {
+            withoutBest.push_back(stem + resultFileName(kPerRunBoundsPrefix, suffix));
+            continue;
+        }
         // The pending bound of an interrupted merge, looked at only when
         // there is one, stands for the bound of the model it belongs to.
         std::error_code noPending;
@@ -249,6 +260,13 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
         }
         results.push_back(result);
     }
+    if (results.empty())
+        throw InputError(directory + ": no study has a best model; no run of " +
+                         (withoutBest.size() == 1 ? withoutBest.front()
+                                                  : std::to_string(withoutBest.size()) +
+                                                        " per-run files") +
+                         " could be a best (its job said why on standard error)");
+    if (leftOut != nullptr) *leftOut = withoutBest;
     return results;
 }
 

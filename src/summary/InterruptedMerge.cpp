@@ -19,7 +19,8 @@ const char* const PROGRAM = "korvane-summary: ";
 std::string storedBoundText(const std::string& boundPath, bool& sameAs, double pending) {
     sameAs = false;
     std::error_code problem;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(boundPath, problem)) && !problem)
+    if (!std::filesystem::exists(std::filesystem::symlink_status(boundPath, problem)) &&
+        (!problem || problem == std::errc::no_such_file_or_directory))
         return boundPath + " does not exist yet";
     try {
         const double stored = readBestBound(boundPath);

@@ -225,7 +225,14 @@ int finishOutput(std::ostream& out, std::ostream& err) {
 
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        const std::vector<StudyResults> studies = readEstimationDirectory(options.outputDirectory);
+        std::vector<std::string> withoutBest;
+        const std::vector<StudyResults> studies =
+            readEstimationDirectory(options.outputDirectory, &withoutBest);
+        for (const std::string& perRun : withoutBest)
+            err << PROGRAM << "warning: " << perRun
+                << " has no best files beside it: none of its runs could be a best (its jobs "
+                   "said why on standard error), so its study has no ICL and is left out"
+                << std::endl;
         for (const StudyResults& study : studies) {
             reportInterruptedMerges({study.interruptedMerge}, err);
             reportPerRunLines(options.outputDirectory, study, err);
