@@ -43,9 +43,16 @@ namespace {
 // the process, so later messages print their numbers the same way.
 void useTraceNumberFormat() { korvane::useTraceNumberFormat(console()); }
 
-// Says on standard error that a run's bound cannot be a result; true when so.
-bool reportedImpossible(unsigned runNumber, double bound, const std::string& perRunFile) {
+// Says on standard error that a run cannot be a result, for its bound or
+// for its parameters past the largest magnitude (the rule of mode 3); true
+// when so.
+bool reportedImpossible(unsigned runNumber, double bound, const NRMMExcessTrustModel& fitted,
+                        const std::string& perRunFile) {
     const char* reason = impossibleBoundReason(bound);
+    if (reason == nullptr &&
+        passesLargestParameter(fitted.excessTrustTheta, fitted.negDenTheta, fitted.negRecTheta,
+                               fitted.posRecTheta))
+        reason = kDivergedReason;
     if (reason == nullptr) return false;
     reportImpossibleRun(runNumber, bound, reason, perRunFile);
     return true;
@@ -279,6 +286,7 @@ struct EMEngine::MultiStart {
     double bestLLH = std::numeric_limits<double>::lowest();
     bool haveBest = false;
     int impossibleRuns = 0;  // runs whose bound cannot be a result
+    int unwrittenRuns = 0;   // runs whose per-run line could not be written
     std::unique_ptr<ConvergenceAccount> account;
 };
 
@@ -365,14 +373,21 @@ void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
     line << std::fixed << std::setprecision(start.outputPrecision)
          << static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run) << "\t" << llh
          << "\n";
-    if (!appendRunLine(start.modelLLHFilename, line.str())) lostResults = true;
+    const bool lineWritten = appendRunLine(start.modelLLHFilename, line.str());
+    if (!lineWritten) lostResults = true;
     appendRunTableLine(start, record);
-    const bool impossible = reportedImpossible(static_cast<unsigned>(record.run), llh,
+    const bool impossible = reportedImpossible(static_cast<unsigned>(record.run), llh, *fitted,
                                                start.modelLLHFilename);
     start.account->add(record, !impossible);
     if (impossible) {
         ++start.impossibleRuns;
         lostResults = true;
+        return;
+    }
+    // A best bound must be one of the per-run file's.
+    if (!lineWritten) {
+        reportUnwrittenRun(static_cast<unsigned>(record.run), llh, start.modelLLHFilename);
+        ++start.unwrittenRuns;
         return;
     }
     if (llh > start.bestLLH) {
@@ -402,6 +417,9 @@ void EMEngine::finishMultiStart(const MultiStart& start, const std::string& best
     if (start.haveBest) {
         mergeBest(start.best, start.bestLLH, bestModelFilename, bestLLHFilename,
                   start.outputPrecision);
+    } else if (start.unwrittenRuns > 0) {
+        reportNoRunToMerge(numOfEMRuns, start.unwrittenRuns, start.impossibleRuns,
+                           bestModelFilename, bestLLHFilename);
     } else if (start.impossibleRuns > 0) {
         std::cerr << "No run reached a lower bound that can be a result (" << start.impossibleRuns
                   << " of " << numOfEMRuns << " could not be); no best result is written to "
@@ -506,9 +524,14 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
                   << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
-        if (!appendRunLine(modelLLHFilename, line.str())) lostResults = true;
-        if (reportedImpossible(static_cast<unsigned>(run), llh, modelLLHFilename)) {
+        const bool lineWritten = appendRunLine(modelLLHFilename, line.str());
+        if (!lineWritten) lostResults = true;
+        if (reportedImpossible(static_cast<unsigned>(run), llh, *model, modelLLHFilename)) {
             lostResults = true;
+            continue;
+        }
+        if (!lineWritten) {
+            reportUnwrittenRun(static_cast<unsigned>(run), llh, modelLLHFilename);
             continue;
         }
         if (llh > bestLLH) {

@@ -86,11 +86,7 @@ private:
 
     bool diverged() const {
         const GroupedExcessTrustModel::Parameters& p = model.parameters();
-        bool beyond = std::fabs(p.negDen) > kLargestParameter ||
-                      std::fabs(p.negRec) > kLargestParameter ||
-                      std::fabs(p.posRec) > kLargestParameter;
-        for (double theta : p.theta) beyond = beyond || std::fabs(theta) > kLargestParameter;
-        return beyond;
+        return passesLargestParameter(p.theta, p.negDen, p.negRec, p.posRec);
     }
 
     // The E-step from the model's state, whose bound is reference: the

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "em/FitLoop.h"
+#include "em/PossibleBound.h"
 #include "model/DataTypes.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 
@@ -22,8 +23,8 @@ enum class GroupedFitEnd {
     Diverged,
 };
 
-// The largest magnitude of a parameter that a run may reach.
-constexpr double kLargestParameter = 1e3;
+// The largest magnitude of a parameter that a run may reach is
+// kLargestParameter (em/PossibleBound.h), shared with modes 0 and 1.
 
 const char* groupedFitEndName(GroupedFitEnd end);
 // The same end as the per-run table and the refits name it.

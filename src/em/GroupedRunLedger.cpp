@@ -68,19 +68,23 @@ bool GroupedRunLedger::record(const GroupedRunRecord& run, const GroupedExcessTr
     std::ostringstream line;
     line << std::fixed << std::setprecision(files.precision) << run.runNumber << "\t" << bound
          << "\n";
-    if (!appendRunLine(files.perRunBounds, line.str())) lost = true;
+    const bool lineWritten = appendRunLine(files.perRunBounds, line.str());
+    if (!lineWritten) lost = true;
     const RunRecord tableLine = groupedTableRecord(run, fitted);
     appendRunTableLine(tableLine);
     const char* reason = run.outcome.ended == GroupedFitEnd::Diverged
-                             ? "a parameter passed 1000 in magnitude, where the bound is lost "
-                               "to rounding: the likelihood has no finite maximum on this "
-                               "network"
+                             ? kDivergedReason
                              : impossibleBoundReason(bound);
     account.add(tableLine, reason == nullptr);
     if (reason != nullptr) {
         reportImpossibleRun(run.runNumber, bound, reason, files.perRunBounds);
         lost = true;
         ++impossibleRuns;
+        return false;
+    }
+    if (!lineWritten) {
+        reportUnwrittenRun(run.runNumber, bound, files.perRunBounds);
+        ++unwrittenRuns;
         return false;
     }
     // Minus infinity is never a best: the lowest number is above it.
@@ -102,6 +106,8 @@ void GroupedRunLedger::mergeBest(long runs) {
                                writeExpandedModel(out, *bestModel);
                            });
         if (outcome == BestMergeOutcome::Failed) lost = true;
+    } else if (unwrittenRuns > 0) {
+        reportNoRunToMerge(runs, unwrittenRuns, impossibleRuns, files.bestModel, files.bestBound);
     } else if (impossibleRuns > 0) {
         std::cerr << "No run reached a lower bound that can be a result (" << impossibleRuns
                   << " of " << runs << " could not be); no best result is written to "

@@ -41,8 +41,9 @@ public:
                      int iterationLimit);
 
     // Appends the run's lines and adds it to the account; keeps the fitted
-    // state when it is the best so far. Returns whether its bound can be a
-    // result (else it is reported and never a best).
+    // state when it is the best so far. Returns whether the run may be a
+    // best: its bound can be a result and its per-run line was written
+    // (else it is reported and never a best).
     bool record(const GroupedRunRecord& run, const GroupedExcessTrustModel& fitted);
 
     bool hasBest() const { return haveBest; }
@@ -73,6 +74,7 @@ private:
     bool haveBest = false;
     long recorded = 0;
     long impossibleRuns = 0;
+    long unwrittenRuns = 0;  // runs whose per-run line could not be written
     bool lost = false;
 };
 

@@ -30,4 +30,21 @@ void reportImpossibleRun(unsigned runNumber, double bound, const char* reason,
     std::cerr << message.str() << std::endl;
 }
 
+void reportUnwrittenRun(unsigned runNumber, double bound, const std::string& perRunFile) {
+    std::ostringstream message;
+    message << "Run " << runNumber << " (lower bound " << std::fixed << std::setprecision(10)
+            << bound << ") is not merged into the best files: its line could not be written to "
+            << perRunFile << ", and a best bound must be one of the per-run file's";
+    std::cerr << message.str() << std::endl;
+}
+
+void reportNoRunToMerge(long runs, long unwritten, long impossible,
+                        const std::string& bestModelFile, const std::string& bestBoundFile) {
+    std::cerr << "No run can be merged into the best files (" << unwritten << " of " << runs
+              << " could not be written to the per-run file";
+    if (impossible > 0) std::cerr << ", " << impossible << " ended with a bound that cannot be a result";
+    std::cerr << "); no best result is written to " << bestModelFile << " or " << bestBoundFile
+              << std::endl;
+}
+
 }  // namespace korvane

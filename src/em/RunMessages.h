@@ -15,6 +15,17 @@ bool appendRunLine(const std::string& path, const std::string& line);
 void reportImpossibleRun(unsigned runNumber, double bound, const char* reason,
                          const std::string& perRunFile);
 
+// Says on standard error that run runNumber, whose line could not be
+// written to perRunFile, is not merged into the best files: a best bound
+// must match a line of the per-run file.
+void reportUnwrittenRun(unsigned runNumber, double bound, const std::string& perRunFile);
+
+// Says on standard error that no run is merged into bestModelFile and
+// bestBoundFile: of runs, unwritten had no per-run line and impossible ended
+// with a bound that cannot be a result.
+void reportNoRunToMerge(long runs, long unwritten, long impossible,
+                        const std::string& bestModelFile, const std::string& bestBoundFile);
+
 }  // namespace korvane
 
 #endif

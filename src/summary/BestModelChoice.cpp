@@ -7,6 +7,7 @@
 
 #include "format/ResultFileNames.h"
 #include "summary/IclSummary.h"
+#include "summary/InterruptedMerge.h"
 #include "summary/StudyTableFile.h"
 #include "summary/TextFields.h"
 
@@ -65,9 +66,9 @@ StudyChoice defaultStudy(const std::string& directory) {
                              chosen.suffix.text() + " has no best model (" +
                              resultFileName(kBestModelPrefix, chosen.suffix.text()) + ") in " +
                              directory + "; the suffixes there are " + listedSuffixes(suffixes));
-        return {chosen.suffix, "the chosen K of " + table.path};
+        return {chosen.suffix, "the chosen K of " + table.path, {}};
     }
-    if (suffixes.size() == 1) return {suffixes.front(), ""};
+    if (suffixes.size() == 1) return {suffixes.front(), "", {}};
     std::vector<StudyResults> studies;
     try {
         studies = readEstimationDirectory(directory);
@@ -75,10 +76,14 @@ StudyChoice defaultStudy(const std::string& directory) {
         throw InputError(std::string(error.what()) + " (the default study, without --suffix, is "
                          "the one with the highest ICL, which needs every study's files)");
     }
+    std::vector<std::string> interrupted;
+    for (const StudyResults& study : studies) interrupted.push_back(study.interruptedMerge);
     for (const IclRow& row : summarizeIcl(studies))
         if (row.highestIcl)
-            return {row.suffix, "the highest ICL of the " + std::to_string(studies.size()) +
-                                    " studies in " + directory};
+            return {row.suffix,
+                    "the highest ICL of the " + std::to_string(studies.size()) + " studies in " +
+                        directory,
+                    interrupted};
     throw InputError(directory + ": no study has an ICL that is a number; choose one with "
                                  "--suffix (the studies there are " +
                      listedSuffixes(suffixes) + ")");
@@ -88,12 +93,13 @@ StudyChoice chooseStudy(const std::string& directory, const std::string& suffix)
     if (suffix.empty()) return defaultStudy(directory);
     const std::vector<StudySuffix> suffixes = bestModelSuffixes(directory);
     for (const StudySuffix& candidate : suffixes)
-        if (candidate.text() == suffix) return {candidate, ""};
+        if (candidate.text() == suffix) return {candidate, "", {}};
     throw InputError(directory + ": no " + resultFileName(kBestModelPrefix, suffix) +
                      "; the suffixes there are " + listedSuffixes(suffixes));
 }
 
 void reportStudyChoice(const StudyChoice& choice, std::ostream& err) {
+    reportInterruptedMerges(choice.interruptedMerges, err);
     if (choice.reason.empty()) return;
     err << "korvane-summary: using the study " << choice.suffix.text() << ": " << choice.reason
         << " (--suffix chooses another)" << std::endl;

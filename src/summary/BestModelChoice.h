@@ -30,6 +30,9 @@ struct StudyChoice {
     // DIR/study.tsv", "the highest ICL of the 3 studies in DIR"); empty when
     // there was no choice to make (a suffix given, the only study).
     std::string reason;
+    // What standard error is told of the merges interrupted in the pairs
+    // read to make the choice (summary/InterruptedMerge.h).
+    std::vector<std::string> interruptedMerges;
 };
 
 // The study with the given suffix ("K_I_E"), or, with an empty suffix, the
@@ -46,7 +49,8 @@ StudyChoice defaultStudy(const std::string& directory);
 std::string bestModelPath(const std::string& directory, const StudySuffix& suffix);
 
 // "korvane-summary: using the study S: REASON (--suffix chooses another)"
-// on err, for a choice that had a reason.
+// on err, for a choice that had a reason, after the notes of its
+// interrupted merges.
 void reportStudyChoice(const StudyChoice& choice, std::ostream& err);
 
 }  // namespace korvane

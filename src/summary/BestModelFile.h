@@ -47,6 +47,8 @@ public:
     explicit BestModelReader(const std::string& path);
 
     const std::string& path() const { return path_; }
+    // The file as opened first.
+    const ByteFile& file() const { return file_; }
     const BestModelParameters& parameters() const { return parameters_; }
 
     // Reads the next tau row into row; false after the last one. A row must

@@ -36,6 +36,11 @@ std::vector<double> valuesAfter(const std::string& path, const BestModelLabels& 
 
 FittedModel readBestModelParameters(const std::string& path) {
     const ByteFile file(path);
+    return readBestModelParameters(file);
+}
+
+FittedModel readBestModelParameters(const ByteFile& file) {
+    const std::string& path = file.path();
     BestModelLabels labels;
     const BestModelShape shape = readBestModelShape(file, labels);
     FittedModel model;

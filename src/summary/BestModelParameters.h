@@ -4,6 +4,7 @@
 #include <string>
 
 #include "summary/BootstrapResults.h"
+#include "summary/ByteFile.h"
 
 // The parameters of a best-model file (bestModel_K_I_E.txt) of the
 // estimation modes: the value line after each label, and N counted from the
@@ -17,6 +18,8 @@ namespace korvane {
 // not a finite number is refused, since no model can be read from it.
 // Errors are thrown as InputError naming the file and the line.
 FittedModel readBestModelParameters(const std::string& path);
+// The same of the file opened as file.
+FittedModel readBestModelParameters(const ByteFile& file);
 
 }  // namespace korvane
 

@@ -17,6 +17,7 @@
 #include "summary/ChartFile.h"
 #include "summary/EstimationResults.h"
 #include "summary/IclSummary.h"
+#include "summary/InterruptedMerge.h"
 #include "summary/StudyTableFile.h"
 #include "summary/SummaryCommands.h"
 #include "summary/TextFields.h"
@@ -53,7 +54,11 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
             throw InputError(path + ": " + std::to_string(suffix.numOfClasses) +
                              " classes; blocks shows at most " +
                              std::to_string(MAX_BLOCK_CLASSES));
-        const FittedModel model = readBestModelParameters(path);
+        const ByteFile file(path);
+        const FittedModel model = readBestModelParameters(file);
+        std::vector<std::string> notes = study.interruptedMerges;
+        notes.push_back(findInterruptedMerge(path, file).note);
+        reportInterruptedMerges(notes, err);
         if (model.parameters.alpha.size() != suffix.numOfClasses)
             throw InputError(path + ": " + std::to_string(model.parameters.alpha.size()) +
                              " class proportions, but the file name says K = " +

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "format/ModelFileLabels.h"
+#include "format/PendingBound.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
+#include "summary/InterruptedMerge.h"
 #include "summary/TauRowScan.h"
 #include "summary/TextFields.h"
 
@@ -180,7 +182,8 @@ BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels)
     return shape;
 }
 
-std::vector<StudyResults> readEstimationDirectory(const std::string& directory) {
+std::vector<StudyResults> readEstimationDirectory(const std::string& directory,
+                                                  std::vector<std::string>* leftOut) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator entries(directory, error);
@@ -204,14 +207,37 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
                          resultFileName(kPerRunBoundsPrefix, "K_I_E") + ") in this directory");
 
     std::vector<StudyResults> results;
+    std::vector<std::string> withoutBest;
     for (const auto& study : studies) {
         StudyResults result;
         result.suffix = study.second;
         const std::string stem = directory + "/";
         const std::string suffix = result.suffix.text();
-        result.bestBound = readBestBound(stem + resultFileName(kBestBoundPrefix, suffix));
+        const std::string boundPath = stem + resultFileName(kBestBoundPrefix, suffix);
         const std::string modelPath = stem + resultFileName(kBestModelPrefix, suffix);
-        result.model = readBestModelShape(modelPath);
+        const auto absent = [](const std::string& path) {
+            std::error_code problem;
+            return !fs::exists(fs::symlink_status(path, problem)) &&
+                   (!problem || problem == std::errc::no_such_file_or_directory);
+        };
+        if (absent(boundPath) && absent(modelPath) && absent(pendingBoundPath(boundPath))) {
+            withoutBest.push_back(stem + resultFileName(kPerRunBoundsPrefix, suffix));
+            continue;
+        }
+        // The pending bound of an interrupted merge, looked at only when
+        // there is one, stands for the bound of the model it belongs to.
+        std::error_code noPending;
+        const bool pendingThere =
+            fs::exists(fs::symlink_status(pendingBoundPath(boundPath), noPending));
+        if (!pendingThere) result.bestBound = readBestBound(boundPath);
+        const ByteFile modelFile(modelPath);
+        BestModelLabels labels;
+        result.model = readBestModelShape(modelFile, labels);
+        if (pendingThere) {
+            const InterruptedMerge merge = findInterruptedMerge(modelPath, modelFile);
+            result.interruptedMerge = merge.note;
+            result.bestBound = merge.found ? merge.value : readBestBound(boundPath);
+        }
         if (result.model.numOfClasses != result.suffix.numOfClasses)
             throw InputError(modelPath + ": " + std::to_string(result.model.numOfClasses) +
                              " class proportions, but the file name says K = " +
@@ -234,6 +260,13 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory) 
         }
         results.push_back(result);
     }
+    if (results.empty())
+        throw InputError(directory + ": no study has a best model; no run of " +
+                         (withoutBest.size() == 1 ? withoutBest.front()
+                                                  : std::to_string(withoutBest.size()) +
+                                                        " per-run files") +
+                         " could be a best (its job said why on standard error)");
+    if (leftOut != nullptr) *leftOut = withoutBest;
     return results;
 }
 

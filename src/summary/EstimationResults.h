@@ -75,6 +75,9 @@ struct StudyResults {
     bool hasRunTable = false;
     std::vector<run_table::Row> tableRows;  // every whole row, in file order
     std::vector<SkippedTableLine> skippedTableLines;
+    // A merge interrupted between its renames (summary/InterruptedMerge.h):
+    // bestBound is then its pending bound; what standard error is told.
+    std::string interruptedMerge;
 };
 
 // The suffix of a result file name with the given prefix ("bestICL_", ...),
@@ -124,7 +127,13 @@ BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels)
 // missing partner file is an error naming it, as is a directory without any
 // result file. A study's run table is read where it exists (it is no
 // partner file: older builds wrote none). Errors are thrown as InputError.
-std::vector<StudyResults> readEstimationDirectory(const std::string& directory);
+// A study with a per-run file but neither best file had no run that could
+// be a best (each was refused and reported by its job: a bound that cannot
+// be a result, parameters past 1000 in magnitude, a per-run line that could
+// not be written): it has no ICL and is left out, its per-run file named in
+// leftOut when given; a directory of such studies only is an error.
+std::vector<StudyResults> readEstimationDirectory(const std::string& directory,
+                                                  std::vector<std::string>* leftOut = nullptr);
 
 }  // namespace korvane
 

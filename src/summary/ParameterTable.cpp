@@ -7,6 +7,7 @@
 #include "format/ResultFileNames.h"
 #include "summary/BestModelChoice.h"
 #include "summary/BootstrapSummary.h"
+#include "summary/InterruptedMerge.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -52,6 +53,14 @@ std::vector<StudyParameters> readStudyParameters(const std::string& directory,
         study.numOfVertices = model.countRows();
         if (study.numOfVertices == 0)
             throw InputError(model.path() + ": no tau rows after 'tau:'");
+        const InterruptedMerge merge = findInterruptedMerge(model.path(), model.file());
+        study.interruptedMerge = merge.note;
+        if (merge.found) {
+            study.bestBound = merge.bound;
+            study.hasBestBound = true;
+            studies.push_back(study);
+            continue;
+        }
         const std::string boundPath =
             directory + "/" + resultFileName(kBestBoundPrefix, suffix.text());
         std::error_code problem;

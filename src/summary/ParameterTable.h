@@ -22,6 +22,9 @@ struct StudyParameters {
     size_t numOfVertices = 0;
     bool hasBestBound = false;  // false: no bestICL_K_I_E.txt beside the model
     std::string bestBound;      // as written
+    // A merge interrupted between its renames (summary/InterruptedMerge.h):
+    // bestBound is then its pending bound; what standard error is told.
+    std::string interruptedMerge;
 };
 
 // Every best-model file of the directory (bestModelSuffixes), read and

@@ -18,6 +18,7 @@
 #include "summary/IclChart.h"
 #include "summary/FittedModelText.h"
 #include "summary/IclSummary.h"
+#include "summary/InterruptedMerge.h"
 #include "summary/MembersTable.h"
 #include "summary/ParameterTable.h"
 #include "summary/Statistics.h"
@@ -224,8 +225,16 @@ int finishOutput(std::ostream& out, std::ostream& err) {
 
 int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        const std::vector<StudyResults> studies = readEstimationDirectory(options.outputDirectory);
+        std::vector<std::string> withoutBest;
+        const std::vector<StudyResults> studies =
+            readEstimationDirectory(options.outputDirectory, &withoutBest);
+        for (const std::string& perRun : withoutBest)
+            err << PROGRAM << "warning: " << perRun
+                << " has no best files beside it: none of its runs could be a best (its jobs "
+                   "said why on standard error), so its study has no ICL and is left out"
+                << std::endl;
         for (const StudyResults& study : studies) {
+            reportInterruptedMerges({study.interruptedMerge}, err);
             reportPerRunLines(options.outputDirectory, study, err);
             reportTableLines(runTablePath(options.outputDirectory, study.suffix),
                              study.skippedTableLines, err);
@@ -320,6 +329,9 @@ int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ost
         const StudyChoice study = chooseStudy(options.outputDirectory, options.suffix);
         BestModelReader model(bestModelPath(options.outputDirectory, study.suffix));
         reportStudyChoice(study, err);
+        std::vector<std::string> notes = study.interruptedMerges;
+        notes.push_back(findInterruptedMerge(model.path(), model.file()).note);
+        reportInterruptedMerges(notes, err);
         std::unique_ptr<VertexTableReader> vertices;
         if (!options.vertexTablePath.empty())
             vertices = std::make_unique<VertexTableReader>(options.vertexTablePath);
@@ -340,6 +352,8 @@ int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostre
             readStudyParameters(options.outputDirectory, options.suffix);
         if (options.suffix.empty() && studies.size() > 1)
             reportDefaultStudy(options.outputDirectory, studies.size(), err);
+        for (const StudyParameters& study : studies)
+            reportInterruptedMerges({study.interruptedMerge}, err);
         for (const StudyParameters& study : studies)
             if (!study.hasBestBound)
                 err << PROGRAM << "warning: " << options.outputDirectory << "/"
@@ -365,6 +379,7 @@ int runFittedModel(const FittedOptions& options, std::ostream& out, std::ostream
                              std::to_string(model.parameters().numOfClasses()) +
                              " class proportions, but the file name says K = " +
                              std::to_string(suffix.numOfClasses));
+        reportInterruptedMerges({findInterruptedMerge(model.path(), model.file()).note}, err);
         const std::string text = fittedModelText(model);
         out << text;
         return finishOutput(out, err);

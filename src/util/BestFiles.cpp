@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "format/AtomicWrite.h"
+#include "format/PendingBound.h"
 #include "util/Console.h"
 #include "util/ResultFiles.h"
 #include "util/TextDiagnostics.h"
@@ -46,45 +47,215 @@ std::string fileNameOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The bound's temporary file of a merge carries its own marker: it is written
-// whole and flushed before the model is renamed into place, so one whose
-// writer has ended, and whose model's temporary file is gone, is the bound of
-// the model that stands in the directory.
-const char *const kPendingBound = "pending";
+// Older builds kept the bound of a merge stopped between its two renames as
+// bestICL_S.txt.pending.PID, which the next merge found by listing the
+// directory.
+const char *const kLegacyPendingMarker = ".pending.";
 
-// A writer stopped between its two renames left its model in place and its
-// bound under the temporary name: the rename is finished for it, so that the
-// directory holds a pair again before the stored bound is read.
-void finishInterruptedMerge(const std::string &directory, const std::string &modelPath,
-                            const std::string &boundPath) {
+// Removes the file; true when it is gone (or was never there).
+bool removeFile(const std::string &path, std::string &problem) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    problem = std::strerror(errno);
+    return false;
+}
+
+// Writes text whole to path, created or emptied first, and flushes it to the
+// disk. The pending bound is written so, at its fixed name, under the
+// directory's lock: a writer stopped while writing it leaves a file that is
+// no whole pending bound, or one of a model that never landed, and the next
+// merge removes either.
+bool writeWholeFile(const std::string &path, const std::string &text, std::string &problem) {
+    // Not following a link out of the directory, and not blocking on a pipe.
+    FileDescriptor file(::open(path.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                               0666));
+    if (file.get() < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    if (!resultFileStepAllowed(ResultFileStep::WriteTemporary, path)) {
+        problem = kInjectedFailure;
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(file.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            problem = n < 0 ? std::strerror(errno) : "the disk took only part of it";
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!resultFileStepAllowed(ResultFileStep::SyncTemporary, path)) {
+        problem = kInjectedFailure;
+        return false;
+    }
+    if (::fsync(file.get()) != 0 || !file.close()) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The pending bound of a directory, judged against the model in place.
+struct PendingJudgement {
+    enum Kind {
+        None,            // no pending bound
+        OfModelInPlace,  // the bound of the model that stands: it must not be lost
+        Stale,           // cut short, or of a model that never landed
+        Undecided,       // it cannot be told which (problem says why)
+    };
+    Kind kind = None;
+    PendingBound pending;
+    std::string problem;
+};
+
+PendingJudgement judgePending(const std::string &pendingPath, const std::string &modelPath) {
+    PendingJudgement judgement;
+    const PendingBoundFile file = readPendingBoundFile(pendingPath);
+    switch (file.kind) {
+        case PendingBoundFile::Absent:
+            return judgement;
+        case PendingBoundFile::Unreadable:
+            judgement.kind = PendingJudgement::Undecided;
+            judgement.problem = "it cannot be read (" + file.problem + ")";
+            return judgement;
+        case PendingBoundFile::Malformed:
+            judgement.kind = PendingJudgement::Stale;
+            return judgement;
+        case PendingBoundFile::Whole:
+            break;
+    }
+    judgement.pending = file.pending;
+    ModelFingerprint model;
+    int error = 0;
+    if (!fingerprintOfFile(modelPath, model, error)) {
+        if (error == ENOENT) {
+            judgement.kind = PendingJudgement::Stale;
+        } else {
+            judgement.kind = PendingJudgement::Undecided;
+            judgement.problem = "the model " + modelPath +
+                                " cannot be read to tell whether the bound is its own (" +
+                                std::strerror(error) + ")";
+        }
+        return judgement;
+    }
+    judgement.kind = model == file.pending.model ? PendingJudgement::OfModelInPlace
+                                                 : PendingJudgement::Stale;
+    return judgement;
+}
+
+// Carries a bound left by an older build, of a merge stopped between its two
+// renames, over to the fixed name: one whose writer has ended and whose
+// model's temporary file is gone is the bound of the model in place, and the
+// clean-up of stale temporary files would otherwise remove it. False (said
+// on standard error) when it is there but cannot be carried over.
+bool adoptLegacyPending(const std::string &directory, const std::string &modelPath,
+                        const std::string &boundPath, const std::string &pendingPath) {
     DIR *listing = ::opendir(directory.c_str());
-    if (listing == nullptr) return;
-    const std::string pendingPrefix = fileNameOf(boundPath) + "." + kPendingBound + ".";
-    std::vector<std::string> pending;
+    if (listing == nullptr) return true;
+    const std::string prefix = fileNameOf(boundPath) + kLegacyPendingMarker;
+    std::string newest;
+    struct timespec newestTime = {0, 0};
     while (const dirent *entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, pendingPrefix.size(), pendingPrefix) == 0) pending.push_back(name);
-    }
-    ::closedir(listing);
-    for (const std::string &name : pending) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const int owner = temporaryOwner(name);
         if (owner == 0 || owner == ::getpid() || !processHasEnded(owner)) continue;
         const std::string modelTemporary = modelPath + ".tmp." + std::to_string(owner);
         if (::access(modelTemporary.c_str(), F_OK) == 0) continue;  // its model never landed
-        const std::string pendingPath = directory + "/" + name;
-        if (std::rename(pendingPath.c_str(), boundPath.c_str()) != 0) {
-            std::cerr << "The bound " << pendingPath << " of the best model in " << modelPath
-                      << ", left by a job stopped while it replaced them, could not be renamed to "
-                      << boundPath << " (" << std::strerror(errno) << ")" << std::endl;
+        struct stat info;
+        if (::fstatat(::dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
             continue;
+        // The last one written belongs to the last model renamed into place.
+        if (newest.empty() || info.st_mtim.tv_sec > newestTime.tv_sec ||
+            (info.st_mtim.tv_sec == newestTime.tv_sec &&
+             info.st_mtim.tv_nsec > newestTime.tv_nsec)) {
+            newest = name;
+            newestTime = info.st_mtim;
         }
-        syncDirectory(directory);
-        std::cerr << "A job stopped while it replaced " << pairOf(modelPath, boundPath)
-                  << " had put its model in place; its bound, in " << pendingPath
-                  << ", now stands beside it" << std::endl;
     }
+    ::closedir(listing);
+    if (newest.empty()) return true;
+    // A bound at the fixed name was written by a later merge: the old one is stale.
+    if (readPendingBoundFile(pendingPath).kind != PendingBoundFile::Absent) return true;
+    const std::string legacyPath = directory + "/" + newest;
+    const StoredBound legacy = readStoredBound(legacyPath);
+    if (legacy.kind == StoredBound::Absent) return true;  // holds nothing to keep
+    if (legacy.kind != StoredBound::Number) {
+        std::cerr << "The bound " << legacyPath << " of the best model in " << modelPath
+                  << ", left by a job stopped while it replaced them, "
+                  << (legacy.kind == StoredBound::Unreadable
+                          ? "cannot be read (" + legacy.found + ")"
+                          : "holds " + legacy.found + ", where one number was expected")
+                  << ": " << pairOf(modelPath, boundPath) << " are left as they are"
+                  << std::endl;
+        return false;
+    }
+    ModelFingerprint model;
+    int error = 0;
+    if (!fingerprintOfFile(modelPath, model, error)) {
+        if (error == ENOENT) return true;
+        std::cerr << "The best model " << modelPath << " cannot be read ("
+                  << std::strerror(error) << ") to keep its bound " << legacy.text
+                  << ", left in " << legacyPath << " by a job stopped while it replaced them: "
+                  << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
+        return false;
+    }
+    std::string problem;
+    if (!writeWholeFile(pendingPath, pendingBoundText(legacy.text, model), problem)) {
+        std::string ignored;
+        removeFile(pendingPath, ignored);
+        std::cerr << "The bound " << legacy.text << " of the best model in " << modelPath
+                  << ", left in " << legacyPath
+                  << " by a job stopped while it replaced them, could not be written to "
+                  << pendingPath << " (" << problem << "): " << pairOf(modelPath, boundPath)
+                  << " are left as they are" << std::endl;
+        return false;
+    }
+    std::string ignored;
+    removeFile(legacyPath, ignored);  // else removed with the stale temporary files
+    return true;
 }
 
+// Puts the bound of the model in place, left pending by a merge stopped or
+// failed between its two renames, beside its model. False (said on standard
+// error) when it could not be: the bound then still waits.
+bool putPendingInPlace(const std::string &directory, const std::string &modelPath,
+                       const std::string &boundPath, const std::string &pendingPath,
+                       const PendingBound &pending) {
+    const StoredBound stored = readStoredBound(boundPath);
+    std::string problem;
+    // Stopped after its second rename: the pair is whole already.
+    const bool inPlace = stored.kind == StoredBound::Number && stored.value == pending.value;
+    if (!inPlace) {
+        TemporaryFile bound(boundPath);
+        if (!bound.write([&](std::ofstream &out) { out << pending.bound; }) || !bound.commit()) {
+            std::cerr << "The bound " << pending.bound << " of the best model in " << modelPath
+                      << " waits in " << pendingPath
+                      << ", left by a merge stopped or failed between its two renames, and "
+                         "could not be put in place as "
+                      << boundPath << " (" << bound.problem() << ")" << std::endl;
+            return false;
+        }
+        syncDirectory(directory);
+    }
+    if (!removeFile(pendingPath, problem)) {
+        std::cerr << "The pending bound " << pendingPath << ", whose bound " << pending.bound
+                  << " stands in " << boundPath << ", could not be removed (" << problem << ")"
+                  << std::endl;
+        return false;
+    }
+    syncDirectory(directory);
+    if (!inPlace)
+        std::cerr << "A merge stopped or failed between its two renames had put its model in "
+                     "place as "
+                  << modelPath << "; its bound " << pending.bound << ", kept in " << pendingPath
+                  << ", now stands beside it in " << boundPath << std::endl;
+    return true;
+}
 }  // namespace
 
 StoredBound readStoredBound(const std::string &path) {
@@ -141,6 +312,7 @@ StoredBound readStoredBound(const std::string &path) {
     }
     stored.kind = StoredBound::Number;
     stored.value = value;
+    stored.text = number;
     return stored;
 }
 
@@ -156,44 +328,101 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
                   << ", which are left as they were: " << lock.problem() << std::endl;
         return BestMergeOutcome::Failed;
     }
-    finishInterruptedMerge(directory, modelPath, boundPath);
+    const std::string pendingPath = pendingBoundPath(boundPath);
+    if (!adoptLegacyPending(directory, modelPath, boundPath, pendingPath))
+        return BestMergeOutcome::Failed;
     removeStaleTemporaryFiles(directory);
 
-    const StoredBound stored = readStoredBound(boundPath);
-    switch (stored.kind) {
-        case StoredBound::Unreadable:
-            std::cerr << "The best bound file " << boundPath << " cannot be read (" << stored.found
-                      << "), where a lower bound or no file was expected: "
-                      << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
-            return BestMergeOutcome::Failed;
-        case StoredBound::NotANumber:
-            std::cerr << "The best bound file " << boundPath << " holds " << stored.found
-                      << ", where one number (a lower bound) was expected: "
-                      << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
-            return BestMergeOutcome::Failed;
-        case StoredBound::Absent:
-            if (::access(boundPath.c_str(), F_OK) == 0)
-                console() << "The file " << boundPath
-                          << " holds no readable bound; it is treated as absent" << std::endl;
+    // The bound of the model in place, left pending, is put beside its
+    // model first; while it cannot be, it is the bound compared with, and
+    // nothing is replaced.
+    const PendingJudgement judged = judgePending(pendingPath, modelPath);
+    bool waiting = false;
+    switch (judged.kind) {
+        case PendingJudgement::None:
             break;
-        case StoredBound::Number: {
-            // The stored bound was rounded when written: compare this
-            // invocation's best as it would be stored, so that an equal or
-            // barely lower best never replaces the stored one.
-            std::ostringstream rounded;
-            rounded << std::setprecision(precision) << bound;
-            if (!(std::stod(rounded.str()) > stored.value)) return BestMergeOutcome::Kept;
+        case PendingJudgement::Undecided:
+            std::cerr << "The pending bound " << pendingPath
+                      << " may hold the bound of the best model in " << modelPath << ", but "
+                      << judged.problem << ": " << pairOf(modelPath, boundPath)
+                      << " are left as they are" << std::endl;
+            return BestMergeOutcome::Failed;
+        case PendingJudgement::Stale: {
+            std::string problem;
+            if (!removeFile(pendingPath, problem)) {
+                std::cerr << "The pending bound " << pendingPath
+                          << ", left by a merge whose model never landed, could not be removed ("
+                          << problem << "): " << pairOf(modelPath, boundPath)
+                          << " are left as they are" << std::endl;
+                return BestMergeOutcome::Failed;
+            }
             break;
         }
+        case PendingJudgement::OfModelInPlace:
+            waiting = !putPendingInPlace(directory, modelPath, boundPath, pendingPath,
+                                         judged.pending);
+            break;
     }
 
-    // Both files are complete on the disk before either is renamed, so a
-    // failed write leaves the old pair; the model goes first, so that no
-    // bound ever stands without its model.
-    // Declared in this order, the bound's temporary file goes before the
-    // model's when both are discarded: a bound never stays without them.
+    bool haveStored = false;
+    double storedValue = 0;
+    if (waiting) {
+        haveStored = true;
+        storedValue = judged.pending.value;
+    } else {
+        const StoredBound stored = readStoredBound(boundPath);
+        switch (stored.kind) {
+            case StoredBound::Unreadable:
+                std::cerr << "The best bound file " << boundPath << " cannot be read ("
+                          << stored.found << "), where a lower bound or no file was expected: "
+                          << pairOf(modelPath, boundPath) << " are left as they are"
+                          << std::endl;
+                return BestMergeOutcome::Failed;
+            case StoredBound::NotANumber:
+                std::cerr << "The best bound file " << boundPath << " holds " << stored.found
+                          << ", where one number (a lower bound) was expected: "
+                          << pairOf(modelPath, boundPath) << " are left as they are"
+                          << std::endl;
+                return BestMergeOutcome::Failed;
+            case StoredBound::Absent:
+                if (::access(boundPath.c_str(), F_OK) == 0)
+                    console() << "The file " << boundPath
+                              << " holds no readable bound; it is treated as absent" << std::endl;
+                break;
+            case StoredBound::Number:
+                haveStored = true;
+                storedValue = stored.value;
+                break;
+        }
+    }
+    // The stored bound was rounded when written: this invocation's best is
+    // compared as it would be stored, so that an equal or barely lower best
+    // never replaces the stored one.
+    std::ostringstream boundText;
+    boundText << std::setprecision(precision) << bound;
+    const bool higher = !haveStored || std::stod(boundText.str()) > storedValue;
+    if (waiting) {
+        std::cerr << "This job's best bound " << boundText.str()
+                  << (higher ? " is higher than the waiting bound " : " is not higher than the "
+                                                                      "waiting bound ")
+                  << judged.pending.bound
+                  << (higher ? ", but is not merged while that bound cannot be put in place (its "
+                               "run can be fitted again from its run number)"
+                             : "")
+                  << ": " << pairOf(modelPath, boundPath)
+                  << " are left as they are; the next merge into " << directory
+                  << " tries again to put the waiting bound in place" << std::endl;
+        return BestMergeOutcome::Failed;
+    }
+    if (!higher) return BestMergeOutcome::Kept;
+
+    // Both files and the pending bound are complete on the disk before
+    // either file is renamed, so a failed write leaves the old pair; the
+    // model goes first, so that no bound ever stands without its model, and
+    // the pending bound, which names the new model, stays until the bound
+    // stands beside it.
     TemporaryFile model(modelPath);
-    TemporaryFile boundFile(boundPath, kPendingBound);
+    TemporaryFile boundFile(boundPath);
     const char *leftAsTheyWere = " are left as they were";
     if (!model.write(writeModel)) {
         std::cerr << "The best model could not be written whole to " << model.temporaryPath()
@@ -201,32 +430,52 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
                   << leftAsTheyWere << std::endl;
         return BestMergeOutcome::Failed;
     }
-    std::ostringstream boundText;
-    boundText << std::setprecision(precision) << bound;
+    ModelFingerprint written;
+    int readError = 0;
+    if (!fingerprintOfFile(model.temporaryPath(), written, readError)) {
+        std::cerr << "The best model " << model.temporaryPath()
+                  << " could not be read back once written (" << std::strerror(readError)
+                  << "): " << pairOf(modelPath, boundPath) << leftAsTheyWere << std::endl;
+        return BestMergeOutcome::Failed;
+    }
+    std::string problem, ignored;
+    if (!writeWholeFile(pendingPath, pendingBoundText(boundText.str(), written), problem)) {
+        removeFile(pendingPath, ignored);
+        std::cerr << "The best bound could not be written whole to " << pendingPath << " ("
+                  << problem << "): " << pairOf(modelPath, boundPath) << leftAsTheyWere
+                  << std::endl;
+        return BestMergeOutcome::Failed;
+    }
     if (!boundFile.write([&](std::ofstream &out) { out << boundText.str(); })) {
+        removeFile(pendingPath, ignored);
         std::cerr << "The best bound could not be written whole to " << boundFile.temporaryPath()
                   << " (" << boundFile.problem() << "): " << pairOf(modelPath, boundPath)
                   << leftAsTheyWere << std::endl;
         return BestMergeOutcome::Failed;
     }
     if (!model.commit()) {
+        removeFile(pendingPath, ignored);
         std::cerr << "The best model " << model.temporaryPath() << " could not be renamed to "
                   << modelPath << " (" << model.problem() << "): " << pairOf(modelPath, boundPath)
                   << leftAsTheyWere << std::endl;
         return BestMergeOutcome::Failed;
     }
     if (!boundFile.commit()) {
-        // Kept: the next merge into this directory puts it in place.
-        boundFile.keep();
+        // The pending bound stays: the next merge puts it in place.
         std::cerr << "The best bound " << boundFile.temporaryPath() << " could not be renamed to "
                   << boundPath << " (" << boundFile.problem() << "): " << modelPath
                   << " holds the new best model, whose bound " << boundText.str()
-                  << " is higher than the one left in " << boundPath
-                  << "; the next merge into the directory puts the new bound in place"
+                  << " is higher than the one left in " << boundPath << "; it waits in "
+                  << pendingPath << ", and the next merge into the directory puts it in place"
                   << std::endl;
         return BestMergeOutcome::Failed;
     }
-    std::string problem;
+    if (!removeFile(pendingPath, problem)) {
+        std::cerr << "The pending bound " << pendingPath << ", whose bound " << boundText.str()
+                  << " now stands in " << boundPath << ", could not be removed (" << problem
+                  << ")" << std::endl;
+        return BestMergeOutcome::Failed;
+    }
     if (!syncDirectory(directory, &problem)) {
         std::cerr << "The directory " << directory
                   << " could not be flushed to the disk after its best files were "

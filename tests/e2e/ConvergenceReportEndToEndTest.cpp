@@ -173,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "; 3 of 3 runs within 1e-06 of it (relative)\n"}},
         // Every tie negative: the network says before the first run that the
         // thetas run off to minus infinity; the runs end with them there,
-        // on cut Newton iterations, one with a bound that cannot be a
-        // result, counted apart.
+        // on cut Newton iterations, past 1000 in magnitude, where the bound
+        // is lost to rounding: none can be a result, and the account counts
+        // them apart from the runs it describes.
         ReportRow{"AllNegativeTiesCutNewtonShort",
                   "all-negative-20.txt",
                   {"0", "conf.txt", "out", "2", "1", "4"},
@@ -188,14 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "converged " + kNegativeExtremes + ",newton-cut:2"},
                   {"Warning: positive ties = 0; the fit goes on, but the estimate of "
                    "excessTrustTheta (every class) will run off to -infinity",
-                   "Convergence account of 4 runs: 1 converged, 1 stopped at the iteration "
-                   "limit, 1 ended on a Newton iteration cut short, 1 ended with a bound that "
-                   "cannot be a result\n",
-                   "  marked: 3 runs (a parameter at infinity, classes that duplicate each other, "
-                   "or a Newton iteration cut short): "
-                   "run 1 " + kNegativeExtremes + ",newton-cut:10; run 3 ",
-                   "  3 of 4 runs ended with a parameter at infinity: no number of iterations "
-                   "gives it a finite estimate"}},
+                   "No run reached a lower bound that can be a result (4 of 4 could not be)",
+                   "Convergence account of 4 runs: 0 converged, 0 stopped at the iteration "
+                   "limit, 4 ended with a bound that cannot be a result\n"}},
         // The monastery at K = 3, run to convergence: both runs reach the
         // K = 2 optimum with one of its classes copied, which the marks and
         // the account say, although the runs agree.

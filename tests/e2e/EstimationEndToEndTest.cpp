@@ -735,7 +735,9 @@ TEST_F(EstimationEndToEnd, ResultFileThatCannotBeWrittenIsReportedAndOthersAreKe
         std::string report;  // what standard error says about it
     };
     const std::vector<Case> cases = {
-        {"perRun", names.perRun, {names.bestBound, names.bestModel}, {}, 2,
+        // A best bound must match a per-run line: runs without one are not
+        // merged.
+        {"perRun", names.perRun, {}, {names.bestBound, names.bestModel}, 2,
          "could not be appended whole to perRun/" + names.perRun + " (Is a directory)"},
         // The model cannot take its place, so the bound does not either: a
         // bound without its model would stand for a model nobody can read.

@@ -194,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                              return d + "/bestModel_2_30_30.txt";
                          },
                          "no line 'alpha:'"},
+        // Every run of the study was refused, so it has no best files: with
+        // no other study there is no ICL at all.
+        BadDirectoryCase{"NoRunCouldBeABest",
+                         [](const std::string& d) {
+                             for (const char* p : {"/bestICL_2_30_30.txt", "/bestModel_2_30_30.txt"})
+                                 std::filesystem::remove(d + p);
+                             return d + "/modelICL_2_30_30.txt";
+                         },
+                         "no study has a best model; no run of "},
         BadDirectoryCase{"NoResultFiles",
                          [](const std::string& d) {
                              for (const char* p : {"/bestICL_2_30_30.txt", "/bestModel_2_30_30.txt",
@@ -214,6 +223,24 @@ TEST(IclSummaryTest, PerRunBoundAboveTheStoredBestIsAWarningOnly) {
     EXPECT_NE(std::string::npos, run.err.find("run 2 has bound -14, above the stored best -15"))
         << run.err;
     EXPECT_NE(std::string::npos, run.out.find("\n2\t30\t30\t4\t2\t-15\t"));
+}
+
+// A study whose runs were all refused (a bound that cannot be a result,
+// parameters past 1000 in magnitude) has a per-run file and no best files:
+// it is left out, and said so, and the other studies are tabled.
+TEST(IclSummaryTest, StudyWithoutAnyBestIsLeftOutWithAWarning) {
+    ScratchDirectory scratch;
+    writeStudy(scratch.path(), 2, 4, "-15", "1\t-15.0\n");
+    writeText(scratch.path("modelICL_3_30_30.txt"), "1\t-2.5\n");
+    const summarytest::SummaryRun run = runSummary(scratch, {"icl", scratch.path()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("korvane-summary: warning: " + scratch.path("modelICL_3_30_30.txt") +
+                  " has no best files beside it: none of its runs could be a best (its jobs said "
+                  "why on standard error), so its study has no ICL and is left out\n",
+              run.err);
+    EXPECT_EQ(0u, run.out.find("K\t")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\n2\t30\t30\t4\t1\t-15\t")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("\n3\t")) << run.out;
 }
 
 }  // namespace

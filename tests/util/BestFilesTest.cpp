@@ -1,7 +1,9 @@
 // The best files of an output directory stay a pair whatever stops a merge:
 // a kill at every step, a full disk, an unreadable or foreign bound file, a
-// lock that cannot be taken. Kills and file-size limits are applied in
-// fork()ed children, so that the test process itself carries on.
+// lock that cannot be taken, a bound that another user owns, a directory
+// that cannot be listed. Kills, file-size limits and another user's merges
+// are applied in fork()ed children, so that the test process itself carries
+// on.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "TestFiles.h"
 #include "e2e/RunProgram.h"
 #include "format/AtomicWrite.h"
+#include "format/PendingBound.h"
 #include "util/BestFiles.h"
 #include "util/ResultFiles.h"
 
@@ -36,6 +41,10 @@ using test_files::writeFile;
 
 const char* const kModelName = "bestModel_2_30_30.txt";
 const char* const kBoundName = "bestICL_2_30_30.txt";
+// The bound that waits beside its model between the two renames, and the
+// bound's own temporary file.
+const char* const kPendingName = "bestICL_2_30_30.txt.pending";
+const char* const kBoundTemporary = "bestICL_2_30_30.txt.tmp.";
 
 // What a model file holds in these tests: its bound, so that a mismatched
 // pair shows, and padding to the given size.
@@ -77,6 +86,25 @@ int runInChild(const std::function<int()>& body, std::string* errors = nullptr) 
     return status;
 }
 
+// The user that merges where ownership matters: not root, whom no file
+// refuses.
+const uid_t kOtherUser = 65534;
+
+// Runs body in a child as kOtherUser (tests that need this run as root).
+int runAsOtherUser(const std::function<int()>& body, std::string* errors = nullptr) {
+    return runInChild(
+        [&] {
+            if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) return 98;
+            return body();
+        },
+        errors);
+}
+
+// The merge's outcome as a child's wait status holds it.
+bool endedWith(int status, BestMergeOutcome outcome) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == static_cast<int>(outcome);
+}
+
 class BestFilesTest : public test_files::ScratchTest {
 protected:
     BestFilesTest() : ScratchTest("korvane-bestfiles") {}
@@ -108,7 +136,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
             if (name.find(".tmp.") != std::string::npos ||
-                name.find(".pending.") != std::string::npos)
+                name.find(".pending") != std::string::npos)
                 names.insert(name);
         }
         return names;
@@ -149,8 +177,11 @@ struct KillPoint {
 const KillPoint kKillPoints[] = {
     {"ModelCreated", ResultFileStep::WriteTemporary, kModelName, Left::OldPair},
     {"ModelWritten", ResultFileStep::SyncTemporary, kModelName, Left::OldPair},
-    {"BoundCreated", ResultFileStep::WriteTemporary, kBoundName, Left::OldPair},
-    {"BoundWritten", ResultFileStep::SyncTemporary, kBoundName, Left::OldPair},
+    // A pending bound whose model never landed: the next merge removes it.
+    {"PendingCreated", ResultFileStep::WriteTemporary, kPendingName, Left::OldPair},
+    {"PendingWritten", ResultFileStep::SyncTemporary, kPendingName, Left::OldPair},
+    {"BoundCreated", ResultFileStep::WriteTemporary, kBoundTemporary, Left::OldPair},
+    {"BoundWritten", ResultFileStep::SyncTemporary, kBoundTemporary, Left::OldPair},
     {"BeforeModelRename", ResultFileStep::Rename, kModelName, Left::OldPair},
     // Only here does a reader meet a model better than its bound.
     {"AfterModelRename", ResultFileStep::AfterRename, kModelName, Left::NewModelOldBound},
@@ -232,8 +263,10 @@ TEST_F(BestFilesTest, FailedStepRemovesTemporaryFilesReportsAndKeepsWhatWasWritt
     const KillPoint failures[] = {
         {"ModelWrite", ResultFileStep::WriteTemporary, kModelName, Left::OldPair},
         {"ModelSync", ResultFileStep::SyncTemporary, kModelName, Left::OldPair},
-        {"BoundWrite", ResultFileStep::WriteTemporary, kBoundName, Left::OldPair},
-        {"BoundSync", ResultFileStep::SyncTemporary, kBoundName, Left::OldPair},
+        {"PendingWrite", ResultFileStep::WriteTemporary, kPendingName, Left::OldPair},
+        {"PendingSync", ResultFileStep::SyncTemporary, kPendingName, Left::OldPair},
+        {"BoundWrite", ResultFileStep::WriteTemporary, kBoundTemporary, Left::OldPair},
+        {"BoundSync", ResultFileStep::SyncTemporary, kBoundTemporary, Left::OldPair},
         {"ModelRename", ResultFileStep::Rename, kModelName, Left::OldPair},
         {"BoundRename", ResultFileStep::Rename, kBoundName, Left::NewModelOldBound},
         {"DirectorySync", ResultFileStep::SyncDirectory, nullptr, Left::NewPair},
@@ -241,6 +274,8 @@ TEST_F(BestFilesTest, FailedStepRemovesTemporaryFilesReportsAndKeepsWhatWasWritt
     const char* const reports[] = {
         "The best model could not be written whole to ",
         "The best model could not be written whole to ",
+        "The best bound could not be written whole to ",
+        "The best bound could not be written whole to ",
         "The best bound could not be written whole to ",
         "The best bound could not be written whole to ",
         " could not be renamed to ",
@@ -264,16 +299,9 @@ TEST_F(BestFilesTest, FailedStepRemovesTemporaryFilesReportsAndKeepsWhatWasWritt
                 break;
             case Left::NewModelOldBound: {
                 expectFiles(kNew, kOld, "after the failure");
-                // The new bound waits beside its model; once its writer has
-                // ended, the next merge puts it in place.
-                const std::set<std::string> left = temporaryFiles();
-                ASSERT_EQ(1u, left.size());
-                const std::string pending = *left.begin();
-                EXPECT_EQ(std::string(kBoundName) + ".pending." + std::to_string(::getpid()),
-                          pending);
-                const std::string ofDeadWriter =
-                    std::string(kBoundName) + ".pending." + std::to_string(e2e::deadProcessId());
-                ASSERT_EQ(0, std::rename(path(pending).c_str(), path(ofDeadWriter).c_str()));
+                // The new bound waits beside its model, and the next merge
+                // puts it in place before it compares.
+                EXPECT_EQ(std::set<std::string>{kPendingName}, temporaryFiles());
                 EXPECT_EQ(BestMergeOutcome::Kept, merge(kLater));
                 expectFiles(kNew, kNew, "after the next merge");
                 break;
@@ -283,6 +311,153 @@ TEST_F(BestFilesTest, FailedStepRemovesTemporaryFilesReportsAndKeepsWhatWasWritt
                 break;
         }
         EXPECT_TRUE(temporaryFiles().empty()) << *temporaryFiles().begin();
+    }
+}
+
+// Another user owns the model, root the bound, in a directory with the
+// sticky bit (mode 1777): the other user's better run puts its model in
+// place, but may not rename over root's bound. Its bound stays pending, every
+// merge compares with it and fails while it cannot be put in place, and a
+// merge that may replace the bound completes the pair.
+TEST_F(BestFilesTest, BoundThatCannotBeReplacedStaysPendingAndEveryMergeFailsUntilItIsInPlace) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the bound and the model to different users";
+    ASSERT_EQ(0, ::chmod(dir.c_str(), 01777));
+    writePair(kOld);
+    ASSERT_EQ(0, ::chown(modelPath().c_str(), kOtherUser, kOtherUser));
+    std::string errors;
+    int status = runAsOtherUser([&] { return static_cast<int>(merge(kNew)); }, &errors);
+    EXPECT_TRUE(endedWith(status, BestMergeOutcome::Failed)) << status << "\n" << errors;
+    EXPECT_NE(std::string::npos,
+              errors.find("could not be renamed to " + boundPath() + " (Operation not permitted)"))
+        << errors;
+    expectFiles(kNew, kOld, "after the refused rename");
+    ASSERT_EQ(std::set<std::string>{kPendingName}, temporaryFiles());
+
+    struct Later {
+        double bound;
+        const char* report;
+    };
+    // Below the old bound, between the two, above the new one: none may
+    // replace the model of -100, nor pass for a success.
+    const Later laterRuns[] = {
+        {-300, "This job's best bound -300 is not higher than the waiting bound -100: "},
+        {kLater, "This job's best bound -150 is not higher than the waiting bound -100: "},
+        {-50, "This job's best bound -50 is higher than the waiting bound -100, but is not "
+              "merged while that bound cannot be put in place"},
+    };
+    for (const Later& later : laterRuns) {
+        SCOPED_TRACE(later.bound);
+        status = runAsOtherUser([&] { return static_cast<int>(merge(later.bound)); }, &errors);
+        EXPECT_TRUE(endedWith(status, BestMergeOutcome::Failed)) << status << "\n" << errors;
+        EXPECT_NE(std::string::npos, errors.find("The bound -100 of the best model in " +
+                                                 modelPath() + " waits in " + path(kPendingName)))
+            << errors;
+        EXPECT_NE(std::string::npos, errors.find(later.report)) << errors;
+        expectFiles(kNew, kOld, "after a later merge of the other user");
+        EXPECT_EQ(std::set<std::string>{kPendingName}, temporaryFiles());
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BestMergeOutcome::Kept, merge(kLater));
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, errors.find("its bound -100, kept in " + path(kPendingName) +
+                                             ", now stands beside it in " + boundPath()))
+        << errors;
+    expectFiles(kNew, kNew, "after root's merge");
+    EXPECT_TRUE(temporaryFiles().empty()) << *temporaryFiles().begin();
+}
+
+// In a directory that its user may write and enter but not list (mode
+// 0333), a merge stopped between its two renames is finished by the next
+// one: the pending bound has a name of its own, found without a listing.
+TEST_F(BestFilesTest, DirectoryThatCannotBeListedFinishesAnInterruptedMerge) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "root lists any directory; the merges run as another user";
+    ASSERT_EQ(0, ::chown(dir.c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, ::chmod(dir.c_str(), 0333));
+    std::string errors;
+    int status = runAsOtherUser(
+        [&] {
+            if (::opendir(dir.c_str()) != nullptr) return 97;  // the case does not hold
+            return static_cast<int>(merge(kOld));
+        },
+        &errors);
+    ASSERT_TRUE(endedWith(status, BestMergeOutcome::Replaced)) << status << "\n" << errors;
+    status = runAsOtherUser([&] {
+        setResultFileHook([](ResultFileStep step, const std::string& at) {
+            if (step == ResultFileStep::AfterRename && at.find(kModelName) != std::string::npos)
+                ::raise(SIGKILL);
+            return true;
+        });
+        return static_cast<int>(merge(kNew));
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    expectFiles(kNew, kOld, "after the kill between the renames");
+    status = runAsOtherUser([&] { return static_cast<int>(merge(kLater)); }, &errors);
+    EXPECT_TRUE(endedWith(status, BestMergeOutcome::Kept)) << status << "\n" << errors;
+    expectFiles(kNew, kNew, "after the next merge");
+    EXPECT_FALSE(exists(kPendingName));
+}
+
+// What a merge does with what it finds at the pending bound's name: the
+// bound of the model in place is put beside it, whatever wrote it (an older
+// build kept it under the name of its writer's process); one cut short or of
+// a model that never landed is removed; one that cannot be read stops the
+// merge, which cannot tell whether the model in place needs it.
+TEST_F(BestFilesTest, PendingBoundIsPutInPlaceRemovedOrStopsTheMerge) {
+    const auto fingerprint = [this] {
+        korvane::ModelFingerprint model;
+        int error = 0;
+        EXPECT_TRUE(korvane::fingerprintOfFile(modelPath(), model, error)) << error;
+        return model;
+    };
+    const std::string ofDeadWriter =
+        std::string(kPendingName) + "." + std::to_string(e2e::deadProcessId());
+    struct Case {
+        const char* name;
+        std::function<void()> place;  // with the model of kNew beside the bound of kOld
+        BestMergeOutcome outcome;     // of a merge of kLater
+        double model, bound;          // what the directory holds then
+        const char* report;
+    };
+    const Case cases[] = {
+        {"ofTheModelInPlace",
+         [&] { writeFile(path(kPendingName), korvane::pendingBoundText("-100", fingerprint())); },
+         BestMergeOutcome::Kept, kNew, kNew, "now stands beside it"},
+        {"leftByAnOlderBuild", [&] { writeFile(path(ofDeadWriter), "-100"); },
+         BestMergeOutcome::Kept, kNew, kNew, "now stands beside it"},
+        {"ofAnotherModel",
+         [&] {
+             korvane::ModelFingerprint other = fingerprint();
+             ++other.crc;
+             writeFile(path(kPendingName), korvane::pendingBoundText("-100", other));
+         },
+         BestMergeOutcome::Replaced, kLater, kLater, nullptr},
+        {"cutShort", [&] { writeFile(path(kPendingName), "-100\nmodel 3"); },
+         BestMergeOutcome::Replaced, kLater, kLater, nullptr},
+        {"directory", [&] { ::mkdir(path(kPendingName).c_str(), 0755); },
+         BestMergeOutcome::Failed, kNew, kOld,
+         "may hold the bound of the best model in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_files::removeTree(dir);
+        ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+        writeFile(boundPath(), boundText(kOld));
+        writeFile(modelPath(), modelText(kNew));
+        c.place();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.outcome, merge(kLater));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        expectFiles(c.model, c.bound, "after the merge");
+        if (c.report != nullptr) {
+            EXPECT_NE(std::string::npos, errors.find(c.report)) << errors;
+        } else {
+            EXPECT_TRUE(errors.empty()) << errors;
+        }
+        if (c.outcome != BestMergeOutcome::Failed) {
+            EXPECT_TRUE(temporaryFiles().empty()) << *temporaryFiles().begin();
+        }
     }
 }
 
