@@ -139,6 +139,8 @@ TEST(BootstrapSummaryTest, CutEstimateFilesAreSkippedWithTheirLine) {
     };
     writeText(scratch.path("est/parameters1.txt"), whole);
     for (const auto& c : cut) writeText(scratch.path(std::string("est/") + c.file), c.text);
+    // What a newer build leaves when killed while it writes: no estimate.
+    writeText(scratch.path("est/parameters8.txt.tmp.4242"), "-1\t-2\n0.3");
     writeText(scratch.path("more/parameters2.txt"), other);
     const summarytest::SummaryRun run =
         runSummary(scratch, {"bootstrap", scratch.path("est"), scratch.path("more")});
@@ -151,6 +153,7 @@ TEST(BootstrapSummaryTest, CutEstimateFilesAreSkippedWithTheirLine) {
             << run.err;
     // A cut sample is no duplicate of the whole one.
     EXPECT_EQ(std::string::npos, run.err.find("also in")) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("parameters8")) << run.err;
 
     // Damage that no cut leaves still stops the command.
     writeText(scratch.path("est/parameters7.txt"), "-1\t-2\n0.3\t0.7\nx\n");
