@@ -108,6 +108,9 @@ public:
     // Leaves the written temporary file in place when this object ends.
     void keep() { kept = true; }
 
+    // Whether write created the temporary file (its failure then came in
+    // writing, not in creating it).
+    bool wasCreated() const { return created; }
     const std::string &finalPath() const { return path; }
     const std::string &temporaryPath() const { return temporary; }
     // Why the last write or commit failed ("" when none did).

@@ -101,32 +101,40 @@ void BestModelReader::fail(const std::string& problem) const {
 
 bool BestModelReader::nextRow(TauRow& row) {
     const size_t numOfClasses = parameters_.numOfClasses();
-    while (readLine(line_)) {
+    for (;;) {
+        const uint64_t start = lines_->offset();
+        if (!readLine(line_)) break;
         splitFieldsInto(line_, row.fields);
         if (row.fields.empty()) {
             if (blankLine_ == 0) blankLine_ = lineNumber_;
             continue;
         }
         if (blankLine_ != 0)
-            throw InputError(whereInFile(path_, blankLine_) +
-                             "a blank line between the tau rows (not a file written by korvane)");
+            throw InputError(whereInFile(path_, blankLine_) + kBlankLineBetweenTauRows);
         if (row.fields.size() != numOfClasses)
-            fail("tau row with " + valueCount(row.fields.size()) + ", expected " +
-                 std::to_string(numOfClasses) + " (one per class)");
+            fail(tauRowWidthProblem(row.fields.size(), numOfClasses));
         row.values.resize(numOfClasses);
         for (size_t k = 0; k < numOfClasses; ++k)
-            if (!isFiniteNumber(row.fields[k], row.values[k]))
-                fail("tau value " + std::to_string(k + 1) + " is " + quotedText(row.fields[k]) +
-                     ", not a finite number");
+            if (!parseTauValue(row.fields[k], row.values[k]))
+                fail(tauValueProblem(k, row.fields[k]));
         ++rowsRead_;
+        lastRowStart_ = start;
+        lastRowLine_ = lineNumber_;
         return true;
+    }
+    // The last row, where a file cut short ends, once the end is reached.
+    if (rowsRead_ > 0 && !lastRowChecked_) {
+        std::string last;
+        ByteFileLines(file_, lastRowStart_).next(last);
+        const std::string problem = lastTauRowProblem(splitFields(last));
+        if (!problem.empty()) throw InputError(whereInFile(path_, lastRowLine_) + problem);
+        lastRowChecked_ = true;
     }
     return false;
 }
 
 uint64_t BestModelReader::countRows() const {
-    return countTauRows(file_, firstRow_, firstRowLine_ + 1, parameters_.numOfClasses(),
-                        TauRowRule::FiniteNumbers);
+    return countTauRows(file_, firstRow_, firstRowLine_ + 1, parameters_.numOfClasses());
 }
 
 void BestModelReader::rewind() {
@@ -134,6 +142,7 @@ void BestModelReader::rewind() {
     lineNumber_ = firstRowLine_;
     rowsRead_ = 0;
     blankLine_ = 0;
+    lastRowChecked_ = false;
 }
 
 }  // namespace korvane

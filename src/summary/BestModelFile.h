@@ -52,8 +52,10 @@ public:
     const BestModelParameters& parameters() const { return parameters_; }
 
     // Reads the next tau row into row; false after the last one. A row must
-    // hold K finite numbers; blank lines may end the file but not stand
-    // between rows. Throws InputError naming the file and the line.
+    // hold K class probabilities (numbers from 0 to 1); blank lines may end
+    // the file but not stand between rows; the last row, checked when the
+    // end is reached, must sum to 1 (summary/TauRowScan.h). Throws
+    // InputError naming the file and the line.
     bool nextRow(TauRow& row);
     // The tau rows read so far: after the last one, N.
     size_t rowsRead() const { return rowsRead_; }
@@ -81,6 +83,9 @@ private:
     size_t firstRowLine_ = 0;
     size_t rowsRead_ = 0;
     size_t blankLine_ = 0;  // the first of the blank lines just read, 0 if none
+    uint64_t lastRowStart_ = 0;  // the offset and line of the last row read
+    size_t lastRowLine_ = 0;
+    bool lastRowChecked_ = false;
 };
 
 }  // namespace korvane

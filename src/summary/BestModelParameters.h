@@ -13,7 +13,7 @@
 namespace korvane {
 
 // The layout is checked as for the ICL (readBestModelShape): every label in
-// order, K class proportions, K values in every tau row. The excess-trust
+// order, K class proportions, K class probabilities in every tau row. The excess-trust
 // line must hold K values and each network-wide line one; a value that is
 // not a finite number is refused, since no model can be read from it.
 // Errors are thrown as InputError naming the file and the line.

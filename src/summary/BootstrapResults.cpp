@@ -33,15 +33,27 @@ bool parseParameterFileName(const std::string& fileName, unsigned long& sampleIn
         sampleIndex);
 }
 
+CutEstimateFile::CutEstimateFile(const std::string& filePath, size_t line, const std::string& why)
+    : InputError(whereInFile(filePath, line) + why), skipped{filePath, line, why} {}
+
 namespace {
 
 // Reads the five parameter lines starting at lines[first]; K is taken from
-// the class proportions and must match the excess-trust line.
+// the class proportions and must match the excess-trust line. With
+// cutWhenShort, fewer lines whose fields are numbers are a file cut short.
 ModelParameters readParameterLines(const std::string& path, const std::vector<std::string>& lines,
-                                   size_t first) {
+                                   size_t first, bool cutWhenShort = false) {
     // Blank lines after the last value line are tolerated; others are not.
     size_t end = lines.size();
     while (end > first && splitFields(lines[end - 1]).empty()) --end;
+    if (cutWhenShort && end < first + 5) {
+        for (size_t i = first; i < end; ++i) parseNumberLine(path, i + 1, lines[i]);
+        throw CutEstimateFile(path, end + 1,
+                              "the file ends before line " + std::to_string(end + 1) +
+                                  " of the " + std::to_string(first + 5) +
+                                  " lines of an estimate (cut short, as by a kill or a full "
+                                  "disk while it was written)");
+    }
     if (end != first + 5)
         throw InputError(path + ": expected " + std::to_string(first + 5) +
                          " lines (" + (first == 1 ? "bound and ICL, " : "N, K, ") +
@@ -98,8 +110,17 @@ bool readRefitTable(const std::string& directory, std::vector<run_table::Row>& r
 }  // namespace
 
 SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex) {
-    const std::vector<std::string> lines = readLines(path);
-    if (lines.empty()) throw InputError(path + ": empty file");
+    bool lastLineEnded = true;
+    const std::vector<std::string> lines = readLines(path, lastLineEnded);
+    if (lines.empty())
+        throw CutEstimateFile(path, 1,
+                              "empty file (left so by a kill or a full disk while it was written)");
+    // Every line of an estimate ends with a line end: a last one without it
+    // was cut, perhaps inside a number that still reads as one.
+    if (!lastLineEnded)
+        throw CutEstimateFile(path, lines.size(),
+                              "the last line has no line end (cut short, as by a kill or a "
+                              "full disk while it was written)");
     const std::vector<double> scores = parseNumberLine(path, 1, lines[0]);
     if (scores.size() != 2)
         throw InputError(whereInFile(path, 1) + "expected the lower bound and the ICL, found " +
@@ -109,7 +130,7 @@ SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIn
     estimate.path = path;
     estimate.lowerBound = scores[0];
     estimate.icl = scores[1];
-    estimate.parameters = readParameterLines(path, lines, 1);
+    estimate.parameters = readParameterLines(path, lines, 1, true);
     return estimate;
 }
 
@@ -165,7 +186,13 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
         }
         if (readRefitTable(directory, refitRows[directory], result)) ++result.numOfRefitTables;
         for (const auto& file : files) {
-            SampleEstimate estimate = readParameterFile(file.second, file.first);
+            SampleEstimate estimate;
+            try {
+                estimate = readParameterFile(file.second, file.first);
+            } catch (const CutEstimateFile& cut) {
+                result.skippedFiles.push_back(cut.skipped);
+                continue;
+            }
             auto found = bySample.find(file.first);
             if (found != bySample.end()) {
                 const SampleEstimate& used = found->second.first;

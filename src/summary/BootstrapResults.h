@@ -6,6 +6,7 @@
 
 #include "format/RunTable.h"
 #include "summary/RunTables.h"
+#include "summary/TextFields.h"
 
 // Reading the refits of a parametric bootstrap (the parameters<s>.txt files
 // of one or more estimates directories, and from newer builds their run
@@ -61,8 +62,27 @@ struct RefitTableLines {
     std::vector<SkippedTableLine> skipped;
 };
 
+// An estimate file that is not whole, as a kill or a full disk leaves a file
+// written in place (builds before estimates were renamed into place): empty,
+// its last line without its line end (a number in it may be cut), or ending
+// at a line end before its sixth line. It is skipped.
+struct SkippedEstimate {
+    std::string path;
+    size_t lineNumber = 0;  // 1-based: the line where the file is cut
+    std::string reason;
+};
+
+// What readParameterFile throws for such a file.
+class CutEstimateFile : public InputError {
+public:
+    CutEstimateFile(const std::string& filePath, size_t line, const std::string& why);
+    SkippedEstimate skipped;
+};
+
 struct BootstrapEstimates {
-    std::vector<SampleEstimate> samples;  // sorted by sample index
+    std::vector<SampleEstimate> samples;  // sorted by sample index; may be empty when
+                                          // every file was skipped
+    std::vector<SkippedEstimate> skippedFiles;  // in the order read
     std::vector<DuplicateSample> duplicates;
     std::vector<std::string> repeatedDirectories;  // given again, read once
     size_t numOfRefitTables = 0;  // directories with a refits.tsv
@@ -72,7 +92,9 @@ struct BootstrapEstimates {
 // The sample index of a file name "parameters<s>.txt", or false.
 bool parseParameterFileName(const std::string& fileName, unsigned long& sampleIndex);
 
-// One estimate file: line 1 bound and ICL, then the five parameter lines.
+// One estimate file: line 1 bound and ICL, then the five parameter lines,
+// each ended by a line end. Throws CutEstimateFile for a file cut short (the
+// lines it has hold numbers), InputError for any other damage.
 SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex);
 
 // The seven-line fitted model file: N, K, alpha, excess-trust parameters and
@@ -80,8 +102,9 @@ SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIn
 FittedModel readFittedModel(const std::string& path);
 
 // Every parameters file of the directories; a directory named twice (also
-// under another path) is read once. All estimates must have the same
-// number of classes; a directory without any parameters file is an error
+// under another path) is read once. A file cut short is skipped and listed;
+// all other estimates must have the same number of classes; a directory
+// without any parameters file is an error
 // (it is usually the bootstrap output directory given instead of its
 // "estimates" sub-directory, and the message says so). A directory's
 // refits.tsv is read where it exists. Errors are thrown as InputError.

@@ -47,13 +47,25 @@ bool parseResultFileName(const std::string& fileName, const std::string& prefix,
     return true;
 }
 
+double parseBestBound(const std::string& path, size_t lineNumber, const std::string& field) {
+    double value = 0.0;
+    if (!parseDouble(field, value) || !std::isfinite(value))
+        throw InputError(whereInFile(path, lineNumber) + quotedText(field) +
+                         " is not a finite number");
+    if (!isPossibleBound(value))
+        throw InputError(whereInFile(path, lineNumber) + "the best lower bound " +
+                         quotedText(field) +
+                         " is positive, and a bound on the log-likelihood of discrete data "
+                         "cannot be (the fit that wrote it overflowed: fit the study again)");
+    return value;
+}
+
 double readBestBound(const std::string& path) {
     std::vector<double> numbers;
     const std::vector<std::string> lines = readLines(path);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<double> values = parseNumberLine(path, i + 1, lines[i]);
-        numbers.insert(numbers.end(), values.begin(), values.end());
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const std::string& field : splitFields(lines[i]))
+            numbers.push_back(parseBestBound(path, i + 1, field));
     if (numbers.size() != 1)
         throw InputError(path + ": expected one number (the best lower bound), found " +
                          std::to_string(numbers.size()));
@@ -170,8 +182,8 @@ BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels)
         parseNumberLine(path, alphaLine + 1, labels.lineAfter[0]).size());
     if (shape.numOfClasses == 0)
         throw InputError(whereInFile(path, alphaLine + 1) + "no class proportions after 'alpha:'");
-    const uint64_t rows = countTauRows(file, labels.rowsOffset, labels.labelLine[6] + 2,
-                                       shape.numOfClasses, TauRowRule::Numbers);
+    const uint64_t rows =
+        countTauRows(file, labels.rowsOffset, labels.labelLine[6] + 2, shape.numOfClasses);
     if (rows > UINT32_MAX)
         throw InputError(path + ": " + std::to_string(rows) +
                          " tau rows, more than this summary counts (2^32 - 1)");

@@ -88,6 +88,12 @@ bool parseResultFileName(const std::string& fileName, const std::string& prefix,
 
 // The number in a best-bound file.
 double readBestBound(const std::string& path);
+// The bound written as field on line lineNumber (1-based) of the best-bound
+// file path: a finite number that can be a lower bound (isPossibleBound; a
+// positive one comes from a fit whose arithmetic overflowed). Throws
+// InputError naming the file and the line otherwise. Every reader of a
+// best-bound file takes its number through this.
+double parseBestBound(const std::string& path, size_t lineNumber, const std::string& field);
 // The lines "run<TAB>bound" of a per-run file; empty lines are skipped.
 // Every line the writer leaves, whole or cut short, begins with a run
 // number: a line that does not is an InputError (not a per-run file), one
@@ -98,10 +104,11 @@ double readBestBound(const std::string& path);
 // short), else the higher, counts; the best-bound file keeps the highest
 // bound ever found, so this keeps runs_at_best in step with it.
 RunBoundsFile readRunBounds(const std::string& path);
-// N and K of a best-model file; checks its labelled layout and that every
-// tau row has K numbers. The rows are counted and checked without
-// converting their numbers (summary/TauRowScan.h): a best model of 10^7
-// vertices takes a fraction of a second and little memory.
+// N and K of a best-model file; checks its labelled layout and its tau rows
+// as every reader of a best model does (K class probabilities in every row,
+// a last row not cut). The rows are counted and checked without converting
+// their numbers (summary/TauRowScan.h): a best model of 10^7 vertices takes
+// a fraction of a second and little memory.
 BestModelShape readBestModelShape(const std::string& path);
 
 // The labels of a best-model file as the ICL's reader finds them: each

@@ -20,10 +20,7 @@ std::string readBestBoundText(const std::string& path) {
     const std::vector<std::string> lines = readLines(path);
     for (size_t i = 0; i < lines.size(); ++i)
         for (const std::string& field : splitFields(lines[i])) {
-            double value = 0.0;
-            if (!parseDouble(field, value) || !std::isfinite(value))
-                throw InputError(whereInFile(path, i + 1) + quotedText(field) +
-                                 " is not a finite number");
+            parseBestBound(path, i + 1, field);
             numbers.push_back(field);
         }
     if (numbers.size() != 1)

@@ -277,6 +277,16 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
 int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std::ostream& err) {
     try {
         const BootstrapEstimates estimates = readBootstrapEstimates(options.estimateDirectories);
+        for (const SkippedEstimate& skipped : estimates.skippedFiles)
+            err << PROGRAM << "warning: " << whereInFile(skipped.path, skipped.lineNumber)
+                << "skipped: " << skipped.reason << std::endl;
+        if (estimates.samples.empty())
+            throw InputError(estimates.skippedFiles.size() == 1
+                                 ? "no estimate to summarize: the only parameters<s>.txt file "
+                                   "was skipped"
+                                 : "no estimate to summarize: all " +
+                                       std::to_string(estimates.skippedFiles.size()) +
+                                       " parameters<s>.txt files were skipped");
         const size_t numOfClasses = estimates.samples.front().parameters.alpha.size();
         FittedModel generating;
         const bool hasGenerating = !options.fittedModelPath.empty();

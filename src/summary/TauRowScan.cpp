@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -19,48 +20,33 @@ namespace {
 
 // The automaton's states. SEP: at the start of a line or after a tab, no
 // field begun; TRAIL: blanks after a number. The others are the parts of a
-// number: at most MAX_INT_DIGITS digits before the point and two in the
-// exponent are taken at once, so that every number the automaton takes is
-// one the slow check takes too (finite where the rule wants it so; a longer
-// one may overflow and goes to the slow check).
+// class probability in the engine's notation: 0 or 1, then a point and
+// digits (only zeros after 1). Every number the automaton takes is one the
+// slow check takes too; any other form (a sign, an exponent, another digit
+// before the point, a word) goes to the slow check, which decides.
 enum State : uint8_t {
     SEP,
     TRAIL,
-    SIGN,
-    DOT0,  // a point without a digit before it
-    INT1,
-    // INT1 + d - 1: d digits before the point
-    FRAC = INT1 + 9,  // a point after digits, or digits after a point
-    EXP0,
-    EXP_SIGN,
-    EXP1,
-    EXP2,
-    N,
-    NA,
-    NAN_,
-    I,
-    IN,
-    INF,
-    INFI,
-    INFIN,
-    INFINI,
-    INFINIT,
-    INFINITY_,
-    SKIP,  // in a line that the slow check has taken: to its end
-    DEAD,  // a lane stopped at a bad line: it stays there and sends no event
+    PLUS,      // a plus sign
+    DOT0,      // a point without a digit before it
+    ZERO,      // 0
+    ONE,       // 1
+    FRAC,      // a point after 0, or digits after such a point
+    ONE_FRAC,  // a point after 1, or zeros after it
+    SKIP,      // in a line that the slow check has taken: to its end
+    DEAD,      // a lane stopped at a bad line: it stays there and sends no event
     STATE_COUNT,
     // Not states: what the scanning loop acts on.
     LINE_END = 0x40,  // a newline ending a line that the automaton took
     SKIPPED_END,      // the newline ending a line that the slow check took
     SLOW,             // a line that the slow check must look at
 };
-const int MAX_INT_DIGITS = 9;
 const uint8_t FIELD_STARTS = 0x80;  // flag of a table entry: a field begins here
 const uint8_t STATE_BITS = 0x7f;
 
 using Table = std::array<uint8_t, STATE_COUNT * 256>;
 
-Table buildTable(bool finiteOnly) {
+Table buildTable() {
     Table table;
     table.fill(SLOW);
     const auto set = [&table](int state, unsigned char c, uint8_t entry) {
@@ -68,10 +54,6 @@ Table buildTable(bool finiteOnly) {
     };
     const auto forDigits = [&](int state, uint8_t entry) {
         for (unsigned char c = '0'; c <= '9'; ++c) set(state, c, entry);
-    };
-    const auto forLetter = [&](int state, char letter, uint8_t entry) {
-        set(state, static_cast<unsigned char>(letter), entry);
-        set(state, static_cast<unsigned char>(letter - 'a' + 'A'), entry);
     };
     // The end of a field after a whole number.
     const auto ends = [&](int state) {
@@ -82,54 +64,30 @@ Table buildTable(bool finiteOnly) {
     };
     // What may begin a number, after a sign or at the start of a field.
     const auto begins = [&](int state, uint8_t flag) {
-        forDigits(state, static_cast<uint8_t>(INT1 | flag));
+        set(state, '0', static_cast<uint8_t>(ZERO | flag));
+        set(state, '1', static_cast<uint8_t>(ONE | flag));
         set(state, '.', static_cast<uint8_t>(DOT0 | flag));
-        if (!finiteOnly) {
-            forLetter(state, 'n', static_cast<uint8_t>(N | flag));
-            forLetter(state, 'i', static_cast<uint8_t>(I | flag));
-        }
     };
     set(SEP, '\t', SEP);
     set(SEP, ' ', SEP);
     set(SEP, '\r', SEP);
     set(SEP, '\n', LINE_END);
     begins(SEP, FIELD_STARTS);
-    set(SEP, '+', SIGN | FIELD_STARTS);
-    set(SEP, '-', SIGN | FIELD_STARTS);
+    set(SEP, '+', PLUS | FIELD_STARTS);
     set(TRAIL, '\t', SEP);
     set(TRAIL, ' ', TRAIL);
     set(TRAIL, '\r', TRAIL);
     set(TRAIL, '\n', LINE_END);
-    begins(SIGN, 0);
+    begins(PLUS, 0);
     forDigits(DOT0, FRAC);
-    for (int d = 1; d <= MAX_INT_DIGITS; ++d) {
-        const int state = INT1 + d - 1;
-        if (d < MAX_INT_DIGITS) forDigits(state, static_cast<uint8_t>(state + 1));
-        set(state, '.', FRAC);
-        forLetter(state, 'e', EXP0);
-        ends(state);
-    }
+    set(ZERO, '.', FRAC);
+    ends(ZERO);
+    set(ONE, '.', ONE_FRAC);
+    ends(ONE);
     forDigits(FRAC, FRAC);
-    forLetter(FRAC, 'e', EXP0);
     ends(FRAC);
-    set(EXP0, '+', EXP_SIGN);
-    set(EXP0, '-', EXP_SIGN);
-    forDigits(EXP0, EXP1);
-    forDigits(EXP_SIGN, EXP1);
-    forDigits(EXP1, EXP2);
-    ends(EXP1);
-    ends(EXP2);
-    const struct {
-        State from;
-        char letter;
-        State to;
-    } words[] = {{N, 'a', NA},       {NA, 'n', NAN_},      {I, 'n', IN},
-                 {IN, 'f', INF},     {INF, 'i', INFI},     {INFI, 'n', INFIN},
-                 {INFIN, 'i', INFINI}, {INFINI, 't', INFINIT}, {INFINIT, 'y', INFINITY_}};
-    for (const auto& word : words) forLetter(word.from, word.letter, word.to);
-    ends(NAN_);
-    ends(INF);
-    ends(INFINITY_);
+    set(ONE_FRAC, '0', ONE_FRAC);
+    ends(ONE_FRAC);
     for (int c = 0; c < 256; ++c) {
         set(SKIP, static_cast<unsigned char>(c), SKIP);
         set(DEAD, static_cast<unsigned char>(c), DEAD);
@@ -138,52 +96,41 @@ Table buildTable(bool finiteOnly) {
     return table;
 }
 
-const Table& tableFor(TauRowRule rule) {
-    static const Table numbers = buildTable(false);
-    static const Table finite = buildTable(true);
-    return rule == TauRowRule::Numbers ? numbers : finite;
+const Table& theTable() {
+    static const Table table = buildTable();
+    return table;
 }
 
 enum class LineKind { Row, Blank, Bad };
 
-// "1 value", "2 values".
-std::string valueCount(size_t count) {
-    return std::to_string(count) + (count == 1 ? " value" : " values");
-}
-
 // The slow check of one line, field by field, with the words of the
-// line-by-line readers; problem is set for a bad line.
-LineKind checkLine(const std::string& line, size_t numOfClasses, TauRowRule rule,
-                   std::string& problem) {
+// line-by-line reader; problem is set for a bad line.
+LineKind checkLine(const std::string& line, size_t numOfClasses, std::string& problem) {
     const std::vector<std::string> fields = splitFields(line);
-    double value = 0.0;
-    if (rule == TauRowRule::Numbers) {
-        for (const std::string& field : fields)
-            if (!parseDouble(field, value)) {
-                problem = quotedText(field) + " is not a number";
-                return LineKind::Bad;
-            }
-        if (fields.empty()) return LineKind::Blank;
-        if (fields.size() != numOfClasses) {
-            problem = "tau row with " + std::to_string(fields.size()) + " values, expected " +
-                      std::to_string(numOfClasses);
-            return LineKind::Bad;
-        }
-        return LineKind::Row;
-    }
     if (fields.empty()) return LineKind::Blank;
     if (fields.size() != numOfClasses) {
-        problem = "tau row with " + valueCount(fields.size()) + ", expected " +
-                  std::to_string(numOfClasses) + " (one per class)";
+        problem = tauRowWidthProblem(fields.size(), numOfClasses);
         return LineKind::Bad;
     }
+    double value = 0.0;
     for (size_t k = 0; k < fields.size(); ++k)
-        if (!parseDouble(fields[k], value) || !std::isfinite(value)) {
-            problem = "tau value " + std::to_string(k + 1) + " is " + quotedText(fields[k]) +
-                      ", not a finite number";
+        if (!parseTauValue(fields[k], value)) {
+            problem = tauValueProblem(k, fields[k]);
             return LineKind::Bad;
         }
     return LineKind::Row;
+}
+
+// The decimals to which a number is written: the digits after its point,
+// less its exponent (0 to 20).
+int writtenDecimals(const std::string& text) {
+    int decimals = 0;
+    size_t i = text.find('.');
+    if (i != std::string::npos)
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++decimals;
+    const size_t e = text.find_first_of("eE");
+    if (e != std::string::npos) decimals -= std::atoi(text.c_str() + e + 1);
+    return std::max(0, std::min(20, decimals));
 }
 
 // The line that begins at offset, without its newline and one carriage
@@ -206,12 +153,14 @@ std::string lineAt(const ByteFile& file, uint64_t offset) {
     return line;
 }
 
-// What one lane of the scan holds: its lines (up to the bad one), rows,
-// first blank line, whether any line has fields, and the first bad line
-// (lines counted from 0 at the lane's start).
+// What one lane of the scan holds: its lines (up to the bad one), rows, its
+// last row (its line and offset), first blank line, whether any line has
+// fields, and the first bad line (lines counted from 0 at the lane's start).
 struct LaneResult {
     uint64_t lines = 0;
     uint64_t rows = 0;
+    uint64_t lastRowLine = 0;
+    uint64_t lastRowStart = 0;
     bool hasBlank = false;
     uint64_t firstBlank = 0;
     bool hasFields = false;
@@ -219,9 +168,6 @@ struct LaneResult {
     uint64_t badLine = 0;
     std::string problem;
 };
-
-const char* const BLANK_BETWEEN_ROWS =
-    "a blank line between the tau rows (not a file written by korvane)";
 
 // The lines that begin in one range [begin, end) of the rows, which starts
 // at a line start and ends after a newline or at the end of the file. The
@@ -231,9 +177,9 @@ class Lane {
 public:
     static constexpr size_t BLOCK = 256 << 10;
 
-    Lane(const ByteFile& file, size_t numOfClasses, TauRowRule rule, uint64_t begin, uint64_t end)
-        : file_(file), table_(tableFor(rule)), numOfClasses_(numOfClasses), rule_(rule),
-          end_(end), lineStart_(begin), next_(begin) {}
+    Lane(const ByteFile& file, size_t numOfClasses, uint64_t begin, uint64_t end)
+        : file_(file), table_(theTable()), numOfClasses_(numOfClasses), end_(end),
+          lineStart_(begin), next_(begin) {}
 
     // Reads the next block; false when the lane is done (its range read, or
     // a bad line met), after the last line of the range is taken.
@@ -305,14 +251,22 @@ private:
         return true;
     }
 
-    // A line with fields after a blank one is refused under the rule of
-    // blank lines at the end only, before the line is checked itself.
+    // A line with fields after a blank one is refused (blank lines may only
+    // end the file), before the line is checked itself.
     bool blankBefore() {
-        if (rule_ != TauRowRule::FiniteNumbers || !result_.hasBlank) return false;
+        if (!result_.hasBlank) return false;
         result_.bad = true;
         result_.badLine = result_.firstBlank;
-        result_.problem = BLANK_BETWEEN_ROWS;
+        result_.problem = kBlankLineBetweenTauRows;
         return true;
+    }
+
+    // A row taken: the last one so far.
+    void row() {
+        result_.lastRowLine = result_.lines;
+        result_.lastRowStart = lineStart_;
+        ++result_.rows;
+        ++result_.lines;
     }
 
     // A line that the automaton took, with its fields; false when the scan
@@ -323,8 +277,7 @@ private:
         if (fields != numOfClasses_) return slowLine();
         result_.hasFields = true;
         if (blankBefore()) return false;
-        ++result_.rows;
-        ++result_.lines;
+        row();
         return true;
     }
 
@@ -332,7 +285,7 @@ private:
     bool slowLine() {
         if (stopped_) return false;
         std::string problem;
-        const LineKind kind = checkLine(lineAt(file_, lineStart_), numOfClasses_, rule_, problem);
+        const LineKind kind = checkLine(lineAt(file_, lineStart_), numOfClasses_, problem);
         if (kind == LineKind::Blank) return blank();
         result_.hasFields = true;
         if (blankBefore()) return false;
@@ -342,15 +295,13 @@ private:
             result_.problem = problem;
             return false;
         }
-        ++result_.rows;
-        ++result_.lines;
+        row();
         return true;
     }
 
     const ByteFile& file_;
     const Table& table_;
     const size_t numOfClasses_;
-    const TauRowRule rule_;
     const uint64_t end_;
     LaneResult result_;
     std::vector<char> block_;
@@ -396,8 +347,10 @@ void runLane(Lane& lane, const Table& lookup, size_t at, size_t count) {
 }
 
 // The same for four lanes at once, a byte of each in turn: four chains of
-// table lookups that the core runs side by side.
-void runFourLanes(Lane* const* lanes, const Table& lookup, const size_t* at, size_t count) {
+// table lookups that the core runs side by side. Out of line, so that its
+// loop gets the registers: inlined into the scan it kept its block pointers
+// on the stack and took 5% longer.
+__attribute__((noinline)) void runFourLanes(Lane* const* lanes, const Table& lookup, const size_t* at, size_t count) {
     const uint8_t* const table = lookup.data();
     Lane& a = *lanes[0];
     Lane& b = *lanes[1];
@@ -495,18 +448,18 @@ unsigned scanThreads() {
 }
 
 uint64_t countTauRows(const ByteFile& file, uint64_t offset, uint64_t firstLineNumber,
-                      size_t numOfClasses, TauRowRule rule) {
+                      size_t numOfClasses) {
     const uint64_t bytes = std::max(offset, file.size()) - offset;
     const uint64_t threads =
         std::max<uint64_t>(1, std::min<uint64_t>(scanThreads(), bytes / MIN_THREAD_BYTES));
     const uint64_t lanes =
         bytes < LANES_PER_THREAD * MIN_LANE_BYTES ? 1 : threads * LANES_PER_THREAD;
-    return countTauRows(file, offset, firstLineNumber, numOfClasses, rule, lanes,
+    return countTauRows(file, offset, firstLineNumber, numOfClasses, lanes,
                         static_cast<unsigned>(threads));
 }
 
 uint64_t countTauRows(const ByteFile& file, uint64_t offset, uint64_t firstLineNumber,
-                      size_t numOfClasses, TauRowRule rule, uint64_t lanes, unsigned threads) {
+                      size_t numOfClasses, uint64_t lanes, unsigned threads) {
     const uint64_t end = std::max(offset, file.size());
     const uint64_t bytes = end - offset;
     lanes = std::max<uint64_t>(1, lanes);
@@ -530,8 +483,8 @@ uint64_t countTauRows(const ByteFile& file, uint64_t offset, uint64_t firstLineN
             const uint64_t first = t * lanesPerThread;
             const uint64_t last = std::min(lanes, first + lanesPerThread);
             for (uint64_t l = first; l < last; ++l)
-                mine.emplace_back(file, numOfClasses, rule, starts[l], starts[l + 1]);
-            scanLanes(mine, tableFor(rule));
+                mine.emplace_back(file, numOfClasses, starts[l], starts[l + 1]);
+            scanLanes(mine, theTable());
             for (uint64_t l = first; l < last; ++l) results[l] = mine[l - first].result();
         } catch (...) {
             failures[t] = std::current_exception();
@@ -551,19 +504,67 @@ uint64_t countTauRows(const ByteFile& file, uint64_t offset, uint64_t firstLineN
     uint64_t rows = 0;
     bool pendingBlank = false;
     uint64_t blankLine = 0;
+    uint64_t lastRowLine = 0;
+    uint64_t lastRowStart = 0;
     for (const LaneResult& lane : results) {
-        if (rule == TauRowRule::FiniteNumbers && pendingBlank && lane.hasFields)
-            throw InputError(whereInFile(file.path(), blankLine) + BLANK_BETWEEN_ROWS);
+        if (pendingBlank && lane.hasFields)
+            throw InputError(whereInFile(file.path(), blankLine) + kBlankLineBetweenTauRows);
         if (lane.bad)
             throw InputError(whereInFile(file.path(), lineNumber + lane.badLine) + lane.problem);
         if (lane.hasBlank && !pendingBlank) {
             pendingBlank = true;
             blankLine = lineNumber + lane.firstBlank;
         }
+        if (lane.rows > 0) {
+            lastRowLine = lineNumber + lane.lastRowLine;
+            lastRowStart = lane.lastRowStart;
+        }
         lineNumber += lane.lines;
         rows += lane.rows;
     }
+    if (rows > 0) {
+        const std::string problem = lastTauRowProblem(splitFields(lineAt(file, lastRowStart)));
+        if (!problem.empty()) throw InputError(whereInFile(file.path(), lastRowLine) + problem);
+    }
     return rows;
+}
+
+bool parseTauValue(const std::string& text, double& value) {
+    // -0 is 0; NaN fails both comparisons.
+    return parseDouble(text, value) && value >= 0.0 && value <= 1.0;
+}
+
+std::string tauValueProblem(size_t k, const std::string& text) {
+    return "tau value " + std::to_string(k + 1) + " is " + quotedText(text) +
+           ", not a class probability (a number from 0 to 1)";
+}
+
+std::string tauRowWidthProblem(size_t count, size_t numOfClasses) {
+    return "tau row with " + std::to_string(count) + (count == 1 ? " value" : " values") +
+           ", expected " + std::to_string(numOfClasses) + " (one per class)";
+}
+
+std::string lastTauRowProblem(const std::vector<std::string>& fields) {
+    double sum = 0.0;
+    int decimals = 0;
+    for (const std::string& field : fields) {
+        double value = 0.0;
+        parseDouble(field, value);
+        sum += value;
+        decimals = std::max(decimals, writtenDecimals(field));
+    }
+    // Each value is rounded to its decimals: together they may miss 1 by
+    // half a unit of the last decimal each. A cut number misses it by the
+    // digits it lost, which the other values of the row were written with
+    // (unless they were zeros, and the value is the same).
+    const double tolerance =
+        0.5 * static_cast<double>(fields.size()) * std::pow(10.0, -decimals) + 1e-12;
+    if (std::fabs(sum - 1.0) <= tolerance) return "";
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.12g", sum);
+    return std::string("the values of the last tau row sum to ") + shown +
+           ", not 1: the file was cut inside its last row (or the row holds no class "
+           "probabilities)";
 }
 
 }  // namespace korvane

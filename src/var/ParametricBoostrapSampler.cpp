@@ -22,6 +22,7 @@
 
 #include "em/FitLoop.h"
 #include "em/PossibleBound.h"
+#include "format/AtomicWrite.h"
 #include "format/Icl.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
@@ -866,16 +867,44 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
         lostOutput = true;
         return;
     }
-    std::ofstream parametersFile(parametersPath);
-    if (!parametersFile.is_open()) {
-        console() << "Can not open the file " << parametersPath << std::endl;
+    // Written whole under a temporary name and renamed into place, so that a
+    // kill or a full disk never leaves a part of an estimate under its name
+    // (jobs over other sample ranges and korvane-summary read the directory
+    // meanwhile).
+    TemporaryFile file(parametersPath);
+    const char* leftAsItWas = " is left as it was";
+    if (!file.write([&](std::ofstream& out) {
+            out.precision(outputPrecision);
+            out << result.bestCLL << "\t" << result.bestICL << "\n";
+            result.estimate->writeParameters2File(out);
+        })) {
+        console() << (file.wasCreated() ? "Can not write the file " : "Can not open the file ")
+                  << parametersPath << std::endl;
+        std::cerr << "The estimate of sample " << sampleIndex << " could not be written whole to "
+                  << file.temporaryPath() << " (" << file.problem() << "): " << parametersPath
+                  << leftAsItWas << std::endl;
         lostOutput = true;
         return;
     }
-    parametersFile.precision(outputPrecision);
-    parametersFile << result.bestCLL << "\t" << result.bestICL << "\n";
-    result.estimate->writeParameters2File(parametersFile);
-    if (!closeWritten(parametersFile, parametersPath)) lostOutput = true;
+    if (!file.commit()) {
+        // What an earlier build, which opened the file itself, said when it
+        // could not take the file's place (a directory there, a file of
+        // another user in a sticky directory).
+        console() << "Can not open the file " << parametersPath << std::endl;
+        std::cerr << "The estimate of sample " << sampleIndex << " in " << file.temporaryPath()
+                  << " could not be renamed to " << parametersPath << " (" << file.problem()
+                  << "): " << parametersPath << leftAsItWas << std::endl;
+        lostOutput = true;
+        return;
+    }
+    std::string problem;
+    if (!syncDirectory(outputDirectory, &problem)) {
+        std::cerr << "The directory " << outputDirectory
+                  << " could not be flushed to the disk after the estimate of sample "
+                  << sampleIndex << " was renamed to " << parametersPath << " (" << problem
+                  << "): a crash of the machine may undo it" << std::endl;
+        lostOutput = true;
+    }
 }
 
 void ParametricBoostrapSampler::appendRefitTableLine(const std::string& outputDirectory,

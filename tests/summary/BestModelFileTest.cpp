@@ -105,9 +105,14 @@ TEST(BestModelFileTest, BrokenFilesAreNamedWithTheirLine) {
         {"tau row of another width", HEADER + "0.5\t0.5\n1\n",
          " line 14: tau row with 1 value, expected 2 (one per class)"},
         {"tau value not a number", HEADER + "0.5\t0.5\n1\tnan\n",
-         " line 14: tau value 2 is 'nan', not a finite number"},
+         " line 14: tau value 2 is 'nan', not a class probability (a number from 0 to 1)"},
+        {"tau value below 0", HEADER + "0.5\t0.5\n-0.5\t1.5\n0\t1\n",
+         " line 14: tau value 1 is '-0.5', not a class probability (a number from 0 to 1)"},
         {"blank line between tau rows", HEADER + "0.5\t0.5\n\n1\t0\n",
          " line 14: a blank line between the tau rows (not a file written by korvane)"},
+        {"cut inside the last row", HEADER + "0.5000000000\t0.5000000000\n0.2500000000\t0.7",
+         " line 14: the values of the last tau row sum to 0.95, not 1: the file was cut inside "
+         "its last row (or the row holds no class probabilities)"},
     };
     ScratchDirectory scratch;
     for (const BrokenModelCase& c : cases) {
@@ -115,6 +120,14 @@ TEST(BestModelFileTest, BrokenFilesAreNamedWithTheirLine) {
         writeText(path, c.text);
         try {
             BestModelReader model(path);
+            // The rows counted without converting them (icl, params, fitted,
+            // blocks) are refused as the rows read one by one (members).
+            try {
+                model.countRows();
+                ADD_FAILURE() << c.name << ": no error from countRows";
+            } catch (const InputError& error) {
+                EXPECT_EQ(path + c.message, error.what()) << c.name << ", countRows";
+            }
             TauRow row;
             while (model.nextRow(row)) {
             }

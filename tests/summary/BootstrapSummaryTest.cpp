@@ -109,6 +109,72 @@ TEST(BootstrapSummaryTest, NonFiniteValuesAreLeftOutOfTheirRowOnly) {
     EXPECT_NE(std::string::npos, run.err.find("excessTrustTheta[0]: 1 refits"));
 }
 
+// Estimate files that a kill or a full disk cut while they were written in
+// place (earlier builds) are skipped, each named with its line, and the table
+// is that of the whole ones; a sample cut in one directory is taken from
+// another that has it whole. Without any whole file there is no table.
+TEST(BootstrapSummaryTest, CutEstimateFilesAreSkippedWithTheirLine) {
+    ScratchDirectory scratch;
+    const std::string whole = "-1\t-2\n0.4\t0.6\n1\t2\n-3\n1\n2\n";
+    const std::string other = "-2\t-3\n0.6\t0.4\n3\t2\n-3\n1\n2\n";
+    for (const char* directory : {"whole", "est", "more"})
+        std::filesystem::create_directory(scratch.path(directory));
+    writeText(scratch.path("whole/parameters1.txt"), whole);
+    writeText(scratch.path("whole/parameters2.txt"), other);
+    const summarytest::SummaryRun expected = runSummary(scratch, {"bootstrap", scratch.path("whole")});
+    ASSERT_EQ(0, expected.status) << expected.err;
+
+    const struct {
+        const char* file;
+        std::string text;
+        const char* warning;  // after the path
+    } cut[] = {
+        {"parameters3.txt", "", " line 1: skipped: empty file"},
+        // Cut inside the last number: 2.5 reads as 2.
+        {"parameters4.txt", "-1\t-2\n0.3\t0.7\n1\t2\n-3\n1\n2", " line 6: skipped: the last line has no line end"},
+        {"parameters5.txt", "-1\t-", " line 1: skipped: the last line has no line end"},
+        {"parameters6.txt", "-1\t-2\n0.3\t0.7\n1\t2\n", " line 4: skipped: the file ends before line 4 of the 6 lines"},
+        // Sample 2 cut here, whole in the next directory.
+        {"parameters2.txt", "-2\t-3\n0.6\t0.", " line 2: skipped: the last line has no line end"},
+    };
+    writeText(scratch.path("est/parameters1.txt"), whole);
+    for (const auto& c : cut) writeText(scratch.path(std::string("est/") + c.file), c.text);
+    // What a newer build leaves when killed while it writes: no estimate.
+    writeText(scratch.path("est/parameters8.txt.tmp.4242"), "-1\t-2\n0.3");
+    writeText(scratch.path("more/parameters2.txt"), other);
+    const summarytest::SummaryRun run =
+        runSummary(scratch, {"bootstrap", scratch.path("est"), scratch.path("more")});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(expected.out, run.out);
+    for (const auto& c : cut)
+        EXPECT_NE(std::string::npos,
+                  run.err.find("korvane-summary: warning: " + scratch.path(std::string("est/") + c.file) +
+                               c.warning))
+            << run.err;
+    // A cut sample is no duplicate of the whole one.
+    EXPECT_EQ(std::string::npos, run.err.find("also in")) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("parameters8")) << run.err;
+
+    // Damage that no cut leaves still stops the command.
+    writeText(scratch.path("est/parameters7.txt"), "-1\t-2\n0.3\t0.7\nx\n");
+    const summarytest::SummaryRun damaged = runSummary(scratch, {"bootstrap", scratch.path("est")});
+    EXPECT_EQ(1, damaged.status);
+    EXPECT_NE(std::string::npos, damaged.err.find(scratch.path("est/parameters7.txt") +
+                                                  " line 3: 'x' is not a number"))
+        << damaged.err;
+
+    std::filesystem::create_directory(scratch.path("none"));
+    writeText(scratch.path("none/parameters1.txt"), "");
+    writeText(scratch.path("none/parameters2.txt"), "-1\t-2\n");
+    const summarytest::SummaryRun none = runSummary(scratch, {"bootstrap", scratch.path("none")});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("", none.out);
+    EXPECT_NE(std::string::npos,
+              none.err.find("korvane-summary: no estimate to summarize: all 2 parameters<s>.txt "
+                            "files were skipped\n"))
+        << none.err;
+}
+
 TEST(BootstrapSummaryTest, SingleSampleHasNoStandardError) {
     ScratchDirectory scratch;
     writeText(scratch.path("parameters0.txt"), "-1\t-2\n1\n1\n-3\n1\n2\n");

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "format/AtomicWrite.h"
 #include "model/DegreeModel.h"
 #include "DriverStop.h"
 #include "var/SamplerTestSupport.h"
@@ -541,6 +543,83 @@ TEST_F(EstimateSampleTest, UnwritableEstimatesAreReportedAndMarkedLost) {
               out.find("Can not open the file " + missing + "/parameters0.txt\n"));
     EXPECT_NE(std::string::npos, out.find("Can not open the file " + missing + "/JobTimes.txt\n"));
     EXPECT_TRUE(sampler.hasLostOutput());
+}
+
+// An estimate is written whole under a temporary name and renamed into
+// place: at no step of the writing is a part of it under its name, and a step
+// that fails (a full disk, a rename refused) leaves the file as it was, says
+// so on standard output as before and with the reason on standard error, and
+// leaves no temporary file.
+TEST_F(EstimateSampleTest, EstimatesAppearWholeOrNotAtAll) {
+    using korvane::ResultFileStep;
+    estimate(1);
+    const std::string before = readFile(parameters(1));
+    ASSERT_FALSE(before.empty());
+    struct StepCase {
+        ResultFileStep step;
+        const char* standardOutput;
+    };
+    const StepCase cases[] = {
+        {ResultFileStep::WriteTemporary, "Can not write the file "},
+        {ResultFileStep::SyncTemporary, "Can not write the file "},
+        {ResultFileStep::Rename, "Can not open the file "},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        std::vector<ResultFileStep> seen;
+        korvane::setResultFileHook([&](ResultFileStep step, const std::string& path) {
+            if (path.find("/parameters1.txt") == std::string::npos) return true;
+            seen.push_back(step);
+            // Before the rename the name holds the earlier estimate, whole.
+            if (step != ResultFileStep::AfterRename) {
+                EXPECT_EQ(before, readFile(parameters(1)));
+            }
+            return step != c.step;
+        });
+        testing::internal::CaptureStderr();
+        const std::string out = estimate(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        korvane::setResultFileHook(nullptr);
+        EXPECT_NE(std::string::npos, out.find(c.standardOutput + parameters(1) + "\n")) << out;
+        EXPECT_NE(std::string::npos, err.find("The estimate of sample 1 ")) << err;
+        EXPECT_NE(std::string::npos, err.find(std::string("(") + korvane::kInjectedFailure +
+                                              "): " + parameters(1) + " is left as it was\n"))
+            << err;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(c.step, seen.back());
+        EXPECT_EQ(before, readFile(parameters(1)));
+        EXPECT_TRUE(sampler.hasLostOutput());
+        std::vector<std::string> leftovers;
+        for (const auto& entry : std::filesystem::directory_iterator(estimates))
+            if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+                leftovers.push_back(entry.path().string());
+        EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+    }
+    // Without a failure the estimate is renamed into place and its directory
+    // flushed.
+    std::vector<ResultFileStep> seen;
+    korvane::setResultFileHook([&](ResultFileStep step, const std::string& path) {
+        if (path.find("/parameters2.txt") != std::string::npos || path == estimates)
+            seen.push_back(step);
+        return true;
+    });
+    estimate(2);
+    korvane::setResultFileHook(nullptr);
+    EXPECT_EQ((std::vector<ResultFileStep>{ResultFileStep::WriteTemporary,
+                                           ResultFileStep::SyncTemporary, ResultFileStep::Rename,
+                                           ResultFileStep::AfterRename,
+                                           ResultFileStep::SyncDirectory}),
+              seen);
+    EXPECT_EQ(6u, readLines(parameters(2)).size());
+    // A real failure gives its reason: a directory in the file's place.
+    ASSERT_EQ(0, mkdir(parameters(3).c_str(), 0777));
+    testing::internal::CaptureStderr();
+    const std::string out = estimate(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, out.find("Can not open the file " + parameters(3) + "\n"));
+    EXPECT_NE(std::string::npos, err.find(" could not be renamed to " + parameters(3) +
+                                          " (Is a directory): "))
+        << err;
 }
 
 TEST_F(SamplerFrameworkTest, EstimateWithoutConfigurationWritesNothing) {
