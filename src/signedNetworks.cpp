@@ -273,10 +273,18 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
                   << std::endl;
         return korvane::EXIT_OUTPUT_FAILED;
     }
-    const std::string estimateDir = directory + "/estimates";
     const long samples = fromSampleIndex > toSampleIndex
                              ? 0
                              : static_cast<long>(toSampleIndex - fromSampleIndex) + 1;
+    if (!sampler->refitsSamples()) {
+        // Draws only: no estimates directory is made, none is refitted.
+        progress.begin(0, samples);
+        sampler->generateSamples(fromSampleIndex, toSampleIndex, sampleDir.c_str(), 10);
+        std::cerr << "Refit_Samples 0: " << samples << " samples drawn into " << sampleDir
+                  << ", none refitted" << std::endl;
+        return sampler->hasLostOutput() ? korvane::EXIT_OUTPUT_FAILED : 0;
+    }
+    const std::string estimateDir = directory + "/estimates";
     progress.begin(samples, samples);
     // The refits may begin while later samples are drawn; their messages
     // and files still follow this line and the estimate directory.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "summary/GofCommand.h"
 #include "summary/SummaryCommands.h"
 #include "summary/TextFields.h"
 
@@ -23,6 +24,7 @@ const char* const USAGE =
     "       korvane-summary members [--suffix S] [--vertices NAME.vertices.tsv] OUTDIR\n"
     "       korvane-summary params [--suffix S] OUTDIR\n"
     "       korvane-summary fitted BESTMODEL > FITTED\n"
+    "       korvane-summary gof [--svg FILE [--name NAME]] NETWORK SAMPLES_DIR\n"
     "\n"
     "icl        one row per result-file set (K_iterations_Esteps) of an estimation\n"
     "           output directory: runs, best lower bound, ICL, runs at the best,\n"
@@ -52,6 +54,12 @@ const char* const USAGE =
     "           standard error names the default study\n"
     "fitted     the seven-line fitted model file of mode 2 (N, K, alpha, thetas,\n"
     "           negDen, negRec, posRec) made from a best-model file\n"
+    "gof        goodness of fit: per statistic of the network (tie counts, dyad\n"
+    "           census, signed triangles and triads, degree, received-sign-sum\n"
+    "           and shared-partner distributions by value or bin) the observed\n"
+    "           value, the mean, 2.5 % and 97.5 % quantiles of the samples\n"
+    "           Y_<s>.txt of SAMPLES_DIR (drawn by mode 2) and a two-sided Monte\n"
+    "           Carlo p-value\n"
     "\n"
     "The default study of OUTDIR, without --suffix: the chosen K of its study.tsv,\n"
     "else its only study, else the one with the highest ICL; standard error says\n"
@@ -74,6 +82,7 @@ const std::map<std::string, std::set<std::string>> OPTIONS = {
     {"members", {"--suffix", "--vertices"}},
     {"params", {"--suffix"}},
     {"fitted", {}},
+    {"gof", {"--svg", "--name"}},
 };
 
 }  // namespace
@@ -161,6 +170,16 @@ int main(int argc, char** argv) {
         options.outputDirectory = operands[0];
         options.suffix = values["--suffix"];
         return korvane::runParamsSummary(options, std::cout, std::cerr);
+    }
+    if (command == "gof") {
+        if (operands.size() != 2)
+            return usageError("gof takes a network file and a samples directory");
+        korvane::GofOptions options;
+        options.networkPath = operands[0];
+        options.samplesDirectory = operands[1];
+        options.svgPath = values["--svg"];
+        options.name = name;
+        return korvane::runGofSummary(options, std::cout, std::cerr);
     }
     if (operands.size() != 1) return usageError("fitted takes one best-model file");
     korvane::FittedOptions options;

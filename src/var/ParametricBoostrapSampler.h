@@ -41,6 +41,8 @@ protected:
     BootstrapNRMMExcessTrustModel* model;  // refit model, owned; none until configure
 
 public:
+    using SamplerSettings::refitsSamples;
+
     ParametricBoostrapSampler();
     virtual ~ParametricBoostrapSampler();
 

@@ -41,6 +41,7 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     // out in another order than the generating ones: the refit over the
     // received-sign sums orders its classes by their thresholds.
     alignClasses = file.integer("Align_Classes", randomizedInit == 3 ? 1 : 0, 0, 1);
+    refitSamples = file.integer("Refit_Samples", defaults.refitSamples, 0, 1);
     numOfEMRuns = defaults.numOfEMRuns;
     minPi = defaults.minPi;
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);

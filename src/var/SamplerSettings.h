@@ -46,6 +46,11 @@ struct SamplerSettings {
     // generating classes that maximises the expected number of vertices
     // whose class agrees, before its estimates are written.
     int alignClasses = 0;
+    // Refit_Samples (0 or 1): 1 draws the samples and refits them; 0 only
+    // draws them (OUTDIR/samples, no OUTDIR/estimates), for checking the fit
+    // against networks simulated from it (korvane-summary gof).
+    int refitSamples = 1;
+    bool refitsSamples() const { return refitSamples != 0; }
     // Not read: one run per refit, and the floor of theta, which the model
     // stores without using (a defined value keeps the refit free of
     // uninitialised reads).
