@@ -11,6 +11,16 @@
 
 namespace korvane::prepare {
 
+const char* labelProblem(std::string_view label) {
+    if (label.find('\0') != std::string_view::npos)
+        return "holds a NUL byte, which a vertex table cannot carry";
+    if (label.find('\r') != std::string_view::npos)
+        return "holds a carriage return, which R's read.delim reads back from a table as a line "
+               "end: mend the label in the input";
+    return nullptr;
+}
+
+
 namespace {
 
 const size_t kMaxLoadTenths = 7;

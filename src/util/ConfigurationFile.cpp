@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "format/PreparedSet.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 
@@ -63,6 +64,10 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
         while (std::getline(file, line)) {
             const bool marked = firstLine && startsWithByteOrderMark(line);
             firstLine = false;
+            if (korvane::isPreparedSetLine(line)) {
+                setLine = line;
+                continue;
+            }
             StringTokenizer tokens(line, delim);
             if (tokens.countTokens() < 2) continue;
             std::string key = tokens.nextToken();

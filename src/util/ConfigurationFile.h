@@ -52,6 +52,10 @@ public:
     int integer(const std::string& key, int defaultValue, int lowest, int highest);
     double real(const std::string& key, double defaultValue, const RealRange& range);
 
+    // The line that korvane-prepare writes to tie its files together
+    // (format/PreparedSet.h), "" when the file has none; it gives no entry.
+    const std::string& preparedSetLine() const { return setLine; }
+
     bool hasProblems() const { return !problems.empty(); }
     // Writes every kept problem to standard error, one line each naming the
     // key, the range and the value found; true when there was one.
@@ -62,6 +66,7 @@ private:
     std::string name;  // of the file read
     bool opened = false;    // the file read could be opened
     std::string markedKey;  // the first key, when a byte-order mark leads it
+    std::string setLine;
     std::vector<std::string> problems;
 };
 

@@ -169,7 +169,8 @@ TEST(MembersSummaryTest, AVertexTableThatDoesNotFitIsRefused) {
         {"a line without a tab", "index\tlabel\n0\ta\n1 b\n",
          " line 3: expected index<TAB>label, found '1 b'"},
         {"a tab in a label", "index\tlabel\n0\ta\n1\tb\tc\n",
-         " line 3: more than two fields in '1\\tb\\tc' (a label cannot hold a tab)"},
+         " line 3: more than two fields in '1\\tb\\tc' (a label that holds a tab is written in "
+         "double quotes)"},
         {"an index that is no number", "index\tlabel\n0\ta\nx\tb\n",
          " line 3: the index 'x' is not a vertex number (expected 1)"},
         {"an empty line between vertices", "index\tlabel\n0\ta\n\n1\tb\n",
