@@ -122,17 +122,19 @@ public:
                     (withoutBlanks(text).empty() ? std::string("empty") : quoted(text)) +
                     (looksLikeNumber(text) ? ", not a finite decimal number" : ", not a number"));
         }
-        for (size_t column : {picked.source, picked.target}) {
-            const char* problem = labelProblem(withoutBlanks(fields[column]));
-            if (problem != nullptr)
-                throw InputError(name + ", line " + std::to_string(line) + ": the label in column " +
-                                 std::to_string(column + 1) + " " + problem);
-        }
-        collector.addLine(withoutBlanks(fields[picked.source]),
-                          withoutBlanks(fields[picked.target]), value, line);
+        const std::string_view source = withoutBlanks(fields[picked.source]);
+        const std::string_view target = withoutBlanks(fields[picked.target]);
+        if (const char* problem = labelProblem(source)) refuseLabel(line, picked.source, problem);
+        if (const char* problem = labelProblem(target)) refuseLabel(line, picked.target, problem);
+        collector.addLine(source, target, value, line);
     }
 
 private:
+    [[noreturn]] void refuseLabel(uint64_t line, size_t column, const char* problem) const {
+        throw InputError(name + ", line " + std::to_string(line) + ": the label in column " +
+                         std::to_string(column + 1) + " " + problem);
+    }
+
     const std::string& name;
     Columns picked;
     size_t expectedFields;

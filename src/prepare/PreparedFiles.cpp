@@ -49,12 +49,20 @@ public:
         temporary = pattern.data();
         ::fchmod(descriptor, 0644 & ~currentUmask());
         file = ::fdopen(descriptor, "w");
+        // A constructor that throws runs no destructor: the file is removed
+        // here.
         if (file == nullptr) {
+            const int error = errno;
             ::close(descriptor);
+            std::remove(temporary.c_str());
+            errno = error;
             fail("cannot write " + temporary);
         }
-        if (!resultFileStepAllowed(ResultFileStep::WriteTemporary, temporary))
+        if (!resultFileStepAllowed(ResultFileStep::WriteTemporary, temporary)) {
+            std::fclose(file);
+            std::remove(temporary.c_str());
             failInjected("cannot write " + target);
+        }
         buffer.reset(new char[kBuffer]);  // untouched pages cost no memory
     }
     ~PendingFile() {
@@ -86,15 +94,17 @@ public:
         return buffer.get() + used;
     }
     void keep(const char* end) { used = static_cast<size_t>(end - buffer.get()); }
-    // Writes the rest and flushes the file to the disk, so that a crash of
-    // the machine after the rename cannot leave it empty.
-    void close() {
+    // Writes the rest; with sync, flushes the file to the disk, so that a
+    // crash of the machine after the rename cannot leave it empty.
+    void close(bool sync) {
         flush();
         if (std::fflush(file) != 0) fail("cannot write " + target);
-        if (!resultFileStepAllowed(ResultFileStep::SyncTemporary, temporary))
-            failInjected("cannot write " + target);
-        if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP)
-            fail("cannot write " + target);
+        if (sync) {
+            if (!resultFileStepAllowed(ResultFileStep::SyncTemporary, temporary))
+                failInjected("cannot write " + target);
+            if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP)
+                fail("cannot write " + target);
+        }
         const int closed = std::fclose(file);
         file = nullptr;
         if (closed != 0) fail("cannot write " + target);
@@ -227,13 +237,17 @@ void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network
         throw OutputError("the path of " + names.network +
                           " cannot go into a configuration file (it holds a tab or a line end)");
 
+    // The network and the table are not flushed to the disk before their
+    // renames (on a large network that takes seconds): after a crash of the
+    // machine the configuration, which is flushed, records what they should
+    // hold, and the readers refuse a file that a crash cut short.
     PendingFile vertices(names.vertices);
     writeVertices(vertices, network, labels);
-    vertices.close();
+    vertices.close(false);
 
     PendingFile networkFile(names.network);
     writeNetwork(networkFile, network);
-    networkFile.close();
+    networkFile.close(false);
 
     PendingFile configuration(names.configuration);
     // Comment lines (they hold no tab): the first for a person, the second
@@ -248,7 +262,7 @@ void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network
                                                   fileNameOf(names.network)}) +
                       "\n");
     configuration.put("Model_Type\t1\nData_File\t" + absolute + "\nData_Format\t0\nDelim\t1\n");
-    configuration.close();
+    configuration.close(true);
 
     // The configuration first, and its rename on the disk before the
     // others: any mixture of these files and earlier ones then holds the
@@ -263,12 +277,10 @@ void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network
     if (!syncDirectory(directory, &problem))
         throw OutputError("cannot flush the directory " + directory + " to the disk: " + problem +
                           refused);
+    // Not flushed after these renames either: a crash of the machine that
+    // undoes them leaves a set that the readers refuse, as a kill would.
     vertices.rename(refused);
     networkFile.rename(refused);
-    if (!syncDirectory(directory, &problem))
-        throw OutputError("the three files are in place, but the directory " + directory +
-                          " cannot be flushed to the disk (" + problem +
-                          "): a crash of the machine may still undo their renames");
 }
 
 }  // namespace korvane::prepare

@@ -28,11 +28,12 @@ void checkOutputLocation(const OutputNames& names, const std::string& input);
 // a label holding a tab, a line end or a double quote is quoted as in RFC
 // 4180) and a configuration for mode 0 that names the network file by its
 // absolute path and records the other two files (format/PreparedSet.h).
-// Each is written to a temporary file beside it and flushed to the disk;
-// once all three are complete they are renamed into place, the
-// configuration first. On a failure before that none is renamed and the
-// temporary files are removed; a failure after it says that the readers
-// refuse the files until the next preparation. Throws OutputError.
+// Each is written to a temporary file beside it; once all three are
+// complete they are renamed into place, the configuration first and flushed
+// to the disk with its rename before the others. On a failure before that
+// none is renamed and the temporary files are removed; a failure after it
+// says that the readers refuse the files until the next preparation.
+// Throws OutputError.
 void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network,
                         const VertexLabels& labels, const std::string& input);
 
