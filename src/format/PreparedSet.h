@@ -198,9 +198,10 @@ inline std::string preparedFileMismatch(const std::string &kind, const std::stri
 // Checks the set's network file and vertex table, in the directory given
 // with its slash ("" for the working directory), against the set line of
 // configuration. "" when both match; otherwise the message for the first
-// that does not. A vertex table that is not there passes when
+// that does not. A vertex table that cannot be opened passes when
 // vertexTableRequired is false (a reader of the network alone does not need
-// it); a network file that is not there never does.
+// it, and one removed after the preparation is no mixture); a network file
+// that cannot be read never does.
 inline std::string preparedSetMismatch(const PreparedSet &set, const std::string &directory,
                                        const std::string &configuration,
                                        bool vertexTableRequired) {
@@ -208,10 +209,11 @@ inline std::string preparedSetMismatch(const PreparedSet &set, const std::string
     const std::string vertices = directory + vertexTableNameOf(set.networkName);
     std::string mismatch = preparedFileMismatch("network file", network, set.network, configuration);
     if (!mismatch.empty()) return mismatch;
-    std::FILE *table = std::fopen(vertices.c_str(), "rb");
-    const bool absent = table == nullptr && errno == ENOENT;
-    if (table != nullptr) std::fclose(table);
-    if (absent && !vertexTableRequired) return "";
+    if (!vertexTableRequired) {
+        std::FILE *table = std::fopen(vertices.c_str(), "rb");
+        if (table == nullptr) return "";
+        std::fclose(table);
+    }
     return preparedFileMismatch("vertex table", vertices, set.vertices, configuration);
 }
 
