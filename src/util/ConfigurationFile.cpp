@@ -64,12 +64,13 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
         while (std::getline(file, line)) {
             const bool marked = firstLine && startsWithByteOrderMark(line);
             firstLine = false;
-            if (korvane::isPreparedSetLine(line)) {
-                setLine = line;
+            StringTokenizer tokens(line, delim);
+            if (tokens.countTokens() < 2) {
+                // A line that gives no entry may tie the network to its
+                // vertex table (format/PreparedSet.h).
+                if (korvane::isPreparedSetLine(line)) setLine = line;
                 continue;
             }
-            StringTokenizer tokens(line, delim);
-            if (tokens.countTokens() < 2) continue;
             std::string key = tokens.nextToken();
             if (marked) markedKey = key;
             entries[key] = tokens.nextToken();

@@ -53,7 +53,8 @@ public:
     double real(const std::string& key, double defaultValue, const RealRange& range);
 
     // The line that korvane-prepare writes to tie its files together
-    // (format/PreparedSet.h), "" when the file has none; it gives no entry.
+    // (format/PreparedSet.h), "" when the file has none: the last line that
+    // begins with its prefix and gives no entry.
     const std::string& preparedSetLine() const { return setLine; }
 
     bool hasProblems() const { return !problems.empty(); }
