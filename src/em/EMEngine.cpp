@@ -75,6 +75,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     model = new NRMMExcessTrustModel;
 
     requireNetwork(config);
+    requireWholePreparation(config, configurationFile);
     model->setData(networkFile.c_str(), networkFormat, networkDelimiter());
     // Without a vertex there is nothing to estimate: every later step would
     // divide by N.

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "format/PreparedSet.h"
 #include "util/Console.h"
 #include "util/UnusableInput.h"
 
@@ -79,6 +80,29 @@ void EngineSettings::requireFloorsBelowOneOver(int numOfClasses) const {
                       << ", but is " << floors[f] << std::endl;
             throw UnusableInput(EXIT_BAD_INPUT);
         }
+}
+
+void EngineSettings::requireWholePreparation(const ConfigurationFile& file,
+                                             const std::string& configurationFile) const {
+    const std::string& line = file.preparedSetLine();
+    if (line.empty()) return;
+    PreparedSet set;
+    if (!readPreparedSetLine(line, set)) {
+        std::cerr << "The configuration file " << configurationFile << " holds a line beginning '"
+                  << kPreparedSetPrefix
+                  << "' that cannot be read: the files of its preparation are not checked"
+                  << std::endl;
+        return;
+    }
+    // Data_File names another network than the one prepared with it: the
+    // line is not about it.
+    if (fileNameOf(networkFile) != set.networkName) return;
+    std::string mismatch =
+        preparedSetMismatch(set, directoryPrefixOf(networkFile), configurationFile, false);
+    if (mismatch.empty()) return;
+    mismatch[0] = 'T';
+    std::cerr << mismatch << std::endl;
+    throw UnusableInput(EXIT_BAD_INPUT);
 }
 
 }  // namespace korvane

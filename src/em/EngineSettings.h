@@ -58,6 +58,11 @@ struct EngineSettings {
     // Throws UnusableInput, with the reason printed, when the file names no
     // network or no layout, or a layout that is neither 0 nor 1.
     void requireNetwork(const ConfigurationFile& file) const;
+    // Throws UnusableInput, with the reason printed, when the configuration
+    // records the files of a preparation (format/PreparedSet.h) and the
+    // network file, or the vertex table beside it, is not one of them.
+    void requireWholePreparation(const ConfigurationFile& file,
+                                 const std::string& configurationFile) const;
     // Throws UnusableInput, with the reason printed, when a floor is not
     // below 1/K for numOfClasses.
     void requireFloorsBelowOneOver(int numOfClasses) const;

@@ -70,11 +70,14 @@ size_t resolveColumn(const std::string& column, const char* role,
 }
 
 // The header row is decided from the first two rows: it is one when the
-// value column holds a number in the second row but not in the first, as
+// value column holds a number in the second row and no number of any form
+// (not even "1e999", "nan" or "0x10") in the first, as
 // "source,target,rating" above "6,2,4" does. Without a value column the
 // sender and receiver columns decide the same way (integers below, text
-// above); a file of text labels without values gives no such sign and
-// needs --header yes.
+// that is no number above); a file of text labels without values gives no
+// such sign and needs --header yes. A first row of numbers is always data,
+// so that a value that cannot be read is reported, not dropped with a
+// header.
 bool looksLikeHeader(const HeldRow& first, const HeldRow* second, const Columns& columns) {
     auto fieldIs = [](const HeldRow& row, size_t column, bool integer) {
         if (column >= row.fields.size()) return false;
@@ -82,9 +85,12 @@ bool looksLikeHeader(const HeldRow& first, const HeldRow* second, const Columns&
         double value = 0;
         return integer ? isIntegerText(field) : readNumber(field, value);
     };
+    auto text = [](const HeldRow& row, size_t column) {
+        return column < row.fields.size() && !looksLikeNumber(row.fields[column]);
+    };
     auto differs = [&](size_t column, bool integer) {
-        if (second == nullptr) return !integer && !fieldIs(first, column, integer);
-        return fieldIs(*second, column, integer) && !fieldIs(first, column, integer);
+        if (second == nullptr) return !integer && text(first, column);
+        return fieldIs(*second, column, integer) && text(first, column);
     };
     if (columns.value) return differs(*columns.value, false);
     return differs(columns.source, true) || differs(columns.target, true);
@@ -114,19 +120,39 @@ public:
                     name + ", line " + std::to_string(line) + ": the value in column " +
                     std::to_string(*picked.value + 1) + " is " +
                     (withoutBlanks(text).empty() ? std::string("empty") : quoted(text)) +
-                    ", not a number");
+                    (looksLikeNumber(text) ? ", not a finite decimal number" : ", not a number"));
         }
-        collector.addLine(withoutBlanks(fields[picked.source]),
-                          withoutBlanks(fields[picked.target]), value, line);
+        const std::string_view source = withoutBlanks(fields[picked.source]);
+        const std::string_view target = withoutBlanks(fields[picked.target]);
+        if (const char* problem = labelProblem(source)) refuseLabel(line, picked.source, problem);
+        if (const char* problem = labelProblem(target)) refuseLabel(line, picked.target, problem);
+        collector.addLine(source, target, value, line);
     }
 
 private:
+    [[noreturn]] void refuseLabel(uint64_t line, size_t column, const char* problem) const {
+        throw InputError(name + ", line " + std::to_string(line) + ": the label in column " +
+                         std::to_string(column + 1) + " " + problem);
+    }
+
     const std::string& name;
     Columns picked;
     size_t expectedFields;
     int constantSign;
     TieCollector& collector;
 };
+
+// "commas", "tabs", "semicolons", "blanks".
+std::string delimiterPlural(Delimiter delimiter) {
+    const std::string name = delimiterName(delimiter);
+    return name == "blanks" ? name : name + "s";
+}
+
+// The --delimiter word that names it.
+std::string delimiterOption(Delimiter delimiter) {
+    const std::string name = delimiterName(delimiter);
+    return name == "blanks" ? "blank" : name;
+}
 
 std::string describeColumn(size_t index, const std::vector<std::string>* header) {
     std::string text = std::to_string(index + 1);
@@ -149,6 +175,21 @@ DelimitedLayout readDelimited(std::FILE* file, const std::string& fileName,
     std::optional<HeldRow> second;
     const size_t fields = first.fields.size();
     layout.fields = fields;
+
+    // A row of one field with the sender and receiver left at their
+    // defaults: the delimiter named is not the file's, and the columns the
+    // user never typed are not to blame.
+    if (fields < 2 && options.delimiter != Delimiter::Auto) {
+        const auto& given = options.delimitedOnlyGiven;
+        const bool columnGiven = std::find(given.begin(), given.end(), "--source") != given.end() ||
+                                 std::find(given.begin(), given.end(), "--target") != given.end();
+        if (!columnGiven)
+            throw UsageError(fileName + ", line " + std::to_string(first.line) +
+                             " holds one field when split at " + delimiterPlural(layout.delimiter) +
+                             " (--delimiter " + delimiterOption(layout.delimiter) +
+                             "), and a tie needs a sender and a receiver: name the delimiter the "
+                             "file uses, or leave --delimiter out to have it found");
+    }
 
     // The positions of the default columns; names wait for the header.
     const bool named = namesColumn(options.sourceColumn) || namesColumn(options.targetColumn) ||

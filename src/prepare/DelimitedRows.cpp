@@ -1,5 +1,6 @@
 #include "prepare/DelimitedRows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -224,12 +225,15 @@ void DelimitedRows::chooseDelimiter() {
         }
     };
     // The field counts of the sample's rows up to a quoting error, if any
-    // (reading with the delimiter chosen reports it with its line).
-    auto countFields = [this](Delimiter candidate) -> std::vector<size_t> {
+    // (reading with the delimiter chosen reports it with its line); quoting
+    // tells whether a quoting error, or a quoted field still open at the end
+    // of the sample, stopped the count.
+    auto countFields = [this](Delimiter candidate, bool& quoting) -> std::vector<size_t> {
         csv_parser trial;
         configure(trial, candidate);
         Counts counts;
         bool quoted = false;
+        quoting = false;
         std::string scratch;
         for (const SampleLine& line : sample) {
             if (counts.fields == 0 && !quoted &&
@@ -238,11 +242,15 @@ void DelimitedRows::chooseDelimiter() {
             std::string_view text = line.text;
             if (candidate == Delimiter::Blank) text = blanksAsSpaces(text, quoted, scratch);
             const size_t rowsBefore = counts.perRow.size();
-            if (!parseLine(trial, text, Counts::field, Counts::rowEnd, &counts)) break;
+            if (!parseLine(trial, text, Counts::field, Counts::rowEnd, &counts)) {
+                quoting = true;
+                break;
+            }
             // Inside a quoted field that goes on to the next line: comment
             // and blank lines are text there.
             quoted = counts.perRow.size() == rowsBefore;
         }
+        quoting = quoting || quoted;
         csv_free(&trial);
         return counts.perRow;
     };
@@ -255,9 +263,12 @@ void DelimitedRows::chooseDelimiter() {
     Delimiter best = Delimiter::Auto;
     size_t bestFields = 0;
     Delimiter firstSplitting = Delimiter::Auto;  // splits the first row, at least
+    bool quotingProblem = false;
     for (Delimiter candidate :
          {Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon, Delimiter::Blank}) {
-        const std::vector<size_t> counts = countFields(candidate);
+        bool quoting = false;
+        const std::vector<size_t> counts = countFields(candidate, quoting);
+        quotingProblem = quotingProblem || quoting;
         if (counts.empty()) continue;
         if (firstSplitting == Delimiter::Auto && counts[0] >= 2) firstSplitting = candidate;
         if (candidate == Delimiter::Blank && best != Delimiter::Auto) break;
@@ -270,12 +281,33 @@ void DelimitedRows::chooseDelimiter() {
     // that the message names the ragged row.
     chosen = best != Delimiter::Auto ? best : firstSplitting;
     if (chosen == Delimiter::Auto) {
-        bool anyRow = false;
+        const SampleLine* firstRow = nullptr;
         for (const SampleLine& line : sample)
-            anyRow = anyRow || !(isBlankLine(line.text) || isCommentLine(line.text));
-        if (!anyRow) {
+            if (firstRow == nullptr && !(isBlankLine(line.text) || isCommentLine(line.text)))
+                firstRow = &line;
+        if (firstRow == nullptr) {
             chosen = Delimiter::Comma;  // nothing to split: the reading finds no row
             return;
+        }
+        // A quote that stops every count before the first row ends (a stray
+        // quote, one never closed): the character that the first line holds
+        // most often is taken, so that the reading reports the quote as
+        // naming the delimiter would.
+        if (quotingProblem) {
+            size_t most = 0;
+            for (Delimiter candidate : {Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon}) {
+                const size_t found = static_cast<size_t>(
+                    std::count(firstRow->text.begin(), firstRow->text.end(),
+                               delimiterChar(candidate)));
+                if (found > most) {
+                    most = found;
+                    chosen = candidate;
+                }
+            }
+            if (chosen == Delimiter::Auto &&
+                contentOf(firstRow->text).find(' ') != std::string_view::npos)
+                chosen = Delimiter::Blank;
+            if (chosen != Delimiter::Auto) return;
         }
         throw InputError(name + ": cannot tell how the fields are delimited: no row of the first " +
                          std::to_string(kSampleRows) +

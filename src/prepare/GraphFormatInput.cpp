@@ -1,11 +1,16 @@
 #include "prepare/GraphFormatInput.h"
 
 #include <igraph.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "prepare/NumberText.h"
@@ -134,6 +139,79 @@ std::string numberText(double value) {
     return text;
 }
 
+// The vertex count of the first "*Vertices n" line (before it only blank
+// lines, % comments and a *Network line), 0 when the text has none;
+// lineNumber is its line. Counts beyond 64 bits read as the largest.
+uint64_t declaredPajekVertices(const std::string& head, uint64_t& lineNumber) {
+    size_t at = 0;
+    lineNumber = 0;
+    while (at < head.size()) {
+        size_t end = head.find('\n', at);
+        if (end == std::string::npos) end = head.size();
+        std::string line = lowered(head.substr(at, end - at));
+        at = end + 1;
+        ++lineNumber;
+        size_t i = line.find_first_not_of(" \t\r");
+        if (i == std::string::npos || line[i] == '%') continue;
+        if (line.compare(i, 8, "*network") == 0) continue;
+        if (line.compare(i, 9, "*vertices") != 0) return 0;
+        i = line.find_first_not_of(" \t", i + 9);
+        uint64_t count = 0;
+        for (; i != std::string::npos && i < line.size() && std::isdigit(
+                                                               static_cast<unsigned char>(line[i]));
+             ++i)
+            count = count > (UINT64_MAX - 9) / 10 ? UINT64_MAX : count * 10 + (line[i] - '0');
+        return count;
+    }
+    return 0;
+}
+
+// A Pajek file declares its vertex count, and igraph makes that many
+// vertices before it reads on (with their labels some 50 bytes each): a few bytes could ask
+// for gigabytes. Every vertex that the file lists or ties takes at least two
+// of its bytes, and those it names nowhere have no tie and are left out, so
+// a count beyond both the file's size and a million is refused. An input
+// that is not a regular file is read into memory first, to know its size;
+// memory then holds it, and file points at it.
+void checkPajekSize(std::FILE*& file, const std::string& fileName, std::string& memory,
+                    std::unique_ptr<std::FILE, int (*)(std::FILE*)>& memoryFile) {
+    constexpr uint64_t kAlwaysRead = 1u << 20;
+    struct stat info;
+    uint64_t bytes = 0;
+    std::string head;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        const long start = std::ftell(file);
+        head.resize(1 << 16);
+        head.resize(std::fread(&head[0], 1, head.size(), file));
+        if (start < 0 || std::fseek(file, start, SEEK_SET) != 0)
+            throw InputError("cannot read " + fileName + " from its start: " +
+                             std::strerror(errno));
+        bytes = static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(start);
+    } else {
+        char block[1 << 16];
+        size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0) memory.append(block, got);
+        if (std::ferror(file))
+            throw InputError("cannot read " + fileName + ": " + std::strerror(errno));
+        if (!memory.empty()) {
+            memoryFile.reset(fmemopen(&memory[0], memory.size(), "rb"));
+            if (!memoryFile) throw std::bad_alloc();
+            file = memoryFile.get();
+        }
+        bytes = memory.size();
+        head = memory.substr(0, 1 << 16);
+    }
+    uint64_t line = 0;
+    const uint64_t declared = declaredPajekVertices(head, line);
+    if (declared > kAlwaysRead && declared > bytes)
+        throw InputError(fileName + ", line " + std::to_string(line) + ": *Vertices declares " +
+                         std::to_string(declared) + " vertices in a file of " +
+                         std::to_string(bytes) +
+                         " bytes; a vertex that the file lists or ties takes at least two of "
+                         "its bytes, so most of them would be named nowhere (is the count "
+                         "mistyped, or the file cut short?)");
+}
+
 }  // namespace
 
 InputFormat formatOfName(const std::string& fileName) {
@@ -163,6 +241,9 @@ InputFormat formatOfText(const std::string& firstBytes) {
 
 GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::string& fileName,
                             const PrepareOptions& options, TieCollector& ties) {
+    std::string memory;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> memoryFile(nullptr, std::fclose);
+    if (format == InputFormat::Pajek) checkPajekSize(file, fileName, memory, memoryFile);
     IgraphSession session;
     Graph loaded;
     igraph_error_t status = IGRAPH_SUCCESS;
@@ -219,6 +300,9 @@ GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::stri
         if (text.empty())
             throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has an empty " +
                              labelName);
+        if (const char* problem = labelProblem(text))
+            throw InputError(fileName + ": the " + labelName + " of vertex " +
+                             std::to_string(v + 1) + " " + problem);
         const size_t before = ties.labels().size();
         vertexId[static_cast<size_t>(v)] = ties.labels().intern(text);
         if (ties.labels().size() == before)

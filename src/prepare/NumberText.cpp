@@ -1,6 +1,8 @@
 #include "prepare/NumberText.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +64,19 @@ bool readNumber(std::string_view text, double& value) {
     const char* end = text.data() + text.size();
     const std::from_chars_result result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+bool looksLikeNumber(std::string_view text) {
+    double value = 0;
+    if (readNumber(text, value)) return true;
+    text = withoutBlanks(text);
+    if (text.empty() || text.size() > 4096) return false;
+    // strtod reads every form, hexadecimal and the words included, in the
+    // C locale the program runs in.
+    const std::string copy(text);
+    char* end = nullptr;
+    std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && !isBlank(copy[0]);
 }
 
 bool isIntegerText(std::string_view text) {

@@ -16,6 +16,12 @@ std::string_view withoutBlanks(std::string_view text);
 // no number.
 bool readNumber(std::string_view text, double& value);
 
+// Whether the whole text (blanks around it allowed) is a number in any form
+// that programs write: a finite decimal number as readNumber reads it, and
+// also one too large for a double ("1e999"), "nan", "inf", "infinity" or a
+// hexadecimal number ("0x10"). A header row is one whose fields are none.
+bool looksLikeNumber(std::string_view text);
+
 // Whether the whole text is a decimal integer: an optional sign and digits.
 bool isIntegerText(std::string_view text);
 

@@ -87,8 +87,9 @@ int parseCommandLine(const std::vector<std::string>& arguments, PrepareOptions& 
     CLI::Option* headerOption =
         app.add_option("--header", header,
                        "auto: the first row is a header when its value (without a value column: "
-                       "its sender and receiver) is not a number but the second row's is, or "
-                       "when a column is named")
+                       "its sender and receiver) is no number of any form (1e999, nan and 0x10 "
+                       "are numbers) but the second row's is a number, or when a column is "
+                       "named")
             ->check(CLI::IsMember({"auto", "yes", "no"}, CLI::ignore_case))
             ->capture_default_str();
 

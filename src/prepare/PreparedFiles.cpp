@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "format/AtomicWrite.h"
+#include "format/PreparedSet.h"
 #include "prepare/PrepareError.h"
 
 namespace korvane::prepare {
@@ -30,8 +32,10 @@ bool sameFile(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
-// A file written under a temporary name beside its final one: removed on
-// destruction unless it was renamed into place.
+// A file written under a temporary name beside its final one, flushed to
+// the disk before it is renamed into place, and removed on destruction
+// unless it was renamed. The digest of its bytes is taken as they are
+// written. Each step asks the test hook of format/AtomicWrite.h first.
 class PendingFile {
 public:
     static constexpr size_t kLineRoom = 64;  // the most room() gives
@@ -45,9 +49,19 @@ public:
         temporary = pattern.data();
         ::fchmod(descriptor, 0644 & ~currentUmask());
         file = ::fdopen(descriptor, "w");
+        // A constructor that throws runs no destructor: the file is removed
+        // here.
         if (file == nullptr) {
+            const int error = errno;
             ::close(descriptor);
+            std::remove(temporary.c_str());
+            errno = error;
             fail("cannot write " + temporary);
+        }
+        if (!resultFileStepAllowed(ResultFileStep::WriteTemporary, temporary)) {
+            std::fclose(file);
+            std::remove(temporary.c_str());
+            failInjected("cannot write " + target);
         }
         buffer.reset(new char[kBuffer]);  // untouched pages cost no memory
     }
@@ -80,16 +94,32 @@ public:
         return buffer.get() + used;
     }
     void keep(const char* end) { used = static_cast<size_t>(end - buffer.get()); }
-    void close() {
+    // Writes the rest; with sync, flushes the file to the disk, so that a
+    // crash of the machine after the rename cannot leave it empty.
+    void close(bool sync) {
         flush();
+        if (std::fflush(file) != 0) fail("cannot write " + target);
+        if (sync) {
+            if (!resultFileStepAllowed(ResultFileStep::SyncTemporary, temporary))
+                failInjected("cannot write " + target);
+            if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP)
+                fail("cannot write " + target);
+        }
         const int closed = std::fclose(file);
         file = nullptr;
         if (closed != 0) fail("cannot write " + target);
     }
-    void rename() {
+    // The digest of every byte written; after close().
+    FileDigest digest() const { return written.digest(); }
+    // Renames the file into place; after, tells the caller's failure what
+    // stands.
+    void rename(const std::string& standing) {
+        if (!resultFileStepAllowed(ResultFileStep::Rename, target))
+            failInjected("cannot rename " + temporary + " to " + target, standing);
         if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            fail("cannot rename " + temporary + " to " + target);
+            fail("cannot rename " + temporary + " to " + target, standing);
         renamed = true;
+        resultFileStepAllowed(ResultFileStep::AfterRename, target);
     }
 
 private:
@@ -102,14 +132,20 @@ private:
         return mask;
     }
     void write(const char* data, size_t size) {
-        if (size > 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write " + target);
+        if (size == 0) return;
+        if (std::fwrite(data, 1, size, file) != size) fail("cannot write " + target);
+        written.add(data, size);
     }
     void flush() {
         write(buffer.get(), used);
         used = 0;
     }
-    [[noreturn]] void fail(const std::string& what) const {
-        throw OutputError(what + ": " + std::strerror(errno));
+    [[noreturn]] void fail(const std::string& what, const std::string& standing = "") const {
+        throw OutputError(what + ": " + std::strerror(errno) + standing);
+    }
+    [[noreturn]] void failInjected(const std::string& what,
+                                   const std::string& standing = "") const {
+        throw OutputError(what + ": " + kInjectedFailure + standing);
     }
 
     std::string target;
@@ -117,6 +153,7 @@ private:
     std::FILE* file = nullptr;
     std::unique_ptr<char[]> buffer;  // kBuffer bytes, the first used of them written
     size_t used = 0;
+    DigestState written;
     bool renamed = false;
 };
 
@@ -200,28 +237,50 @@ void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network
         throw OutputError("the path of " + names.network +
                           " cannot go into a configuration file (it holds a tab or a line end)");
 
+    // The network and the table are not flushed to the disk before their
+    // renames (on a large network that takes seconds): after a crash of the
+    // machine the configuration, which is flushed, records what they should
+    // hold, and the readers refuse a file that a crash cut short.
     PendingFile vertices(names.vertices);
     writeVertices(vertices, network, labels);
-    vertices.close();
+    vertices.close(false);
+
+    PendingFile networkFile(names.network);
+    writeNetwork(networkFile, network);
+    networkFile.close(false);
 
     PendingFile configuration(names.configuration);
-    // A comment line (it holds no tab); control characters of the names
-    // would break it.
+    // Comment lines (they hold no tab): the first for a person, the second
+    // ties the three files together (format/PreparedSet.h). Control
+    // characters of the names would break the first.
     std::string comment = "# korvane-prepare from " + input + "; run korvane 0 " +
                           names.configuration + " OUTDIR K FROM TO";
     for (char& c : comment)
         if (static_cast<unsigned char>(c) < 0x20) c = '?';
     configuration.put(comment + "\n");
+    configuration.put(preparedSetLine(PreparedSet{networkFile.digest(), vertices.digest(),
+                                                  fileNameOf(names.network)}) +
+                      "\n");
     configuration.put("Model_Type\t1\nData_File\t" + absolute + "\nData_Format\t0\nDelim\t1\n");
-    configuration.close();
+    configuration.close(true);
 
-    PendingFile networkFile(names.network);
-    writeNetwork(networkFile, network);
-    networkFile.close();
-
-    vertices.rename();
-    configuration.rename();
-    networkFile.rename();
+    // The configuration first, and its rename on the disk before the
+    // others: any mixture of these files and earlier ones then holds the
+    // new configuration, which records files that are not all there, and
+    // the readers refuse it.
+    const std::string directory = directoryOf(names.network);
+    configuration.rename("");
+    std::string problem;
+    const std::string refused = "; " + names.configuration +
+                                " is already this preparation's, so korvane and korvane-summary "
+                                "refuse the three files until korvane-prepare runs again";
+    if (!syncDirectory(directory, &problem))
+        throw OutputError("cannot flush the directory " + directory + " to the disk: " + problem +
+                          refused);
+    // Not flushed after these renames either: a crash of the machine that
+    // undoes them leaves a set that the readers refuse, as a kill would.
+    vertices.rename(refused);
+    networkFile.rename(refused);
 }
 
 }  // namespace korvane::prepare

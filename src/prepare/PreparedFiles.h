@@ -27,9 +27,13 @@ void checkOutputLocation(const OutputNames& names, const std::string& input);
 // vertices from 0), the vertex table ("index<TAB>label" after a header line;
 // a label holding a tab, a line end or a double quote is quoted as in RFC
 // 4180) and a configuration for mode 0 that names the network file by its
-// absolute path. Each is written to a temporary file beside it and renamed
-// into place once all three are complete; on any failure none is renamed and
-// the temporary files are removed. Throws OutputError.
+// absolute path and records the other two files (format/PreparedSet.h).
+// Each is written to a temporary file beside it; once all three are
+// complete they are renamed into place, the configuration first and flushed
+// to the disk with its rename before the others. On a failure before that
+// none is renamed and the temporary files are removed; a failure after it
+// says that the readers refuse the files until the next preparation.
+// Throws OutputError.
 void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network,
                         const VertexLabels& labels, const std::string& input);
 

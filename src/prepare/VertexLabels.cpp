@@ -11,6 +11,18 @@
 
 namespace korvane::prepare {
 
+const char* labelProblem(std::string_view label) {
+    // One pass over a short label costs less than a search per byte.
+    for (const char c : label) {
+        if (c == '\0') return "holds a NUL byte, which a vertex table cannot carry";
+        if (c == '\r')
+            return "holds a carriage return, which R's read.delim reads back from a table as a "
+                   "line end: mend the label in the input";
+    }
+    return nullptr;
+}
+
+
 namespace {
 
 const size_t kMaxLoadTenths = 7;

@@ -27,6 +27,12 @@ namespace korvane::prepare {
 // their own. On a large input nearly every look-up misses the cache; the
 // labels are therefore numbered a batch at a time (internAll), with the
 // memory of the labels ahead fetched while earlier ones are looked up.
+// Why a label cannot go into a vertex table, as words after "the label":
+// a NUL byte, which no table carries, or a carriage return, which R's
+// read.delim reads back as a line end; nullptr for any other label (a tab,
+// a line end or a double quote is written in quotes).
+const char* labelProblem(std::string_view label);
+
 class VertexLabels {
 public:
     VertexLabels();

@@ -40,12 +40,13 @@ void DistinctLabels::add(const std::string& label, VertexTableReader& table) {
     for (; slots[i] != 0; i = (i + 1) & mask) seen = seen || slots[i] == hash;
     const size_t vertex = table.verticesRead() - 1;
     if (seen) {
-        const size_t earlier = table.firstVertexWithLabel(label);
+        const size_t line = table.vertexLine();
+        size_t earlierLine = 0;
+        const size_t earlier = table.firstVertexWithLabel(label, &earlierLine);
         if (earlier < vertex)
-            throw InputError(whereInFile(table.path(), vertexTableLine(vertex)) + "the label " +
-                             quotedText(label) + " of vertex " + std::to_string(vertex) +
-                             " is also that of vertex " + std::to_string(earlier) + " (line " +
-                             std::to_string(vertexTableLine(earlier)) +
+            throw InputError(whereInFile(table.path(), line) + "the label " + quotedText(label) +
+                             " of vertex " + std::to_string(vertex) + " is also that of vertex " +
+                             std::to_string(earlier) + " (line " + std::to_string(earlierLine) +
                              "): every vertex has a label of its own");
     }
     slots[i] = hash;

@@ -28,7 +28,8 @@ void checkMembersInput(BestModelReader& model, VertexTableReader* vertices);
 // The table on out: the header, then a row per tau row of the model, the
 // label from the table (without one, the index). The most probable class is
 // the first of the classes of highest probability. Labels that hold a double
-// quote are quoted as RFC 4180 says, as R's read.delim and pandas expect.
+// quote, a tab or a line end are quoted as RFC 4180 says, as R's read.delim
+// and pandas expect.
 // Call it after checkMembersInput.
 void writeMembersTable(BestModelReader& model, VertexTableReader* vertices, std::ostream& out);
 

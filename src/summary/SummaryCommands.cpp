@@ -343,8 +343,10 @@ int runMembersSummary(const MembersOptions& options, std::ostream& out, std::ost
         notes.push_back(findInterruptedMerge(model.path(), model.file()).note);
         reportInterruptedMerges(notes, err);
         std::unique_ptr<VertexTableReader> vertices;
-        if (!options.vertexTablePath.empty())
+        if (!options.vertexTablePath.empty()) {
             vertices = std::make_unique<VertexTableReader>(options.vertexTablePath);
+            checkPreparedSetOf(options.vertexTablePath);
+        }
         // Checked whole before the first row is written: a bad file gives no
         // table, not the part of one before the bad line.
         checkMembersInput(model, vertices.get());

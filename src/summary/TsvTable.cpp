@@ -33,7 +33,7 @@ std::string TsvTable::toText() const {
 }
 
 std::string tsvTextCell(const std::string& text) {
-    if (text.find('"') == std::string::npos) return text;
+    if (text.find_first_of("\"\t\n\r") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"') quoted += '"';

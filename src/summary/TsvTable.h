@@ -27,10 +27,9 @@ private:
     std::vector<std::vector<std::string>> rows;
 };
 
-// A text cell as written: as it is, or, when it holds a double quote, in
-// double quotes with each of its own doubled (RFC 4180), which R's
-// read.delim and pandas' read_csv(sep="\t") read back as the text. The text
-// must not hold a tab or a line end.
+// A text cell as written: as it is, or, when it holds a double quote, a tab
+// or a line end, in double quotes with each of its own doubled (RFC 4180),
+// which R's read.delim and pandas' read_csv(sep="\t") read back as the text.
 std::string tsvTextCell(const std::string& text);
 
 // A number with 10 significant digits (the precision of the result files);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "format/PreparedSet.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -23,6 +24,7 @@ VertexTableReader::VertexTableReader(const std::string& path) : path_(path) {
     if (!readLine(line_))
         throw InputError(path + ": empty file; a vertex table begins with the header line " +
                          quotedText(kVertexTableHeader));
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     // A table saved by a spreadsheet may begin with a byte-order mark.
     if (line_.compare(0, 3, kByteOrderMark) == 0) line_.erase(0, 3);
     if (line_ != kVertexTableHeader)
@@ -32,19 +34,53 @@ VertexTableReader::VertexTableReader(const std::string& path) : path_(path) {
     firstVertex_ = file_.tellg();
 }
 
+// A line without its newline; a carriage return before the newline stays,
+// since inside a quoted label it is text.
 bool VertexTableReader::readLine(std::string& line) {
     if (!std::getline(file_, line)) {
         if (file_.bad()) throw InputError(path_ + ": read error");
         return false;
     }
     ++lineNumber_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+// The label in quotes after the tab of line_: up to the quote that closes
+// it, each doubled quote one quote, each line end inside it one newline.
+void VertexTableReader::readQuotedLabel(size_t tab, std::string& label) {
+    label.clear();
+    size_t at = tab + 2;  // after the opening quote
+    for (;;) {
+        const size_t quote = line_.find('"', at);
+        if (quote == std::string::npos) {
+            label.append(line_, at, std::string::npos);
+            label += '\n';
+            if (!readLine(line_))
+                throw InputError(whereInFile(path_, vertexLine_) +
+                                 "the quoted label that begins here is never closed");
+            at = 0;
+            continue;
+        }
+        label.append(line_, at, quote - at);
+        if (quote + 1 < line_.size() && line_[quote + 1] == '"') {
+            label += '"';
+            at = quote + 2;
+            continue;
+        }
+        const std::string after = line_.substr(quote + 1);
+        if (!after.empty() && after != "\r")
+            throw InputError(whereInFile(path_, lineNumber_) + "text after the quote that closes "
+                             "the label: " + quotedText(after) +
+                             " (a double quote inside a quoted label is written twice)");
+        return;
+    }
 }
 
 bool VertexTableReader::next(std::string& label) {
     size_t blankLine = 0;
     while (readLine(line_)) {
+        if (!line_.empty() && line_.back() == '\r' && line_.find('"') == std::string::npos)
+            line_.pop_back();
         if (line_.empty()) {
             if (blankLine == 0) blankLine = lineNumber_;
             continue;
@@ -52,13 +88,11 @@ bool VertexTableReader::next(std::string& label) {
         if (blankLine != 0)
             throw InputError(whereInFile(path_, blankLine) +
                              "an empty line between the vertices");
+        vertexLine_ = lineNumber_;
         const std::string where = whereInFile(path_, lineNumber_);
         const size_t tab = line_.find('\t');
         if (tab == std::string::npos)
             throw InputError(where + "expected index<TAB>label, found " + quotedText(line_));
-        if (line_.find('\t', tab + 1) != std::string::npos)
-            throw InputError(where + "more than two fields in " + quotedText(line_) +
-                             " (a label cannot hold a tab)");
         const std::string index = line_.substr(0, tab);
         const std::string expected = std::to_string(verticesRead_);
         if (index != expected) {
@@ -68,13 +102,28 @@ bool VertexTableReader::next(std::string& label) {
                                  " is not a vertex number (expected " + expected + ")");
             if (found < verticesRead_)
                 throw InputError(where + "vertex " + index + " again (it is on line " +
-                                 std::to_string(vertexTableLine(found)) +
+                                 std::to_string(lineOfVertex(found)) +
                                  "): every vertex has one line");
             throw InputError(where + "vertex " + index + " where vertex " + expected +
                              " is expected: the lines go from index 0 to N-1 in order, one per "
                              "vertex");
         }
-        label.assign(line_, tab + 1, std::string::npos);
+        if (tab + 1 < line_.size() && line_[tab + 1] == '"') {
+            readQuotedLabel(tab, label);
+        } else {
+            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+            if (line_.find('\t', tab + 1) != std::string::npos)
+                throw InputError(where + "more than two fields in " + quotedText(line_) +
+                                 " (a label that holds a tab is written in double quotes)");
+            label.assign(line_, tab + 1, std::string::npos);
+        }
+        if (label.find('\0') != std::string::npos)
+            throw InputError(where + "the label of vertex " + index + ", " + quotedText(label) +
+                             ", holds a NUL byte, which no table can carry");
+        if (label.find('\r') != std::string::npos)
+            throw InputError(where + "the label of vertex " + index + ", " + quotedText(label) +
+                             ", holds a carriage return, which R's read.delim would read back "
+                             "from the members table as a line end");
         ++verticesRead_;
         return true;
     }
@@ -86,26 +135,71 @@ void VertexTableReader::rewind() {
     file_.seekg(firstVertex_);
     if (!file_) throw InputError(path_ + ": cannot read the file again");
     lineNumber_ = 1;
+    vertexLine_ = 0;
     verticesRead_ = 0;
 }
 
-size_t VertexTableReader::firstVertexWithLabel(const std::string& label) {
+size_t VertexTableReader::lineOfVertex(size_t index) {
     const std::streampos position = file_.tellg();
     const size_t lineNumber = lineNumber_;
+    const size_t vertexLine = vertexLine_;
+    const size_t verticesRead = verticesRead_;
+    rewind();
+    std::string label;
+    while (verticesRead_ <= index && next(label)) {
+    }
+    const size_t found = vertexLine_;
+    file_.clear();
+    file_.seekg(position);
+    lineNumber_ = lineNumber;
+    vertexLine_ = vertexLine;
+    verticesRead_ = verticesRead;
+    return found;
+}
+
+size_t VertexTableReader::firstVertexWithLabel(const std::string& label, size_t* line) {
+    const std::streampos position = file_.tellg();
+    const size_t lineNumber = lineNumber_;
+    const size_t vertexLine = vertexLine_;
     const size_t verticesRead = verticesRead_;
     rewind();
     std::string candidate;
     size_t found = verticesRead - 1;
+    size_t foundLine = vertexLine;
     while (verticesRead_ + 1 < verticesRead && next(candidate))
         if (candidate == label) {
             found = verticesRead_ - 1;
+            foundLine = vertexLine_;
             break;
         }
     file_.clear();
     file_.seekg(position);
     lineNumber_ = lineNumber;
+    vertexLine_ = vertexLine;
     verticesRead_ = verticesRead;
+    if (line != nullptr) *line = foundLine;
     return found;
+}
+
+void checkPreparedSetOf(const std::string& vertexTablePath) {
+    const std::string suffix = ".vertices.tsv";
+    if (vertexTablePath.size() <= suffix.size() ||
+        vertexTablePath.compare(vertexTablePath.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return;
+    const std::string configuration =
+        vertexTablePath.substr(0, vertexTablePath.size() - suffix.size()) + ".conf";
+    std::ifstream file(configuration.c_str(), std::ios::binary);
+    if (!file.is_open()) return;
+    std::string line, setLine;
+    while (std::getline(file, line))
+        if (isPreparedSetLine(line)) setLine = line;
+    PreparedSet set;
+    if (setLine.empty() || !readPreparedSetLine(setLine, set) ||
+        vertexTableNameOf(set.networkName) != fileNameOf(vertexTablePath))
+        return;
+    const std::string mismatch =
+        preparedSetMismatch(set, directoryPrefixOf(vertexTablePath), configuration, true);
+    if (!mismatch.empty()) throw InputError(mismatch);
 }
 
 }  // namespace korvane

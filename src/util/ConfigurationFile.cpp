@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "format/PreparedSet.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 
@@ -76,7 +77,12 @@ void ConfigurationFile::read(const char* fileName, const char* delim) {
             ++lineNumber;
             const bool marked = lineNumber == 1 && startsWithByteOrderMark(line);
             StringTokenizer tokens(line, delim);
-            if (tokens.countTokens() < 2) continue;
+            if (tokens.countTokens() < 2) {
+                // A line that gives no entry may tie the network to its
+                // vertex table (format/PreparedSet.h).
+                if (korvane::isPreparedSetLine(line)) setLine = line;
+                continue;
+            }
             std::string key = tokens.nextToken();
             if (marked) markedKey = key;
             std::string value = tokens.nextToken();

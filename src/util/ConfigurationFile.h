@@ -58,6 +58,11 @@ public:
     int integer(const std::string& key, int defaultValue, int lowest, int highest);
     double real(const std::string& key, double defaultValue, const RealRange& range);
 
+    // The line that korvane-prepare writes to tie its files together
+    // (format/PreparedSet.h), "" when the file has none: the last line that
+    // begins with its prefix and gives no entry.
+    const std::string& preparedSetLine() const { return setLine; }
+
     bool hasProblems() const { return !problems.empty(); }
     // Writes every kept problem to standard error, one line each naming the
     // key, the range and the value found; true when there was one.
@@ -73,6 +78,7 @@ private:
     size_t strayLineNumber = 0;
     std::string strayLine;
     size_t strayLines = 0;
+    std::string setLine;
     std::vector<std::string> problems;
 };
 

@@ -62,6 +62,45 @@ const BadCase kCases[] = {
      {"--value", "5"},
      PREPARE_USAGE_ERROR,
      {"--value 5: ", "e.csv line 1 has 3 fields"}},
+    {"WrongDelimiterIsNamed",
+     "e.csv",
+     "1\t2\t1\n2\t3\t1\n",
+     {"--delimiter", "comma"},
+     PREPARE_USAGE_ERROR,
+     {"e.csv, line 1 holds one field when split at commas (--delimiter comma), and a tie needs "
+      "a sender and a receiver: name the delimiter the file uses, or leave --delimiter out to "
+      "have it found"}},
+    {"FirstRowWithAValueTooLarge",
+     "e.csv",
+     "1,2,1e999\n2,3,1\n",
+     {},
+     PREPARE_INPUT_ERROR,
+     {"e.csv, line 1: the value in column 3 is '1e999', not a finite decimal number"}},
+    {"FirstRowWithNan",
+     "e.csv",
+     "1,2,nan\n2,3,1\n",
+     {},
+     PREPARE_INPUT_ERROR,
+     {"e.csv, line 1: the value in column 3 is 'nan', not a finite decimal number"}},
+    {"FirstRowWithAHexadecimalValue",
+     "e.csv",
+     "1,2,0x10\n2,3,1\n",
+     {},
+     PREPARE_INPUT_ERROR,
+     {"e.csv, line 1: the value in column 3 is '0x10', not a finite decimal number"}},
+    {"CarriageReturnInALabel",
+     "e.csv",
+     "1,2,1\n\"a\rb\",c,1\n",
+     {},
+     PREPARE_INPUT_ERROR,
+     {"e.csv, line 2: the label in column 1 holds a carriage return, which R's read.delim reads "
+      "back from a table as a line end"}},
+    {"PajekDeclaringMoreVerticesThanItsBytes",
+     "e.net",
+     "*Vertices 100000000\n*Arcs\n1 2 1\n",
+     {},
+     PREPARE_INPUT_ERROR,
+     {"e.net, line 1: *Vertices declares 100000000 vertices in a file of 32 bytes"}},
     {"UnclosedQuote",
      "e.csv",
      "1,2,1\n\"3,4,1\n5,6,1\n",
@@ -180,6 +219,39 @@ TEST_F(BadInputPrepareTest, OutputDirectoryThatDoesNotExist) {
     EXPECT_TRUE(contains(err.str(), "the output directory " + path("missing") + " does not exist"))
         << err.str();
     EXPECT_EQ(std::vector<std::string>{"e.csv"}, outputsBesides({}));
+}
+
+// A label with a NUL byte is refused with its line (the input cannot be a C
+// string literal of the table above).
+TEST_F(BadInputPrepareTest, NulByteInALabel) {
+    const PrepareRun run = prepareText("e.csv", std::string("1,2,1\n2,a\0b,-1\n", 15));
+    EXPECT_EQ(PREPARE_INPUT_ERROR, run.status);
+    EXPECT_TRUE(contains(run.err, "e.csv, line 2: the label in column 2 holds a NUL byte, which a "
+                                  "vertex table cannot carry"))
+        << run.err;
+    EXPECT_EQ(std::vector<std::string>{"e.csv"}, outputsBesides({}));
+}
+
+// With the delimiter left to be found, a quote that no delimiter reads past
+// gives the message that naming the delimiter gives.
+TEST_F(BadInputPrepareTest, QuoteErrorsAreTheSameWithTheDelimiterFound) {
+    const struct {
+        const char* input;
+        const char* delimiter;
+    } cases[] = {
+        {"a,b\"c,1\n2,3,1\n", "comma"},     // a stray quote in the first row
+        {"1,\"2,1\n2,3,1\n", "comma"},      // a quote never closed
+        {"1\t2\"x\t1\n", "tab"},
+        {"\"a\"b;c;1\n", "semicolon"},      // text after a closing quote
+    };
+    for (const auto& c : cases) {
+        const PrepareRun found = prepareText("e.txt", c.input);
+        const PrepareRun named = prepareText("e.txt", c.input, {"--delimiter", c.delimiter});
+        EXPECT_EQ(PREPARE_INPUT_ERROR, found.status) << c.input;
+        EXPECT_EQ(named.status, found.status) << c.input;
+        EXPECT_EQ(named.err, found.err) << c.input;
+        EXPECT_TRUE(contains(found.err, "e.txt, line 1: ")) << found.err;
+    }
 }
 
 // A network file written before stays as it was when the next input is bad.

@@ -169,11 +169,28 @@ TEST(MembersSummaryTest, AVertexTableThatDoesNotFitIsRefused) {
         {"a line without a tab", "index\tlabel\n0\ta\n1 b\n",
          " line 3: expected index<TAB>label, found '1 b'"},
         {"a tab in a label", "index\tlabel\n0\ta\n1\tb\tc\n",
-         " line 3: more than two fields in '1\\tb\\tc' (a label cannot hold a tab)"},
+         " line 3: more than two fields in '1\\tb\\tc' (a label that holds a tab is written in "
+         "double quotes)"},
         {"an index that is no number", "index\tlabel\n0\ta\nx\tb\n",
          " line 3: the index 'x' is not a vertex number (expected 1)"},
         {"an empty line between vertices", "index\tlabel\n0\ta\n\n1\tb\n",
          " line 3: an empty line between the vertices"},
+        {"a quoted label never closed", "index\tlabel\n0\ta\n1\t\"b\n2\tc\n",
+         " line 3: the quoted label that begins here is never closed"},
+        {"text after the closing quote", "index\tlabel\n0\t\"a\"b\n",
+         " line 2: text after the quote that closes the label: 'b' (a double quote inside a "
+         "quoted label is written twice)"},
+        {"a label twice, after one over two lines", "index\tlabel\n0\t\"a\nb\"\n1\tc\n2\tc\n",
+         " line 5: the label 'c' of vertex 2 is also that of vertex 1 (line 4): every vertex has "
+         "a label of its own"},
+        {"an index again, after a label over two lines",
+         "index\tlabel\n0\t\"a\nb\"\n1\tc\n1\td\n",
+         " line 5: vertex 1 again (it is on line 4): every vertex has one line"},
+        {"a NUL byte in a label", std::string("index\tlabel\n0\ta\n1\tb\0c\n", 22),
+         " line 3: the label of vertex 1, 'b\\x00c', holds a NUL byte, which no table can carry"},
+        {"a carriage return in a quoted label", "index\tlabel\n0\t\"b\rc\"\n",
+         " line 2: the label of vertex 0, 'b\\x0Dc', holds a carriage return, which R's "
+         "read.delim would read back from the members table as a line end"},
     };
     ScratchDirectory scratch;
     for (const VertexTableCase& c : cases) {
@@ -202,6 +219,9 @@ TEST(MembersSummaryTest, VertexTablesFromOtherToolsAreRead) {
         {"empty lines at the end, an empty label, blanks kept",
          "index\tlabel\n0\t\n1\t b \n2\tNA\n3\t#3\n4\t'x'\n\n\n",
          {"", " b ", "NA", "#3", "'x'"}},
+        {"labels in quotes, as korvane-prepare writes them",
+         "index\tlabel\n0\t\"say \"\"hi\"\"\"\n1\t\"t\tab\"\n2\t\"two\nlines\"\r\n3\t\"\"\n4\tp\"q\n",
+         {"\"say \"\"hi\"\"\"", "\"t\tab\"", "\"two\nlines\"", "", "\"p\"\"q\""}},
     };
     ScratchDirectory scratch;
     for (const GoodTableCase& c : cases) {
