@@ -200,7 +200,8 @@ namespace {
 
 int runCommandLine(const korvane::CommandLine& line) {
     switch (line.action) {
-        case korvane::CommandLine::Action::Usage:
+        case korvane::CommandLine::Action::Help:
+            std::cout << korvane::helpText() << std::flush;
             return 0;
         case korvane::CommandLine::Action::Refused:
             std::cerr << "korvane: " << line.problem << std::endl;

@@ -71,7 +71,7 @@ void EMEngine::configure(const char* configurationFile, const char* delim) {
     EngineSettings::read(config, numOfClasses);
     if (numOfClasses == -1) numOfClasses = configuredClasses;
 
-    console() << "Creating NRMMExcessTrustModel" << std::endl;
+    if (announcesModel) console() << "Creating NRMMExcessTrustModel" << std::endl;
     model = new NRMMExcessTrustModel;
 
     requireNetwork(config);

@@ -23,6 +23,10 @@ class EMEngine : protected EngineSettings {
 protected:
     NRMMExcessTrustModel* model;  // owned; none until configure
     int numOfClasses;             // -1 until set
+    // Whether configure names the per-vertex model it creates on standard
+    // output, as modes 0 and 1 do; an estimation that only loads through it
+    // does not.
+    bool announcesModel = true;
 
 public:
     EMEngine();

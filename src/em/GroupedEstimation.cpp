@@ -65,6 +65,15 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
     const uint32_t K = static_cast<uint32_t>(getNumOfClasses());
     console() << "Fitting over " << groups.size() << " distinct received-sign sums of "
               << groups.numOfVertices() << " vertices" << std::endl;
+    // All vertices of a sum share its row: classes beyond the sums cannot
+    // hold vertices of their own.
+    if (K > groups.size())
+        std::cerr << "korvane: warning: K = " << K << " classes over " << groups.size()
+                  << " distinct received-sign sums: every vertex of a sum gets its sum's row of "
+                     "class probabilities, so at most "
+                  << groups.size() << " classes can differ and at least " << K - groups.size()
+                  << " must stay empty or copy another; a K from 1 to " << groups.size()
+                  << " fits the network as well" << std::endl;
 
     GroupedExcessTrustModel fit(groups, counts, K, minTau, minAlpha);
     std::vector<ThresholdCuts> searched;

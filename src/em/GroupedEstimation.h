@@ -27,6 +27,10 @@ public:
 
     using ResultFiles = GroupedResultFiles;
 
+    // The network is loaded through the per-vertex engine, whose model is
+    // not the one fitted: it is not named.
+    GroupedEstimation() { announcesModel = false; }
+
     // Once configured: the network's vertices grouped by their received-sign
     // sums, its sign counts, the floors of tau and alpha, the seed of the
     // start streams (Run_Seed) and the network file's name.

@@ -27,10 +27,12 @@ ByteFile::ByteFile(const std::string& path) : path_(path) {
     do {
         descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);
-    if (descriptor_ < 0) throw InputError(path + ": cannot be opened for reading");
+    if (descriptor_ < 0)
+        throw InputError(path + ": cannot be opened for reading (" + std::strerror(errno) + ")");
     if (::fstat(descriptor_, &status) != 0) {
+        const int error = errno;
         ::close(descriptor_);
-        throw InputError(path + ": cannot be opened for reading");
+        throw InputError(path + ": cannot be opened for reading (" + std::strerror(error) + ")");
     }
     size_ = S_ISREG(status.st_mode) ? static_cast<uint64_t>(status.st_size) : 0;
 }

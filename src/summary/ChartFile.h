@@ -11,10 +11,15 @@ namespace korvane {
 
 // Writes a chart whole or not at all, as the estimation modes write their
 // result files: an existing chart is never left half replaced. Throws
-// InputError when it cannot be written.
+// InputError, with the reason, when it cannot be written.
 inline void writeChartFile(const std::string& path, const std::string& svg) {
-    if (!replaceFile(path, [&svg](std::ofstream& file) { file << svg; }))
-        throw InputError(path + ": cannot be written");
+    TemporaryFile file(path);
+    std::string problem;
+    if (!file.write([&svg](std::ofstream& out) { out << svg; }) || !file.commit())
+        problem = file.problem();
+    else if (syncDirectory(directoryOf(path), &problem))
+        return;
+    throw InputError(path + ": cannot be written (" + problem + ")");
 }
 
 }  // namespace korvane

@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 namespace korvane {
+
+std::string openError() {
+    return errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string();
+}
 
 std::vector<std::string> readLines(const std::string& path) {
     bool lastLineEnded = true;
@@ -19,8 +24,9 @@ std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded)
     if (!std::filesystem::exists(path, error)) throw InputError(path + ": no such file");
     if (std::filesystem::is_directory(path, error))
         throw InputError(path + ": is a directory, not a file");
+    errno = 0;
     std::ifstream file(path.c_str());
-    if (!file.is_open()) throw InputError(path + ": cannot be opened for reading");
+    if (!file.is_open()) throw InputError(path + ": cannot be opened for reading" + openError());
     std::vector<std::string> lines;
     std::string line;
     lastLineEnded = true;

@@ -26,6 +26,10 @@ std::vector<std::string> readLines(const std::string& path);
 // an empty file): a last line without one may have been cut short.
 std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded);
 
+// " (the reason)" of errno after an open that failed, or "" when it says
+// none.
+std::string openError();
+
 // The tab-separated fields of a line, each trimmed of blanks. Empty fields
 // are dropped, so trailing tabs (written after every value of some files)
 // add nothing.

@@ -1,5 +1,6 @@
 #include "summary/VertexTable.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -19,8 +20,9 @@ VertexTableReader::VertexTableReader(const std::string& path) : path_(path) {
     if (!std::filesystem::exists(path, error)) throw InputError(path + ": no such file");
     if (std::filesystem::is_directory(path, error))
         throw InputError(path + ": is a directory, not a file");
+    errno = 0;
     file_.open(path.c_str(), std::ios::binary);
-    if (!file_.is_open()) throw InputError(path + ": cannot be opened for reading");
+    if (!file_.is_open()) throw InputError(path + ": cannot be opened for reading" + openError());
     if (!readLine(line_))
         throw InputError(path + ": empty file; a vertex table begins with the header line " +
                          quotedText(kVertexTableHeader));

@@ -1,5 +1,7 @@
 #include "util/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,54 @@ namespace {
 // The arguments of each mode after the mode itself, as the usage names them.
 const std::vector<std::string> ESTIMATION_ARGUMENTS = {"CONF", "OUTDIR", "K", "FROM", "TO"};
 const std::vector<std::string> BOOTSTRAP_ARGUMENTS = {"FROM", "TO", "FITTED", "CONF", "OUTDIR"};
+
+const unsigned long long MAX_INDEX = UINT32_MAX;
+
+// What an argument's place takes.
+enum class Place { ConfigurationFile, ModelFile, OutputDirectory, ClassCount, Index };
+
+Place placeOf(const std::string& name) {
+    if (name == "CONF") return Place::ConfigurationFile;
+    if (name == "FITTED") return Place::ModelFile;
+    if (name == "OUTDIR") return Place::OutputDirectory;
+    if (name == "K") return Place::ClassCount;
+    return Place::Index;
+}
+
+// Why text does not fit a place, or "" when it may: the command line is
+// short, so one argument is missing, and everything after it sits one place
+// too far forward. Paths are judged by what exists under their name.
+std::string misfit(const std::string& text, Place place) {
+    unsigned long long value = 0;
+    switch (place) {
+        case Place::ClassCount:
+            if (readPlainInteger(text, 1, MAX_NUM_OF_CLASSES, value)) return "";
+            return "is not a whole number from 1 to " + std::to_string(MAX_NUM_OF_CLASSES);
+        case Place::Index:
+            if (readPlainInteger(text, 0, MAX_INDEX, value)) return "";
+            return "is not a whole number from 0 to " + std::to_string(MAX_INDEX);
+        case Place::ConfigurationFile:
+        case Place::ModelFile: {
+            const char* const file =
+                place == Place::ModelFile ? "a fitted model file" : "a configuration file";
+            struct stat info;
+            if (::stat(text.c_str(), &info) == 0)
+                return S_ISDIR(info.st_mode) ? std::string("is a directory, not ") + file : "";
+            if (readPlainInteger(text, 0, UINT64_MAX, value))
+                return std::string("is a number, and no file of that name exists");
+            return "";
+        }
+        case Place::OutputDirectory: {
+            struct stat info;
+            if (::stat(text.c_str(), &info) == 0)
+                return S_ISDIR(info.st_mode) ? "" : "is a file, not a directory";
+            if (readPlainInteger(text, 0, UINT64_MAX, value))
+                return "is a number, and no directory of that name exists";
+            return "";
+        }
+    }
+    return "";
+}
 
 CommandLine refuse(const std::string& problem, bool showUsage) {
     CommandLine line;
@@ -89,8 +139,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     const std::string first = argv[1];
     if (first == "-h" || first == "--help") {
         CommandLine line;
-        line.action = CommandLine::Action::Usage;
-        line.showUsage = true;
+        line.action = CommandLine::Action::Help;
         return line;
     }
     unsigned long long mode = 0;
@@ -102,18 +151,27 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     const std::vector<std::string>& names = mode == 2 ? BOOTSTRAP_ARGUMENTS : ESTIMATION_ARGUMENTS;
     const size_t given = static_cast<size_t>(argc - 2);
     if (given < names.size()) {
+        const std::string needs = "mode " + std::to_string(mode) + " needs " +
+                                  std::to_string(names.size()) + " arguments after the mode (" +
+                                  joined(names, 0) + "), found " + std::to_string(given);
+        for (size_t i = 0; i < given; ++i) {
+            const std::string why = misfit(argv[i + 2], placeOf(names[i]));
+            if (!why.empty())
+                return refuse(needs + ": the first that is missing or does not fit is " +
+                                  names[i] + ": argument " + std::to_string(i + 2) + ", " +
+                                  visibleText(argv[i + 2]) + ", " + why,
+                              true);
+        }
         const size_t missing = names.size() - given;
-        return refuse("mode " + std::to_string(mode) + " needs " +
-                          std::to_string(names.size()) + " arguments after the mode (" +
-                          joined(names, 0) + "), found " + std::to_string(given) + ": " +
-                          joined(names, given) + (missing == 1 ? " is" : " are") + " missing",
+        return refuse(needs + ": " + joined(names, given) + (missing == 1 ? " is" : " are") +
+                          " missing",
                       true);
     }
 
     CommandLine line;
     line.mode = static_cast<int>(mode);
     std::string& problem = line.problem;
-    const unsigned long long maxUnsigned = UINT32_MAX;
+    const unsigned long long maxUnsigned = MAX_INDEX;
     if (mode == 2) {
         line.action = CommandLine::Action::Bootstrap;
         if (!readInteger(argv, 2, "first sample index FROM", 0, maxUnsigned, "",
@@ -141,6 +199,42 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         !checkRange("run", 5, line.fromRun, line.toRun, MAX_NUM_OF_EM_RUNS, problem))
         return refuse(problem, false);
     return line;
+}
+
+const char* helpText() {
+    return "korvane fits a K-class mixture model of signed degrees to a signed directed\n"
+           "network by variational EM from many random starts, and bootstraps a fit.\n"
+           "\n"
+           "Usage:\n"
+           "  korvane 0 CONF OUTDIR K FROM TO        estimate: EM runs FROM..TO, each up to\n"
+           "                                         the iteration limit of CONF\n"
+           "  korvane 1 CONF OUTDIR K FROM TO        as mode 0, with several E-steps per\n"
+           "                                         iteration and a trace line for each\n"
+           "  korvane 2 FROM TO FITTED CONF OUTDIR   bootstrap: draw samples FROM..TO of the\n"
+           "                                         fitted model FITTED and refit each\n"
+           "  korvane 3 CONF OUTDIR K FROM TO        estimate over the distinct received-sign\n"
+           "                                         sums, every run to convergence\n"
+           "  korvane -h | --help                    this help\n"
+           "\n"
+           "  CONF     configuration file: key<TAB>value lines (Model_Type 1 to estimate,\n"
+           "           2 to bootstrap; Data_File, Data_Format, Delim name the network)\n"
+           "  OUTDIR   existing directory; runs of the same study merge their best there\n"
+           "           (mode 2 creates OUTDIR/samples and OUTDIR/estimates)\n"
+           "  K        number of classes, 1 to 2147483644\n"
+           "  FROM TO  run numbers (modes 0, 1, 3) or sample indices (mode 2), 0 to\n"
+           "           4294967295; TO = FROM - 1 is an empty range\n"
+           "  FITTED   fitted model file, as korvane-summary fitted writes it\n"
+           "\n"
+           "Example: ten runs of two classes on the bundled monastery network\n"
+           "  mkdir -p fit && korvane 3 examples/sampson.conf fit 2 1 10\n"
+           "\n"
+           "For estimates you report, use mode 3: every run goes to convergence, where\n"
+           "modes 0 and 1 stop at their iteration limit. korvane-study fits a range of K\n"
+           "over the sums and chooses K in one command: korvane-study CONF OUTDIR.\n"
+           "\n"
+           "More in README.md: \"Running\", \"Configuration file\", \"Getting a fit you can\n"
+           "trust\", \"Mode 3: estimation over the distinct received-sign sums\", \"Bootstrap\n"
+           "files (mode 2)\"; korvane-study in docs/study.md.\n";
 }
 
 }  // namespace korvane

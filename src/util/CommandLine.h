@@ -16,7 +16,7 @@ const unsigned long long MAX_NUM_OF_EM_RUNS = INT_MAX;
 
 struct CommandLine {
     enum class Action {
-        Usage,      // -h or --help: the usage lines, status 0
+        Help,       // -h or --help: the help on standard output, status 0
         Refused,    // a command line that cannot be used: problem says why
         Estimate,   // modes 0, 1 and 3
         Bootstrap,  // mode 2
@@ -40,8 +40,17 @@ struct CommandLine {
     std::string modelFile;
 };
 
-// Arguments after the last one a mode uses are ignored.
+// Arguments after the last one a mode uses are ignored. With too few
+// arguments, the problem names the first argument, counted from the front,
+// that is missing or does not fit its place: a number where a file or a
+// directory goes (unless a file or directory of that name exists), a
+// directory where a file goes, a file where the output directory goes, or
+// text that is no whole number in its range where a number goes.
 CommandLine readCommandLine(int argc, const char* const* argv);
+
+// The help of -h and --help: the synopsis of every mode with its arguments,
+// an example, the mode for reported estimates and where to read more.
+const char* helpText();
 
 // True when the whole text is a decimal integer from min to max: digits only,
 // no sign, no blanks, no other text.

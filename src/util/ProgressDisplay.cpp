@@ -1,8 +1,11 @@
 #include "util/ProgressDisplay.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +60,42 @@ void switchBuffer(std::ostream& stream, std::streambuf* buffer) {
     stream.setstate(state);
 }
 
+// SIGINT and SIGTERM while the line is shown: the handler blanks the line,
+// so that the shell's "Terminated" or prompt starts at the left of an empty
+// line, and the job then ends as the signal would have ended it (its
+// default action, with the status a shell reads as killed by that signal).
+const int kStopSignals[] = {SIGINT, SIGTERM};
+std::atomic<const std::atomic<size_t>*> shownLine{nullptr};
+
+void clearLineAndEnd(int signal) {
+    const int savedErrno = errno;
+    const std::atomic<size_t>* const shown = shownLine.load();
+    size_t length = shown != nullptr ? shown->load() : 0;
+    // The terminal echoes a Ctrl-C as "^C" after the line: two columns more,
+    // short of the last one, which would wrap.
+    struct winsize size;
+    if (length > 0 && signal == SIGINT && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > length + 1)
+        length = std::min(length + 2, static_cast<size_t>(size.ws_col) - 1);
+    if (length > 0) {
+        // write() alone: it is safe in a signal handler, a string is not.
+        char blanks[64];
+        std::memset(blanks, ' ', sizeof blanks);
+        ssize_t ignored = ::write(STDERR_FILENO, "\r", 1);
+        while (length > 0 && ignored >= 0) {
+            const size_t piece = length < sizeof blanks ? length : sizeof blanks;
+            ignored = ::write(STDERR_FILENO, blanks, piece);
+            length -= piece;
+        }
+        ignored = ::write(STDERR_FILENO, "\r", 1);
+        (void)ignored;
+    }
+    // SA_RESETHAND has put the default action back: the signal, pending
+    // until this handler returns, ends the process.
+    ::raise(signal);
+    errno = savedErrno;
+}
+
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -80,6 +119,33 @@ struct ProgressDisplay::Active {
         std::cout.flush();
         switchBuffer(std::cerr, &errorGuard);
         if (outputGuard) switchBuffer(std::cout, outputGuard.get());
+        catchStopSignals();
+    }
+
+    // Only a signal whose action is the default gets the handler: one that
+    // the job was started to ignore stays ignored, a handler of the program
+    // stays in place.
+    void catchStopSignals() {
+        const std::atomic<size_t>* none = nullptr;
+        if (!shownLine.compare_exchange_strong(none, &terminal.shownLength())) return;
+        for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+            struct sigaction now;
+            if (::sigaction(kStopSignals[i], nullptr, &now) != 0 || now.sa_handler != SIG_DFL ||
+                (now.sa_flags & SA_SIGINFO) != 0)
+                continue;
+            struct sigaction clearing = {};
+            clearing.sa_handler = clearLineAndEnd;
+            sigemptyset(&clearing.sa_mask);
+            clearing.sa_flags = SA_RESETHAND;
+            caught[i] = ::sigaction(kStopSignals[i], &clearing, &previous[i]) == 0;
+        }
+    }
+
+    void releaseStopSignals() {
+        for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
+            if (caught[i]) ::sigaction(kStopSignals[i], &previous[i], nullptr);
+        const std::atomic<size_t>* mine = &terminal.shownLength();
+        shownLine.compare_exchange_strong(mine, nullptr);
     }
 
     ~Active() {
@@ -91,6 +157,7 @@ struct ProgressDisplay::Active {
         drawer.join();
         std::lock_guard<std::mutex> lock(rendering);
         renderer.finish();
+        releaseStopSignals();
         std::cout.flush();
         if (outputGuard) switchBuffer(std::cout, outputGuard->target());
         switchBuffer(std::cerr, errorGuard.target());
@@ -121,6 +188,8 @@ struct ProgressDisplay::Active {
     std::condition_variable wake;
     bool stop = false;
     std::thread drawer;
+    struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
+    bool caught[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
 };
 
 ProgressDisplay::ProgressDisplay() {

@@ -1,5 +1,6 @@
 #include "util/TerminalLine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -12,9 +13,13 @@ void TerminalLine::draw(const std::string& line) {
     if (unfinishedLines > 0) return;
     std::string text = "\r" + line;
     // Blanks over what the last, longer line leaves.
-    if (shownLength > line.size()) text.append(shownLength - line.size(), ' ');
+    const size_t before = shown.load();
+    if (before > line.size()) text.append(before - line.size(), ' ');
+    // Counted before it is written, so that a signal handler that clears the
+    // line meanwhile blanks all of it.
+    shown.store(std::max(before, line.size()));
     write(text);
-    shownLength = line.size();
+    shown.store(line.size());
 }
 
 void TerminalLine::clear() {
@@ -23,9 +28,10 @@ void TerminalLine::clear() {
 }
 
 void TerminalLine::clearLocked() {
-    if (shownLength == 0) return;
-    write("\r" + std::string(shownLength, ' ') + "\r");
-    shownLength = 0;
+    const size_t length = shown.load();
+    if (length == 0) return;
+    write("\r" + std::string(length, ' ') + "\r");
+    shown.store(0);
 }
 
 TerminalLine::Guard::Guard(TerminalLine& l, std::streambuf* target, bool flush)

@@ -1,6 +1,7 @@
 #ifndef KORVANE_UTIL_TERMINALLINE_H
 #define KORVANE_UTIL_TERMINALLINE_H
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -30,6 +31,11 @@ public:
     void clear() override;
     int columns() const override { return width(); }
 
+    // The length of the line on the terminal now, 0 when none: readable
+    // from a signal handler, which clears the line with blanks of its own
+    // (it may take no lock).
+    const std::atomic<size_t>& shownLength() const { return shown; }
+
     // Passes a stream's text on to `target`. With flushLines, target is
     // flushed after each piece that ends a line: the text then reaches the
     // terminal before the progress may be drawn below it.
@@ -56,7 +62,7 @@ private:
     std::mutex mutex;
     const Write write;
     const Columns width;
-    size_t shownLength = 0;  // of the line on the terminal; 0 when none
+    std::atomic<size_t> shown{0};  // of the line on the terminal; written under mutex
     int unfinishedLines = 0;  // guards whose last text did not end its line
 };
 

@@ -101,6 +101,8 @@ TEST_F(GroupedEstimationEndToEnd, PrintsOneLinePerRunAndWritesItsBound) {
     std::vector<std::pair<unsigned, std::string>> shown;
     for (const std::string& line : lines(readFile(at("out.stdout")))) {
         EXPECT_EQ(std::string::npos, line.find("EM Iteration")) << line;
+        // The per-vertex model that loads the network is not the one fitted.
+        EXPECT_EQ(std::string::npos, line.find("Creating NRMMExcessTrustModel")) << line;
         std::smatch match;
         if (std::regex_match(line, match, runLine)) shown.emplace_back(std::stoul(match[1]), match[2]);
     }
@@ -117,6 +119,33 @@ TEST_F(GroupedEstimationEndToEnd, PrintsOneLinePerRunAndWritesItsBound) {
     for (size_t row = 12; row < model.size(); ++row)
         EXPECT_TRUE(std::regex_match(model[row], std::regex("[01]\\.[0-9]{10}\t[01]\\.[0-9]{10}")))
             << model[row];
+}
+
+// The monastery's 18 monks hold 10 distinct received-sign sums: a K above
+// that is fitted, but told on standard error that some classes stay empty.
+TEST_F(GroupedEstimationEndToEnd, AClassCountAboveTheSumsIsToldThatClassesStayEmpty) {
+    struct Case {
+        const char* classes;
+        std::string warning;  // the line on standard error, or none
+    };
+    const Case cases[] = {
+        {"10", ""},
+        {"12",
+         "korvane: warning: K = 12 classes over 10 distinct received-sign sums: every vertex of "
+         "a sum gets its sum's row of class probabilities, so at most 10 classes can differ and "
+         "at least 2 must stay empty or copy another; a K from 1 to 10 fits the network as "
+         "well\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.classes);
+        const std::string dir = std::string("k") + c.classes;
+        expectSuccess(estimate("3", dir, c.classes, "1", "2"), dir);
+        const std::string errors = readFile(at(dir + ".stderr"));
+        if (c.warning.empty())
+            EXPECT_EQ(std::string::npos, errors.find("korvane: warning: K = ")) << errors;
+        else
+            EXPECT_NE(std::string::npos, errors.find(c.warning)) << errors;
+    }
 }
 
 // Runs of both modes combine in one directory, whichever comes first: the

@@ -52,7 +52,9 @@ std::vector<CheckRow> rows() {
     const std::string sparse = estimation("0", "1");
     return {
         {"EveryTieOutOfRange", kMode0, sparse, "18\n18\t0\t1\n0\t4294967297\t-1\n", 255,
-         {std::string("The network file net.txt ") + kNoTie},
+         {"Skipped 2 ties of the network file net.txt with a vertex number outside 0..N-1, N = "
+          "18 (lines 2, 3)\n",
+          std::string("The network file net.txt ") + kNoTie},
          {"Skipped 2 ties with a vertex number outside 0..N-1 (lines 2, 3)\n"}},
         {"OnlyTheLineOfN", kMode1, sparse, "18\n", 255, {kNoTie}, {}},
         {"MatrixOfZeros", kMode0, estimation("1", "0"), "2\n0 0\n0 0\n", 255,

@@ -1,10 +1,14 @@
 // The progress line, end to end: with standard error on a terminal, modes
 // 0, 1 and 2 show it there and leave the terminal as it would be without it,
 // while standard output and every file stay byte for byte what they are with
-// standard error in a file; KORVANE_PROGRESS turns it off or is refused.
+// standard error in a file; KORVANE_PROGRESS turns it off or is refused;
+// SIGINT and SIGTERM clear it before the job ends by the signal. Where no
+// pseudo-terminal can be opened the tests are skipped, saying so.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -58,8 +62,14 @@ std::map<std::string, std::string> filesUnder(const fs::path& root) {
 
 class ProgressEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override { work = test_files::makeScratchDirectory("progress-e2e"); }
-    void TearDown() override { test_files::removeTree(work); }
+    void SetUp() override {
+        std::string why;
+        if (!e2e::pseudoTerminalAvailable(why)) GTEST_SKIP() << why;
+        work = test_files::makeScratchDirectory("progress-e2e");
+    }
+    void TearDown() override {
+        if (!work.empty()) test_files::removeTree(work);
+    }
 
     // A directory of its own for one run, with the inputs and an empty
     // out/: runs compared run in directories alike, since standard output
@@ -150,6 +160,35 @@ TEST_F(ProgressEndToEndTest, KorvaneProgressTurnsTheLineOffOrIsRefusedWithAMessa
                   run.shown.find("korvane: KORVANE_PROGRESS is \"yes\", but must be 0 (no "
                                  "progress line) or 1") != std::string::npos)
             << run.shown;
+    }
+}
+
+// A job stopped by SIGINT or SIGTERM while its line is shown leaves no line
+// on the screen (the shell's "Terminated" and prompt begin at the left of an
+// empty line) and ends by the signal, as it would without the line.
+TEST_F(ProgressEndToEndTest, AStopSignalClearsTheLineAndEndsTheJob) {
+    const int signals[] = {SIGINT, SIGTERM};
+    for (const int signal : signals) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string directory = runDirectory("signal-" + std::to_string(signal));
+        // Far more runs than the test waits for.
+        bool sent = false;
+        const e2e::TerminalResult run = e2e::runWithTerminal(
+            KORVANE_EXE, {"0", "estimate.conf", "out", "2", "1", "1000000"}, directory,
+            "out/stdout.txt", nullptr, 60.0, [&](pid_t pid, const std::string& shown) {
+                // Once the line is drawn.
+                if (!sent && shown.find("\rruns ") != std::string::npos) {
+                    ::kill(pid, signal);
+                    sent = true;
+                }
+            });
+        ASSERT_TRUE(sent) << run.program.describe() << "\n" << run.shown;
+        EXPECT_FALSE(run.program.timedOut);
+        EXPECT_EQ(signal, run.program.termSignal) << run.program.describe();
+        const std::vector<std::string> screen = e2e::screenLines(run.shown);
+        for (const std::string& line : screen)
+            EXPECT_EQ(std::string::npos, line.find("runs ")) << "left on the screen: " << line;
+        EXPECT_EQ("", screen.back()) << "the cursor is not at the left of an empty line";
     }
 }
 

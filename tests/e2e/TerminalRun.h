@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,24 @@ struct TerminalResult {
     std::string shown;  // every byte written to the terminal, as written
 };
 
+// Whether a pseudo-terminal can be opened here; `why` says why not. A
+// plain chroot or a build sandbox may have none (no /dev/pts).
+inline bool pseudoTerminalAvailable(std::string& why) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        why = std::string("no pseudo-terminal can be opened here (openpty: ") +
+              std::strerror(errno) + "), as in a chroot or a sandbox without /dev/pts";
+        return false;
+    }
+    ::close(master);
+    ::close(slave);
+    return true;
+}
+
+// Called with the program's process and everything shown so far, after
+// each piece the terminal passes on.
+using TerminalWatch = std::function<void(pid_t, const std::string&)>;
+
 // Runs the program in `workingDirectory` with standard output into
 // `stdoutFile` (relative to it), standard input from /dev/null and standard
 // error on a pseudo-terminal of 80 columns that passes bytes unchanged (no
@@ -37,7 +57,8 @@ inline TerminalResult runWithTerminal(const std::string& executable,
                                       const std::vector<std::string>& arguments,
                                       const std::string& workingDirectory,
                                       const std::string& stdoutFile, const char* progress,
-                                      double timeoutSeconds = 60.0) {
+                                      double timeoutSeconds = 60.0,
+                                      const TerminalWatch& watch = nullptr) {
     TerminalResult result;
     std::vector<std::string> words{executable};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -93,6 +114,7 @@ inline TerminalResult runWithTerminal(const std::string& executable,
         const ssize_t n = ::read(terminal, buffer, sizeof buffer);
         if (n > 0) {
             result.shown.append(buffer, static_cast<size_t>(n));
+            if (watch) watch(pid, result.shown);
         } else if (!(n < 0 && errno == EINTR)) {
             break;
         }

@@ -269,7 +269,8 @@ TEST(BlocksTest, UnwritableChartPrintsNoTable) {
         runSummary(scratch, {"blocks", "--suffix", "2_30_30", "--svg", chart, fixture("icl")});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ("korvane-summary: " + chart + ": cannot be written\n", run.err);
+    EXPECT_EQ("korvane-summary: " + chart + ": cannot be written (No such file or directory)\n",
+              run.err);
 }
 
 // A one-class fit matches the network's densities (its statistics are the

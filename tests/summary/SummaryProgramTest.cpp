@@ -1,4 +1,11 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -115,7 +122,68 @@ TEST(SummaryProgramTest, UnwritableChartFailsBeforeAnyTableIsPrinted) {
     const summarytest::SummaryRun run = runSummary(scratch, {"icl", "--svg", chart, fixture("icl")});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ("korvane-summary: " + chart + ": cannot be written\n", run.err);
+    EXPECT_EQ("korvane-summary: " + chart + ": cannot be written (No such file or directory)\n",
+              run.err);
+}
+
+// A file that is there but cannot be opened is named with the reason, by
+// each of the readers: the best model (read by byte blocks), the fitted
+// model (read by lines) and the vertex table. A socket in the file's place
+// cannot be opened by anyone; a file without read permission cannot be
+// opened by its reader when that is not root (the run then drops to nobody).
+TEST(SummaryProgramTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    ScratchDirectory scratch;
+    const std::string socketPath = scratch.path("socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(0, ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address))
+        << std::strerror(errno);
+    const std::string unreadable = scratch.path("unreadable.txt");
+    writeText(unreadable, readText(fixture("icl/bestModel_2_30_30.txt")));
+    ASSERT_EQ(0, ::chmod(unreadable.c_str(), 0));
+    ASSERT_EQ(0, ::chmod(scratch.path().c_str(), 0755));
+    // Root reads any file: the run goes through setpriv as nobody.
+    std::vector<std::string> asUser;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root without setpriv";
+        asUser = {"--reuid=65534", "--regid=65534", "--clear-groups", KORVANE_SUMMARY_EXE};
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string file;
+        const char* reason;
+        bool unprivileged;
+    };
+    const Case cases[] = {
+        {"best model", {"fitted", socketPath}, socketPath, "No such device or address", false},
+        {"fitted model", {"bootstrap", "--fitted", socketPath, fixture("boot-a")}, socketPath,
+         "No such device or address", false},
+        {"vertex table", {"members", "--vertices", socketPath, fixture("members")}, socketPath,
+         "No such device or address", false},
+        {"unreadable best model", {"fitted", unreadable}, unreadable, "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        std::string executable = KORVANE_SUMMARY_EXE;
+        if (c.unprivileged && !asUser.empty()) {
+            arguments.insert(arguments.begin(), asUser.begin(), asUser.end());
+            executable = "/usr/bin/setpriv";
+        }
+        const summarytest::SummaryRun run =
+            summarytest::runProgram(scratch, executable, arguments);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("korvane-summary: " + c.file + ": cannot be opened for reading (" + c.reason +
+                      ")\n",
+                  run.err);
+    }
+    ::close(listening);
 }
 
 TEST(SummaryProgramTest, ChartTextIsEscaped) {

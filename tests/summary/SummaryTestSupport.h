@@ -78,10 +78,11 @@ inline std::string shellQuote(const std::string& word) {
     return quoted + "'";
 }
 
-// Runs korvane-summary with the arguments; the streams go to files in the
+// Runs a program with the arguments; the streams go to files in the
 // scratch directory.
-inline SummaryRun runSummary(const ScratchDirectory& scratch, const std::vector<std::string>& args) {
-    std::string command = shellQuote(KORVANE_SUMMARY_EXE);
+inline SummaryRun runProgram(const ScratchDirectory& scratch, const std::string& executable,
+                             const std::vector<std::string>& args) {
+    std::string command = shellQuote(executable);
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     const std::string outPath = scratch.path("summary.out");
     const std::string errPath = scratch.path("summary.err");
@@ -94,6 +95,11 @@ inline SummaryRun runSummary(const ScratchDirectory& scratch, const std::vector<
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+// Runs korvane-summary with the arguments, as runProgram.
+inline SummaryRun runSummary(const ScratchDirectory& scratch, const std::vector<std::string>& args) {
+    return runProgram(scratch, KORVANE_SUMMARY_EXE, args);
 }
 
 }  // namespace summarytest

@@ -146,6 +146,82 @@ status=0
 "$wrapper" estimate 0 estimate.conf split 2 1 7 0 2> usage.err || status=$?
 check "CHUNK 0 is a usage error" test "$status" -eq 2
 
+# Mode 3 runs through the wrapper like modes 0 and 1: its result files and
+# logs have the same suffix.
+status=0
+"$wrapper" --jobs 2 estimate 3 estimate.conf grouped 2 1 4 2 2> grouped.err || status=$?
+check "mode 3 is accepted (status $status)" test "$status" -eq 0
+check "mode 3: one per-run line for each of the runs 1..4" \
+  test "$(cut -f1 grouped/modelICL_2_5_30.txt 2> /dev/null | sort -n | tr '\n' ' ')" = "1 2 3 4 "
+check "mode 3: a log per chunk" test -s grouped/log_2_5_30_1-2.txt -a -s grouped/log_2_5_30_3-4.txt
+check "mode 3: the account" grep -Eq '^korvane-parallel: 2 of 2 chunks done, 0 failed, ' grouped.err
+
+# Chunks ended by a signal are named with it, and bash's own line about the
+# signal ("Killed", "Segmentation fault") does not come before the account.
+cat > signalled-korvane <<'EOF'
+#!/bin/sh
+case $5 in 1) kill -KILL $$ ;; 2) kill -SEGV $$ ;; esac
+EOF
+chmod +x signalled-korvane
+status=0
+KORVANE="$work/signalled-korvane" "$wrapper" --jobs 3 estimate 0 estimate.conf signalled 2 1 3 1 \
+  2> signalled.err || status=$?
+check "chunks ended by a signal fail the job (status $status)" test "$status" -eq 1
+check "a chunk killed by SIGKILL is named with the signal" grep -Fxq \
+  "korvane-parallel: chunk 1-1 failed with signal SIGKILL (9); log: $work/signalled/log_2_5_30_1-1.txt" signalled.err
+check "a chunk ended by SIGSEGV is named with the signal" grep -Fxq \
+  "korvane-parallel: chunk 2-2 failed with signal SIGSEGV (11); log: $work/signalled/log_2_5_30_2-2.txt" signalled.err
+check "no line of bash about the signals" test "$(grep -c 'Killed\|Segmentation' signalled.err)" = 0
+check "the account counts them" grep -Eq '^korvane-parallel: 1 of 3 chunks done, 2 failed, ' signalled.err
+
+# A signal to the wrapper stops it: no more chunks start, the running ones
+# get the signal and are waited for, and the account follows; the wrapper
+# then ends by the same signal. The stand-in for korvane notes its process
+# and sleeps far longer than the test waits.
+cat > sleeping-korvane <<'EOF'
+#!/bin/sh
+echo "$$" >> "$3.pids"
+exec sleep 120
+EOF
+chmod +x sleeping-korvane
+stop_case() {  # stop_case SIGNAL
+  local signal=$1 number out="stopped-$1"
+  number=$(kill -l "$signal")
+  # A background job of a script ignores SIGINT unless given it back.
+  (trap - INT; KORVANE="$work/sleeping-korvane" exec "$wrapper" --jobs 2 estimate 0 estimate.conf \
+    "$out" 2 1 6 1 2> "$out.err") &
+  local pid=$! waited=0
+  while [ "$(cat "$out.pids" 2>/dev/null | wc -l)" -lt 2 ] && [ "$waited" -lt 100 ]; do
+    sleep 0.1; waited=$((waited + 1))
+  done
+  kill -s "$signal" "$pid"
+  local status=0 started=$SECONDS
+  # The stand-ins sleep for two minutes: a wrapper that did not pass the
+  # signal on would still be waiting for them.
+  waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 200 ]; do sleep 0.1; waited=$((waited + 1)); done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" || status=$?
+  check "SIG$signal: the wrapper ends by the signal (status $status)" test "$status" -eq $((128 + number))
+  check "SIG$signal: it ended within 20 s ($((SECONDS - started)) s)" test $((SECONDS - started)) -lt 20
+  check "SIG$signal: it says what it does" grep -Fxq \
+    "korvane-parallel: SIG$signal received: no more chunks start; the running ones get SIG$signal, and the account follows when they have ended" \
+    "$out.err"
+  check "SIG$signal: the two running chunks got it" \
+    test "$(grep -c "^korvane-parallel: chunk [12]-[12] failed with signal SIG$signal ($number); log: " "$out.err")" = 2
+  check "SIG$signal: the other four were not run" \
+    test "$(grep -c '^korvane-parallel: chunk [3-6]-[3-6] was not run$' "$out.err")" = 4
+  check "SIG$signal: the account is the last line" grep -Eq \
+    '^korvane-parallel: 0 of 6 chunks done, 2 failed, 4 not run, [0-9]+\.[0-9] s elapsed$' <(tail -n 1 "$out.err")
+  local left=0 sleeper
+  while read -r sleeper; do
+    if kill -0 "$sleeper" 2>/dev/null; then left=$((left + 1)); kill -KILL "$sleeper"; fi
+  done < "$out.pids"
+  check "SIG$signal: no chunk goes on running ($left left)" test "$left" = 0
+}
+stop_case TERM
+stop_case INT
+
 # Bootstrap of the fitted model, samples 1..5 in chunks of 2: 1-2, 3-4, 5-5.
 model=split/bestModel_2_5_30.txt
 { echo 18; echo 2; sed -n '2p;4p;6p;9p;11p' "$model"; } > fitted.txt

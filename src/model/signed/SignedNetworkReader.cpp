@@ -552,6 +552,11 @@ bool NetworkFileReading::readSparse() {
         return false;
     }
     outOfRange.report("ties with a vertex number outside 0..N-1");
+    // Standard output's line, as it always was, does not say which file.
+    outOfRange.report(std::cerr, "Skipped",
+                      "ties of the network file " + fileName +
+                          " with a vertex number outside 0..N-1, N = " + std::to_string(N),
+                      "");
     wrongFieldCount.report("Skipped", "lines that do not hold 3 fields separated by " + delimiterName);
     notVertexNumbers.report(std::cerr, "Skipped",
                             "lines of the network file " + fileName +
@@ -616,6 +621,10 @@ bool NetworkFileReading::readMatrix() {
         return false;
     }
     outOfRange.report("matrix rows beyond the N rows of the network");
+    outOfRange.report(std::cerr, "Skipped",
+                      "matrix rows of the network file " + fileName + " beyond its N = " +
+                          std::to_string(N) + " rows",
+                      "");
     wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
                                           " fields separated by " + delimiterName);
     notSigns.report(std::cerr, "Skipped",

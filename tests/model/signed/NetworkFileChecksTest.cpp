@@ -53,7 +53,8 @@ std::vector<CheckCase> cases() {
          "3\n4294967297\t0\t1\n1\t-4294967295\t-1\n0\t99999999999999999999\t1\n"
          "4294967296\t0\t1\n99999999999\t99999999998\t1\n0\t1\t1\n",
          SPARSE_FORMAT, "\t", true, 1,
-         "Skipped 5 ties with a vertex number outside 0..N-1 (lines 2, 3, 4, 5, 6)\n", "", ""},
+         "Skipped 5 ties with a vertex number outside 0..N-1 (lines 2, 3, 4, 5, 6)\n",
+         " with a vertex number outside 0..N-1, N = 3 (lines 2, 3, 4, 5, 6)\n", ""},
         {"VerticesThatAreNotWholeIntegers",
          "3\n1.7\t2\t1\n1e0\t2\t1\n0\t2x\t1\n-\t1\t1\n0\t1\t1\n", SPARSE_FORMAT, "\t", true, 1,
          "The number of edges is 1\n",
@@ -65,7 +66,8 @@ std::vector<CheckCase> cases() {
          "counts as 0"},
         // The engine refuses such a network; a bootstrap sample may be one.
         {"EveryTieOutOfRange", "2\n2\t0\t1\n0\t5\t-1\n", SPARSE_FORMAT, "\t", true, 0,
-         "Skipped 2 ties with a vertex number outside 0..N-1 (lines 2, 3)\n", "", ""},
+         "Skipped 2 ties with a vertex number outside 0..N-1 (lines 2, 3)\n",
+         " with a vertex number outside 0..N-1, N = 2 (lines 2, 3)\n", ""},
         // --- the number of vertices
         {"ExponentAsN", "1e3\n0\t1\t1\n", SPARSE_FORMAT, "\t", false, 0, "",
          "cannot be read: line 1 should hold the number of vertices N, a plain decimal integer, "
@@ -104,6 +106,9 @@ std::vector<CheckCase> cases() {
          "but 2 do\n",
          ""},
         {"MatrixOfNOnly", "2\n", MATRIX_FORMAT, "\t", false, 0, "", "but 0 do\n", ""},
+        {"MatrixRowsBeyondN", "2\n0 1\n1 0\n1 0\n", MATRIX_FORMAT, " ", true, 2,
+         "Skipped 1 matrix rows beyond the N rows of the network (line 4)\n",
+         " beyond its N = 2 rows (line 4)\n", ""},
         // A short row still takes its row number, as a blank line does.
         {"MatrixWithAShortAndABlankRow", "3\n0 1 0\n\n1 0\n", MATRIX_FORMAT, " ", true, 1,
          "Skipped 1 matrix rows that do not hold N = 3 fields", "", "cut short"},
