@@ -50,14 +50,20 @@ svg::Scale yAxis(std::string& out, double low, double high, double left, double 
     low = std::min(low, ticks.front());
     high = std::max(high, ticks.back());
     const svg::Scale y{low, high, bottom, top};
+    size_t widest = 0;
     for (double tick : ticks) {
         out += svg::line(left, y(tick), right, y(tick), GRID_STYLE);
-        out += svg::text(left - 4, y(tick) + 4, svg::tickLabel(tick), "end",
-                         " font-size=\"10\"");
+        const std::string label = svg::tickLabel(tick);
+        widest = std::max(widest, label.size());
+        out += svg::text(left - 4, y(tick) + 4, label, "end", " font-size=\"10\"");
     }
     out += svg::line(left, top, left, bottom, AXIS_STYLE);
     out += svg::line(left, bottom, right, bottom, AXIS_STYLE);
-    out += svg::verticalText(left - 42, (top + bottom) / 2, title, " font-size=\"11\"");
+    // Left of the widest tick label (about 6 px a digit at this size), but
+    // inside the panel's margin.
+    const double titleX = std::max(left - 54, left - 12 - 6.0 * static_cast<double>(widest));
+    out += svg::verticalText(std::min(left - 42, titleX), (top + bottom) / 2, title,
+                             " font-size=\"11\"");
     return y;
 }
 
