@@ -153,9 +153,10 @@ int main(int argc, char** argv) {
         options.suffix = values["--suffix"];
         options.svgPath = values["--svg"];
         options.name = name;
-        options.networkPath = values["--network"];
-        if (values.count("--network") != 0 && options.networkPath.empty())
+        const auto network = values.find("--network");
+        if (network != values.end() && network->second.empty())
             return usageError("--network needs a file name");
+        if (network != values.end()) options.networkPath = network->second;
         return korvane::runBlocksSummary(options, std::cout, std::cerr);
     }
     if (command == "members") {
