@@ -1,5 +1,6 @@
 // korvane-summary blocks: the expected ties between the classes of one best
-// model, as a table and a K x K chart.
+// model, as a table and a K x K chart; with the network the model was
+// fitted to, the observed ties between the classes beside the expected ones.
 
 #include <cmath>
 #include <filesystem>
@@ -11,7 +12,9 @@
 
 #include "format/ResultFileNames.h"
 #include "summary/BestModelChoice.h"
+#include "summary/BestModelFile.h"
 #include "summary/BestModelParameters.h"
+#include "summary/BlockResiduals.h"
 #include "summary/BlockShares.h"
 #include "summary/BlocksChart.h"
 #include "summary/ChartFile.h"
@@ -31,6 +34,38 @@ const char* const PROGRAM = "korvane-summary: ";
 // Above this many classes the grids have no readable cell, and the table
 // grows with the square of K.
 const unsigned MAX_BLOCK_CLASSES = 100;
+
+// The ties of the network file at networkPath per ordered pair of the
+// model's classes, every vertex in its most probable class of the tau rows
+// of the best model at modelPath (numOfVertices rows, as read before).
+std::vector<std::vector<BlockCounts>> observedBlocks(const std::string& networkPath,
+                                                     const std::string& modelPath,
+                                                     const FittedModel& model,
+                                                     std::ostream& err) {
+    gof::SkippedTieLines skipped;
+    gof::SignedTies network;
+    try {
+        network = gof::readSignedTies(networkPath, skipped);
+    } catch (const gof::NetworkFileError& error) {
+        throw InputError(error.what());
+    }
+    if (network.numOfVertices != model.numOfVertices)
+        throw InputError(networkPath + ": line 1: N = " + std::to_string(network.numOfVertices) +
+                         ", but the model " + modelPath + " has " +
+                         std::to_string(model.numOfVertices) +
+                         " vertices (tau rows): not the network it was fitted to");
+    if (skipped.count != 0)
+        err << PROGRAM << "warning: " << networkPath << ": " << skipped.count
+            << " lines name no tie and are left out, as korvane leaves them out ("
+            << gof::describeSkippedLines(skipped) << ")" << std::endl;
+    BestModelReader reader(modelPath);
+    const std::vector<std::uint32_t> classes = mostProbableClasses(reader);
+    if (classes.size() != model.numOfVertices)
+        throw InputError(modelPath + ": changed while it was read (" +
+                         std::to_string(model.numOfVertices) + " tau rows, then " +
+                         std::to_string(classes.size()) + ")");
+    return blockCounts(classes, model.parameters.alpha.size(), network);
+}
 
 }  // namespace
 
@@ -69,7 +104,11 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
                 if (std::isnan(cell.positive) || std::isnan(cell.negative))
                     throw InputError(path + ": parameters too large in magnitude to form the "
                                      "probabilities of the dyad states");
-        const std::string table = blockSharesTable(shares).toText();
+        const std::string table =
+            options.networkPath.empty()
+                ? blockSharesTable(shares).toText()
+                : blockResidualsTable(shares, observedBlocks(options.networkPath, path, model, err))
+                      .toText();
         if (!options.svgPath.empty())
             writeChartFile(options.svgPath,
                            blocksChart(model, shares, name,

@@ -68,12 +68,15 @@ struct BlocksOptions {
     std::string suffix;   // K_I_E; empty: the study with the highest ICL
     std::string svgPath;  // empty: no chart
     ChartName name;
+    std::string networkPath;  // empty: no observed ties
 };
 
 // The expected shares between the classes of one best model on out (one
 // row per ordered pair of classes), and its K x K chart. Which study was
 // chosen, when the directory holds several and no suffix is given, is said
-// on err. A suffix that is not K_I_E is a usage error.
+// on err. A suffix that is not K_I_E is a usage error. With a network file,
+// its observed ties between the classes and their residuals (BlockResiduals.h)
+// follow the shares; a network of another N is refused.
 int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostream& err);
 
 // The memberships table of one best model on out. Both input files are

@@ -20,7 +20,7 @@ namespace {
 const char* const USAGE =
     "usage: korvane-summary icl [--svg FILE [--name NAME]] OUTDIR\n"
     "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE [--name NAME]] ESTDIR [ESTDIR ...]\n"
-    "       korvane-summary blocks [--suffix K_I_E] [--svg FILE [--name NAME]] OUTDIR\n"
+    "       korvane-summary blocks [--suffix K_I_E] [--network NETWORK] [--svg FILE [--name NAME]] OUTDIR\n"
     "       korvane-summary members [--suffix S] [--vertices NAME.vertices.tsv] OUTDIR\n"
     "       korvane-summary params [--suffix S] OUTDIR\n"
     "       korvane-summary fitted BESTMODEL > FITTED\n"
@@ -39,7 +39,10 @@ const char* const USAGE =
     "           to the generating ones or match them weakly\n"
     "blocks     per ordered pair of classes of a best model (by default the\n"
     "           default study): the expected shares of positive, negative and\n"
-    "           returned ties\n"
+    "           returned ties; with --network, the network file fitted, also the\n"
+    "           ordered vertex pairs and, per sign, the observed and expected ties\n"
+    "           and the residual (observed - expected) / sqrt(expected), every\n"
+    "           vertex in its most probable class\n"
     "--svg FILE also draw the ICL and every run's bound against K, a histogram\n"
     "           per parameter, or the K x K shares beside the class sizes\n"
     "--name NAME\n"
@@ -78,7 +81,7 @@ int usageError(const std::string& message) {
 const std::map<std::string, std::set<std::string>> OPTIONS = {
     {"icl", {"--svg", "--name"}},
     {"bootstrap", {"--fitted", "--svg", "--name"}},
-    {"blocks", {"--suffix", "--svg", "--name"}},
+    {"blocks", {"--suffix", "--svg", "--name", "--network"}},
     {"members", {"--suffix", "--vertices"}},
     {"params", {"--suffix"}},
     {"fitted", {}},
@@ -150,6 +153,10 @@ int main(int argc, char** argv) {
         options.suffix = values["--suffix"];
         options.svgPath = values["--svg"];
         options.name = name;
+        const auto network = values.find("--network");
+        if (network != values.end() && network->second.empty())
+            return usageError("--network needs a file name");
+        if (network != values.end()) options.networkPath = network->second;
         return korvane::runBlocksSummary(options, std::cout, std::cerr);
     }
     if (command == "members") {
