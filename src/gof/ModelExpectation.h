@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 
 // What a fitted model expects of the statistics that have a closed form:
 // the dyad census and the numbers of positive and negative ties (N times

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "summary/BootstrapResults.h"
 #include "summary/TsvTable.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "summary/BlockShares.h"
 #include "summary/SummaryTestSupport.h"
 #include "summary/SvgInspection.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 
 namespace sampler_test {
 

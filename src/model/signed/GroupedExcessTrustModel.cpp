@@ -7,7 +7,7 @@
 #include "format/Icl.h"
 #include "math/ludcmp.h"
 #include "model/DegreeModel.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "model/signed/NewtonObjectiveBatch.h"
 
 namespace korvane {

@@ -20,7 +20,7 @@
 
 #include "format/Icl.h"
 #include "format/ModelFileLabels.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "model/signed/PairSums.h"
 #include "model/signed/SignedNetworkReader.h"
 #include "util/Console.h"

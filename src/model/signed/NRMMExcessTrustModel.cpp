@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "math/ludcmp.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "model/signed/NewtonObjectiveBatch.h"
 #include "model/signed/PairSumLanes.h"
 #include "util/Console.h"

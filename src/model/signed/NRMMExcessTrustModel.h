@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "math/matrix.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/PairSumLanes.h"
 

@@ -1,7 +1,7 @@
 #ifndef KORVANE_VAR_SIGNED_EXCESSTRUSTPARAMETRICBOOSTRAPSAMPLER_H
 #define KORVANE_VAR_SIGNED_EXCESSTRUSTPARAMETRICBOOSTRAPSAMPLER_H
 
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include <string>
 
 #include "var/BootstrapMemory.h"

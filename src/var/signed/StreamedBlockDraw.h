@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/DataTypes.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "random/CounterStream.h"
 #include "var/TieSink.h"
 

@@ -2,7 +2,7 @@
 // through the draws and the sums), their statistics and the weights formed
 // from them.
 
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 
 #include <cmath>
 #include <cstdint>

@@ -18,7 +18,7 @@
 
 #include "model/DataTypes.h"
 #include "model/ModelTestSupport.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 

@@ -15,7 +15,7 @@
 #include "math/matrix.h"
 #include "model/DataTypes.h"
 #include "model/ModelTestSupport.h"
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
 namespace {

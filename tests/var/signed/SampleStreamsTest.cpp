@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/signed/DyadStates.h"
+#include "format/DyadStates.h"
 #include "random/CounterStream.h"
 #include "var/SamplerTestSupport.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
