@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "model/DegreeModel.h"
+#include "util/CpuClock.h"
 
 namespace korvane {
 
@@ -20,12 +20,6 @@ constexpr double kStepGrowth = 4;
 // A relative change of the bound below this share of the tolerance is
 // rounding: the run has converged whatever came before.
 constexpr double kRoundingShare = 1e-4;
-
-double threadCpuSeconds() {
-    timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // A point of the run: tau, the parameters that the M-step fitted to it,
 // and the bound there.

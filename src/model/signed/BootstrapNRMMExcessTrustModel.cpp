@@ -33,7 +33,7 @@ void BootstrapNRMMExcessTrustModel::resetParameters() {
             tau[i][selectedClass] = 1;
         }
     }
-    finishHardStart();
+    finishReset();
 }
 
 void BootstrapNRMMExcessTrustModel::resetParameters(CounterStream& stream) {
@@ -46,20 +46,7 @@ void BootstrapNRMMExcessTrustModel::resetParameters(CounterStream& stream) {
         if (selectedClass >= K) selectedClass = K - 1;
         tau[i][selectedClass] = 1;
     }
-    finishHardStart();
-}
-
-void BootstrapNRMMExcessTrustModel::finishHardStart() {
-    const uint32_t K = numOfClasses;
-    normalizeTau(tau, minTau);
-    console() << "Resetting model parameters" << std::endl;
-    for (uint32_t k = 0; k < K; ++k) {
-        alpha[k] = 0;
-        excessTrustTheta[k] = 0;
-    }
-    negDenTheta = negRecTheta = posRecTheta = 0;
-    updateKappa();
-    runModelEstimationMStep(0);
+    finishReset();
 }
 
 }  // namespace korvane

@@ -19,11 +19,6 @@ public:
     // The same start with each vertex's class drawn from the stream, one
     // uniform per vertex in vertex order.
     void resetParameters(CounterStream& stream);
-
-private:
-    // The steps after the classes are drawn: floor the rows, clear the
-    // parameters and fit them by one M-step.
-    void finishHardStart();
 };
 
 }  // namespace korvane

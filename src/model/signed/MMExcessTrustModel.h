@@ -144,12 +144,12 @@ protected:
     void startPartially(const UnsignedIntVector& Z, double hardPercentage, Draw draw);
     // Sets gamma and kappa from the parameters.
     void updateKappa();
-
-private:
     // The closing steps shared by every start: normalise tau, clear the
     // parameters, refresh the dyad tables and fit alpha and the thetas by one
     // M-step.
     void finishReset();
+
+private:
     // Checks that Z holds a class below K for every vertex, reporting the
     // first offending vertex.
     bool isValidMembership(const UnsignedIntVector& Z) const;
