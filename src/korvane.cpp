@@ -4,6 +4,7 @@
 #include "model/DataTypes.h"
 #include "signedNetworks.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/Heap.h"
 
 int main(int argc, char** argv) {

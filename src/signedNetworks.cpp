@@ -18,6 +18,7 @@
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/ProgressDisplay.h"
 #include "util/UnusableInput.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"

@@ -25,6 +25,7 @@
 #include "util/ConfigurationFile.h"
 #include "util/CpuClock.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/FitBatch.h"
 #include "util/Heap.h"
 #include "util/Progress.h"

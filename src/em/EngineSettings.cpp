@@ -6,6 +6,7 @@
 
 #include "format/PreparedSet.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
 
 namespace korvane {

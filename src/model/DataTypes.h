@@ -36,16 +36,6 @@ const int TAB = 1;
 const double REL_LLH = 1e-10;
 const double HARD_PERCENTAGE = 0.5;
 
-// Exit statuses of the orderly stops. Unusable input (configuration, data,
-// fitted model) ends with -1, which the shell reports as 255; an output
-// location that cannot be created or written, or a result that could not be
-// written, ends with 1; a command line that cannot be used (no or an unknown
-// mode, too few arguments, an integer argument that is not one or out of its
-// range) ends with 2, before anything is read.
-const int EXIT_BAD_INPUT = -1;
-const int EXIT_OUTPUT_FAILED = 1;
-const int EXIT_BAD_COMMAND_LINE = 2;
-
 // Writes the entries separated by single tabs, with no trailing tab and no
 // line end, in the stream's current number format.
 void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile);

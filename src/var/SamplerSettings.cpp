@@ -7,6 +7,7 @@
 
 #include "model/DataTypes.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
 
 namespace korvane {

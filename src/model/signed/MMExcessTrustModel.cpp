@@ -25,6 +25,7 @@
 #include "model/signed/SignedNetworkReader.h"
 #include "util/Console.h"
 #include "util/DrawOrder.h"
+#include "util/ExitStatus.h"
 #include "util/TextDiagnostics.h"
 #include "util/UnusableInput.h"
 #include "util/Tuning.h"

@@ -12,6 +12,7 @@
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/MemoryLimit.h"
 #include "util/UnusableInput.h"
 #include "var/BootstrapMemory.h"

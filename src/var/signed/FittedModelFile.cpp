@@ -14,6 +14,7 @@
 
 #include "format/ModelFileLabels.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 #include "util/UnusableInput.h"
