@@ -18,6 +18,9 @@
 #include "util/StringTokenizer.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
+using korvane::ConfigurationFile;
+using korvane::StringTokenizer;
+
 namespace {
 
 const std::string& networkFile() {

@@ -17,6 +17,8 @@
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 #include "var/signed/ExcessTrustParametricBoostrapSampler.h"
 
+using korvane::StringTokenizer;
+
 namespace {
 
 // Opens the counts, which have no public reader.

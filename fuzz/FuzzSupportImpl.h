@@ -5,6 +5,7 @@
 
 #include "model/DataTypes.h"
 #include "util/Console.h"
+#include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
 
 namespace fuzz {

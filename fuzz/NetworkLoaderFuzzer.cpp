@@ -22,6 +22,8 @@
 #include "model/signed/NRMMExcessTrustModel.h"
 #include "util/StringTokenizer.h"
 
+using korvane::StringTokenizer;
+
 namespace {
 
 // A header N beyond this is not loaded: the loader allocates N counts before

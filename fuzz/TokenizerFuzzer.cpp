@@ -14,6 +14,8 @@
 #include "FuzzSupport.h"
 #include "util/StringTokenizer.h"
 
+using korvane::StringTokenizer;
+
 namespace {
 
 // The fields of the text between single delimiter characters, empty ones

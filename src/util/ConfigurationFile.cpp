@@ -13,9 +13,8 @@
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 
-using korvane::describeDelimiter;
-using korvane::startsWithByteOrderMark;
-using korvane::visibleText;
+namespace korvane {
+
 
 namespace {
 
@@ -200,3 +199,5 @@ bool ConfigurationFile::reportProblems() const {
     for (const std::string& problem : problems) std::cerr << problem << std::endl;
     return !problems.empty();
 }
+
+}  // namespace korvane

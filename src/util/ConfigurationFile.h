@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // The values a real setting may take: from lowest to highest, each bound
 // included or not; note, when not empty, follows the range in a message
 // (for example where a bound comes from).
@@ -81,5 +83,7 @@ private:
     std::string setLine;
     std::vector<std::string> problems;
 };
+
+}  // namespace korvane
 
 #endif

@@ -17,11 +17,10 @@
 #include "format/AtomicWrite.h"
 #include "format/ResultFileNames.h"
 
+namespace korvane {
+
 namespace {
 
-using korvane::FileDescriptor;
-using korvane::kInjectedFailure;
-using korvane::ResultFileStep;
 
 void setProblem(std::string *problem, const std::string &text) {
     if (problem != nullptr) *problem = text;
@@ -173,3 +172,5 @@ int removeStaleTemporaryFiles(const std::string &directory) {
     ::closedir(listing);
     return removed;
 }
+
+}  // namespace korvane

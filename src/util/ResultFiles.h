@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace korvane {
+
 // Safe sharing of result files among several processes: appends that never
 // interleave, the lock of a directory's merges, and the clean-up of
 // temporary files left by dead writers. The atomic replacement of a file is
@@ -58,5 +60,7 @@ bool processHasEnded(int pid);
 // lock, which every writer of such files holds while they exist. Returns the
 // number of files removed.
 int removeStaleTemporaryFiles(const std::string &directory);
+
+}  // namespace korvane
 
 #endif

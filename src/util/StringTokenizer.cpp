@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace korvane {
+
 StringTokenizer::StringTokenizer(const std::string& _str, const std::string& _delim) {
     if (_str.empty() || _delim.empty()) return;
 
@@ -71,3 +73,5 @@ std::string StringTokenizer::filterNextToken(const std::string& filterStr) {
     while ((pos = token.find(filterStr, pos)) != std::string::npos) token.erase(pos, filterStr.length());
     return token;
 }
+
+}  // namespace korvane

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace korvane {
+
 // Splits one line of text at a delimiter string. Runs of delimiters count as
 // one and a delimiter at either end is ignored, so no token is ever empty.
 // Numbers convert with atoi/atol/atof semantics: leading number or 0.
@@ -27,5 +29,7 @@ private:
     std::string token_str;
     std::string delim;
 };
+
+}  // namespace korvane
 
 #endif

@@ -17,6 +17,8 @@
 
 namespace {
 
+using korvane::ConfigurationFile;
+
 using model_test::captureStdout;
 using model_test::withStdoutOnStderr;
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using korvane::appendToFile;
+
 using korvane::ConvergenceAccount;
 using korvane::FitOutcome;
 using korvane::RunRecord;

@@ -32,6 +32,9 @@
 
 namespace {
 
+using korvane::appendToFile;
+using korvane::lockFileOf;
+
 using korvane::BestMergeOutcome;
 using korvane::ResultFileStep;
 using korvane::setResultFileHook;

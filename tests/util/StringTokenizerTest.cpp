@@ -7,6 +7,8 @@
 
 namespace {
 
+using korvane::StringTokenizer;
+
 struct SplitCase {
     const char* name;
     std::string text;
