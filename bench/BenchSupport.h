@@ -294,8 +294,8 @@ inline const std::vector<RealNetwork>& realNetworks() {
     static const std::vector<RealNetwork> networks = [] {
         std::vector<RealNetwork> present;
         const std::string directory = dataDirectory();
-        const std::pair<const char*, const char*> known[] = {
-            {"slashdot", "slashdot-090221.txt"}, {"epinions", "epinions.txt"}};
+        const std::pair<const char*, const char*> known[] = {{"slashdot", "slashdot-090221.txt"},
+                                                             {"epinions", "epinions.txt"}};
         for (const auto& [name, fileName] : known) {
             const std::string file = directory + "/" + fileName;
             if (std::filesystem::is_regular_file(file)) present.push_back({name, file});
@@ -312,7 +312,7 @@ inline const std::vector<RealNetwork>& realNetworks() {
 
 // A network to benchmark on: a generated one of N vertices or a real one.
 struct NetworkCase {
-    std::string label;  // "N:10000" or the real network's name
+    std::string label;       // "N:10000" or the real network's name
     long generatedVertices;  // 0 for a real network
     std::string realPath;
 

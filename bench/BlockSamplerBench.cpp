@@ -66,8 +66,9 @@ void streamedSampleBench(benchmark::State& state) {
 }  // namespace
 
 void registerBlockSamplerBenchmarks() {
-    for (auto* bench : {benchmark::RegisterBenchmark("BlockSampler", sampleBench),
-                        benchmark::RegisterBenchmark("StreamedBlockSampler", streamedSampleBench)}) {
+    for (auto* bench :
+         {benchmark::RegisterBenchmark("BlockSampler", sampleBench),
+          benchmark::RegisterBenchmark("StreamedBlockSampler", streamedSampleBench)}) {
         bench->ArgNames({"N", "K"})->Unit(benchmark::kMillisecond);
         for (long n : {10000L, kEpinionsVertices, 100000L, 1000000L})
             for (int k : classCounts()) bench->Args({n, k});

@@ -121,16 +121,15 @@ void registerGroupedBenchmarks() {
                   Scheme{"coordinate-plain", GroupedAcceleration::None, true},
                   Scheme{"fixed-point-squared", GroupedAcceleration::Squared, false},
                   Scheme{"fixed-point-plain", GroupedAcceleration::None, false}})
-                benchmark::RegisterBenchmark(
-                    ("GroupedRun/" + suffix + "/" + scheme.name).c_str(),
-                    [network, k, scheme](benchmark::State& state) {
-                        groupedRun(state, network, k, scheme.acceleration, scheme.coordinateSteps);
-                    })
+                benchmark::RegisterBenchmark(("GroupedRun/" + suffix + "/" + scheme.name).c_str(),
+                                             [network, k, scheme](benchmark::State& state) {
+                                                 groupedRun(state, network, k, scheme.acceleration,
+                                                            scheme.coordinateSteps);
+                                             })
                     ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("GroupedEMIteration/" + suffix).c_str(),
-                                         [network, k](benchmark::State& state) {
-                                             groupedIteration(state, network, k);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("GroupedEMIteration/" + suffix).c_str(),
+                [network, k](benchmark::State& state) { groupedIteration(state, network, k); })
                 ->Unit(benchmark::kMicrosecond);
         }
 }

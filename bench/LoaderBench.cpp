@@ -36,18 +36,16 @@ void loadFile(benchmark::State& state, const std::string& path, int format) {
 
 void registerLoaderBenchmarks() {
     for (const NetworkCase& network : networkCases())
-        benchmark::RegisterBenchmark(("LoadSparse/" + network.label).c_str(),
-                                     [network](benchmark::State& state) {
-                                         loadFile(state, network.path(), SPARSE_FORMAT);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("LoadSparse/" + network.label).c_str(),
+            [network](benchmark::State& state) { loadFile(state, network.path(), SPARSE_FORMAT); })
             ->Unit(benchmark::kMillisecond);
     // A matrix file holds N^2 fields: 10^4 vertices make a 200 MB file, the
     // largest size worth writing at set-up.
     for (long n : {1000L, 10000L})
-        benchmark::RegisterBenchmark(("LoadMatrix/N:" + std::to_string(n)).c_str(),
-                                     [n](benchmark::State& state) {
-                                         loadFile(state, matrixNetworkFile(n), MATRIX_FORMAT);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("LoadMatrix/N:" + std::to_string(n)).c_str(),
+            [n](benchmark::State& state) { loadFile(state, matrixNetworkFile(n), MATRIX_FORMAT); })
             ->Unit(benchmark::kMillisecond);
 }
 

@@ -63,7 +63,7 @@ bool plainParse(const std::string& path, MutualPairs method, PlainStatistics& st
     stats.vertices = std::strtol(p, &end, 10);
     p = end;
     stats.received.assign(static_cast<size_t>(stats.vertices), 0.0);
-    std::unordered_set<uint64_t> pending[2];         // [0] negative, [1] positive
+    std::unordered_set<uint64_t> pending[2];        // [0] negative, [1] positive
     std::vector<uint64_t> forward[2], backward[2];  // i < j, and j > i reversed
     for (;;) {
         const long i = std::strtol(p, &end, 10);

@@ -21,8 +21,7 @@ void runQuietly(Call call) {
         call();
     } catch (const korvane::UnusableInput& stop) {
         if (stop.exitStatus() != korvane::EXIT_BAD_INPUT)
-            fail("the program would have ended with status " +
-                 std::to_string(stop.exitStatus()));
+            fail("the program would have ended with status " + std::to_string(stop.exitStatus()));
     }
 }
 

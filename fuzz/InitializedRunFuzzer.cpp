@@ -19,8 +19,9 @@ namespace {
 struct SmallEngine : korvane::EMEngine {
     SmallEngine() {
         const std::string network = fuzz::writeScratchFile(
-            "network.txt", "6\n0\t1\t1\n1\t0\t-1\n2\t0\t-1\n2\t1\t1\n3\t4\t-1\n4\t3\t-1\n5\t0\t1\n"
-                           "0\t5\t1\n4\t2\t1\n");
+            "network.txt",
+            "6\n0\t1\t1\n1\t0\t-1\n2\t0\t-1\n2\t1\t1\n3\t4\t-1\n4\t3\t-1\n5\t0\t1\n"
+            "0\t5\t1\n4\t2\t1\n");
         const std::string conf = fuzz::writeScratchFile(
             "conf.txt", "Model_Type\t1\nData_File\t" + network +
                             "\nData_Format\t0\nDelim\t1\nMax_Num_Of_EM_Iterations\t2\n"

@@ -23,17 +23,18 @@ struct Refit {
     std::string samples, estimates;
 
     explicit Refit(int randomizedInit) {
-        const std::string base = fuzz::scratchDirectory() + "/init" + std::to_string(randomizedInit);
+        const std::string base =
+            fuzz::scratchDirectory() + "/init" + std::to_string(randomizedInit);
         samples = base + "-samples";
         estimates = base + "-estimates";
         ::mkdir(samples.c_str(), 0777);
         ::mkdir(estimates.c_str(), 0777);
-        const std::string fitted = fuzz::writeScratchFile(
-            "fitted.txt", "5\n2\n0.4\t0.6\n-1\t1\n-2\n1\n1.5\n");
-        const std::string conf = fuzz::writeScratchFile(
-            "conf" + std::to_string(randomizedInit) + ".txt",
-            "Model_Type\t2\nMax_Num_Of_EM_Iterations\t1\nRandomized_Init\t" +
-                std::to_string(randomizedInit) + "\n");
+        const std::string fitted =
+            fuzz::writeScratchFile("fitted.txt", "5\n2\n0.4\t0.6\n-1\t1\n-2\n1\n1.5\n");
+        const std::string conf =
+            fuzz::writeScratchFile("conf" + std::to_string(randomizedInit) + ".txt",
+                                   "Model_Type\t2\nMax_Num_Of_EM_Iterations\t1\nRandomized_Init\t" +
+                                       std::to_string(randomizedInit) + "\n");
         fuzz::writeScratchFile("init" + std::to_string(randomizedInit) + "-samples/Y_1.txt",
                                "5\n0\t1\t1\n1\t0\t-1\n2\t3\t1\n3\t4\t-1\n4\t0\t1\n");
         fuzz::runQuietly([&] {

@@ -68,7 +68,9 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The value of a tie field: blanks around it allowed, a decimal integer
 // with an optional sign, or one with a fraction of zeros ("1.0"). Only -1, 0
@@ -198,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (model.numOfVertices != expected.vertices) fuzz::fail("N differs");
     if (model.numOfEdges != expected.edges) fuzz::fail("the number of ties differs");
     if (model.excessTrustDegrees != expected.degrees) fuzz::fail("the degrees differ");
-    if (model.negDensity != expected.negDensity || model.negReciprocity != expected.negReciprocity ||
+    if (model.negDensity != expected.negDensity ||
+        model.negReciprocity != expected.negReciprocity ||
         model.posReciprocity != expected.posReciprocity)
         fuzz::fail("the network counts differ");
     return 0;

@@ -77,12 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StringTokenizer copy = tokens;
     for (int step = 0; step < 64 && copy.hasMoreTokens(); ++step) {
         switch ((shape + step * (1 + (shape >> 5))) % 8) {
-            case 0: copy.nextIntToken(); break;
-            case 1: copy.nextLongToken(); break;
-            case 2: copy.nextDoubleToken(); break;
-            case 3: copy.nextToken(other); break;
-            case 4: copy.filterNextToken(other); break;
-            case 5: copy.nextToken(std::string()); break;
+            case 0:
+                copy.nextIntToken();
+                break;
+            case 1:
+                copy.nextLongToken();
+                break;
+            case 2:
+                copy.nextDoubleToken();
+                break;
+            case 3:
+                copy.nextToken(other);
+                break;
+            case 4:
+                copy.filterNextToken(other);
+                break;
+            case 5:
+                copy.nextToken(std::string());
+                break;
             default: {
                 const std::string before = copy.remainingString();
                 const std::string token = copy.nextToken();

@@ -50,15 +50,14 @@ bool isWritableDirectory(const char* path) {
 
 // Why the sub-directory of the output directory could not be made, from the
 // error of mkdir.
-std::string subdirectoryProblem(const char* outputDir, const std::string& subdirectory,
-                                int error) {
+std::string subdirectoryProblem(const char* outputDir, const std::string& subdirectory, int error) {
     std::ostringstream problem;
     struct stat info;
     switch (error) {
         case EEXIST:
             problem << subdirectory << " already exists";
             if (::lstat(subdirectory.c_str(), &info) == 0)
-                problem << (S_ISLNK(info.st_mode)  ? " (a symbolic link)"
+                problem << (S_ISLNK(info.st_mode)   ? " (a symbolic link)"
                             : S_ISDIR(info.st_mode) ? " (a directory)"
                                                     : " (a file)");
             problem << ", but every job needs a new one, lest it mix its files with another "
@@ -103,10 +102,10 @@ int startEstimation(const char* headline, const char* confFile, const char* outp
     }
     if (!isWritableDirectory(outputDir)) {
         const int error = errno;
-        std::cout << "The output directory " << outputDir
-                  << " does not exist or is not writable" << std::endl;
-        std::cerr << "The output directory " << outputDir << " cannot be used: "
-                  << std::strerror(error) << std::endl;
+        std::cout << "The output directory " << outputDir << " does not exist or is not writable"
+                  << std::endl;
+        std::cerr << "The output directory " << outputDir
+                  << " cannot be used: " << std::strerror(error) << std::endl;
         return korvane::EXIT_OUTPUT_FAILED;
     }
     return 0;
@@ -125,13 +124,13 @@ struct StudyFiles {
 };
 
 // The shared road of modes 0 and 1.
-int estimate(bool detailed, const char* confFile, const char* outputDir,
-             unsigned numOfClusters, unsigned fromRun, unsigned toRun) {
+int estimate(bool detailed, const char* confFile, const char* outputDir, unsigned numOfClusters,
+             unsigned fromRun, unsigned toRun) {
     korvane::ProgressDisplay progress;
-    const int refused = startEstimation(
-        detailed ? "Estimating a Signed Degree Model WITH convergence details"
-                 : "Estimating a Signed Degree Model WITHOUT convergence details",
-        confFile, outputDir, numOfClusters);
+    const int refused =
+        startEstimation(detailed ? "Estimating a Signed Degree Model WITH convergence details"
+                                 : "Estimating a Signed Degree Model WITHOUT convergence details",
+                        confFile, outputDir, numOfClusters);
     if (refused != 0) return refused;
 
     korvane::EMEngine engine;
@@ -144,10 +143,9 @@ int estimate(bool detailed, const char* confFile, const char* outputDir,
     engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
     seedRandomGenerator(fromRun, toRun);
     const int outputPrecision = 10;
-    const StudyFiles files(outputDir,
-                           korvane::studySuffix(engine.getNumOfClasses(),
-                                                engine.getMaxNumOfEMIterations(),
-                                                engine.getMaxNumOfESteps()));
+    const StudyFiles files(
+        outputDir, korvane::studySuffix(engine.getNumOfClasses(), engine.getMaxNumOfEMIterations(),
+                                        engine.getMaxNumOfESteps()));
     engine.setRunTableFile(files.runTable);
     progress.begin(static_cast<int>(toRun - fromRun + 1), 0);
     if (detailed)
@@ -214,10 +212,9 @@ int runCommandLine(const korvane::CommandLine& line) {
             if (line.mode == 0)
                 return estimateParameters(line.confFile.c_str(), line.outputDir.c_str(),
                                           line.numOfClasses, line.fromRun, line.toRun);
-            return estimateParametersWithCovergenceDetails(line.confFile.c_str(),
-                                                           line.outputDir.c_str(),
-                                                           line.numOfClasses, line.fromRun,
-                                                           line.toRun);
+            return estimateParametersWithCovergenceDetails(
+                line.confFile.c_str(), line.outputDir.c_str(), line.numOfClasses, line.fromRun,
+                line.toRun);
         case korvane::CommandLine::Action::Bootstrap:
             return sampleSignedNetworksForStdErrors(line.fromSampleIndex, line.toSampleIndex,
                                                     line.modelFile.c_str(), line.confFile.c_str(),

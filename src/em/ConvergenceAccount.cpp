@@ -56,11 +56,19 @@ void ConvergenceAccount::write(std::ostream& out) const {
     for (const Entry& entry : entries) {
         if (entry.tested) fixedIterations = false;
         switch (entry.ending) {
-            case FitOutcome::Ending::Converged: ++converged; break;
+            case FitOutcome::Ending::Converged:
+                ++converged;
+                break;
             case FitOutcome::Ending::NewtonNoStep:
-            case FitOutcome::Ending::NewtonSingular: ++newtonCut; break;
-            case FitOutcome::Ending::Diverged: ++diverged; break;
-            case FitOutcome::Ending::Lowered: ++lowered; break;
+            case FitOutcome::Ending::NewtonSingular:
+                ++newtonCut;
+                break;
+            case FitOutcome::Ending::Diverged:
+                ++diverged;
+                break;
+            case FitOutcome::Ending::Lowered:
+                ++lowered;
+                break;
             case FitOutcome::Ending::IterationLimit:
             case FitOutcome::Ending::Abandoned:
                 ++atLimit;
@@ -127,7 +135,8 @@ void ConvergenceAccount::writeBounds(std::ostream& out) const {
         if (std::fabs(entry.bound - bestBound) <= kNearBest * std::fabs(bestBound)) ++nearBest;
     out << "  best lower bound " << boundText(bestBound) << ", by " << terms.fit << " "
         << entries[best].run << "; " << nearBest << " of "
-        << counted(static_cast<long>(entries.size()), terms.fit, terms.fits) << " within " << kNearBest << " of it (relative)" << std::endl;
+        << counted(static_cast<long>(entries.size()), terms.fit, terms.fits) << " within "
+        << kNearBest << " of it (relative)" << std::endl;
     if (entries.size() > 1)
         out << "  the bounds spread over " << shortNumber(bestBound - worst) << " (worst "
             << boundText(worst) << ")" << std::endl;

@@ -23,8 +23,8 @@ public:
         // Runs of one network compare by their bounds; refits of different
         // samples do not, and get no best or spread.
         bool boundsComparable = true;
-        int iterationLimit = 0;       // Max_Num_Of_EM_Iterations, named in the advice
-        bool suggestModeOne = false;  // the advice points to mode 1
+        int iterationLimit = 0;          // Max_Num_Of_EM_Iterations, named in the advice
+        bool suggestModeOne = false;     // the advice points to mode 1
         unsigned long numOfClasses = 0;  // K of the runs; 0: not known, not told
     };
 

@@ -42,7 +42,9 @@ namespace {
 
 // Every EM run switches standard output to the trace format for the rest of
 // the process, so later messages print their numbers the same way.
-void useTraceNumberFormat() { korvane::useTraceNumberFormat(console()); }
+void useTraceNumberFormat() {
+    korvane::useTraceNumberFormat(console());
+}
 
 // Says on standard error that a run cannot be a result, for its bound or
 // for its parameters past the largest magnitude (the rule of mode 3); true
@@ -50,9 +52,8 @@ void useTraceNumberFormat() { korvane::useTraceNumberFormat(console()); }
 bool reportedImpossible(unsigned runNumber, double bound, const NRMMExcessTrustModel& fitted,
                         const std::string& perRunFile) {
     const char* reason = impossibleBoundReason(bound);
-    if (reason == nullptr &&
-        passesLargestParameter(fitted.excessTrustTheta, fitted.negDenTheta, fitted.negRecTheta,
-                               fitted.posRecTheta))
+    if (reason == nullptr && passesLargestParameter(fitted.excessTrustTheta, fitted.negDenTheta,
+                                                    fitted.negRecTheta, fitted.posRecTheta))
         reason = kDivergedReason;
     if (reason == nullptr) return false;
     reportImpossibleRun(runNumber, bound, reason, perRunFile);
@@ -64,7 +65,9 @@ bool reportedImpossible(unsigned runNumber, double bound, const NRMMExcessTrustM
 EMEngine::EMEngine()
     : model(nullptr), numOfClasses(-1), lostResults(false), spareThreadsPerRun(1) {}
 
-EMEngine::~EMEngine() { delete model; }
+EMEngine::~EMEngine() {
+    delete model;
+}
 
 void EMEngine::configure(const char* configurationFile, const char* delim) {
     ConfigurationFile config;
@@ -130,9 +133,13 @@ void EMEngine::setNumOfClasses(int numOfClusters) {
     model->setNumOfClasses(numOfClusters);
 }
 
-void EMEngine::runEM() { runEMOn(*model); }
+void EMEngine::runEM() {
+    runEMOn(*model);
+}
 
-void EMEngine::runDetailedEM() { runDetailedEMOn(*model); }
+void EMEngine::runDetailedEM() {
+    runDetailedEMOn(*model);
+}
 
 FitOutcome EMEngine::runEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runEM" << std::endl;
@@ -266,8 +273,7 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
 }
 
 void EMEngine::runDetailedOneModel(std::string modelLLHFilename, std::string bestModelFilename,
-                                   std::string bestLLHFilename, int outputPrecision,
-                                   int fromRun) {
+                                   std::string bestLLHFilename, int outputPrecision, int fromRun) {
     runMultiStart(true, modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision,
                   fromRun);
 }
@@ -294,8 +300,7 @@ struct EMEngine::MultiStart {
 
 void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                              const std::string& bestModelFilename,
-                             const std::string& bestLLHFilename, int outputPrecision,
-                             int fromRun) {
+                             const std::string& bestLLHFilename, int outputPrecision, int fromRun) {
     model->setModel();
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "The MODEL TYPE need to be specified!!!" << std::endl;
@@ -366,9 +371,8 @@ void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
                          std::unique_ptr<NRMMExcessTrustModel>* owner) {
     const double llh = record.bound;
     record.run = static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run);
-    record.extremeParameters =
-        extremeParameters(fitted->excessTrustTheta, fitted->negDenTheta, fitted->negRecTheta,
-                          fitted->posRecTheta);
+    record.extremeParameters = extremeParameters(fitted->excessTrustTheta, fitted->negDenTheta,
+                                                 fitted->negRecTheta, fitted->posRecTheta);
     record.duplicateClasses = duplicatedClasses(fitted->excessTrustTheta);
     console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
     std::ostringstream line;
@@ -378,8 +382,8 @@ void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
     const bool lineWritten = appendRunLine(start.modelLLHFilename, line.str());
     if (!lineWritten) lostResults = true;
     appendRunTableLine(start, record);
-    const bool impossible = reportedImpossible(static_cast<unsigned>(record.run), llh, *fitted,
-                                               start.modelLLHFilename);
+    const bool impossible =
+        reportedImpossible(static_cast<unsigned>(record.run), llh, *fitted, start.modelLLHFilename);
     start.account->add(record, !impossible);
     if (impossible) {
         ++start.impossibleRuns;
@@ -408,7 +412,9 @@ void EMEngine::appendRunTableLine(const MultiStart& start, const RunRecord& reco
     if (runTableFile.empty()) return;
     const std::string line = runTableLine(record, start.outputPrecision);
     std::string problem;
-    if (appendToFile(runTableFile, line, &problem, run_table::headerLine(run_table::kRunColumn) + "\n")) return;
+    if (appendToFile(runTableFile, line, &problem,
+                     run_table::headerLine(run_table::kRunColumn) + "\n"))
+        return;
     std::cerr << "The line " << visibleText(line) << " could not be appended whole to "
               << runTableFile << " (" << problem << ")" << std::endl;
     lostResults = true;
@@ -430,14 +436,12 @@ void EMEngine::finishMultiStart(const MultiStart& start, const std::string& best
         console() << "No EM run was asked for (empty run range); no best result is written"
                   << std::endl;
     } else {
-        console() << "No run reached a finite lower bound; no best result is written"
-                  << std::endl;
+        console() << "No run reached a finite lower bound; no best result is written" << std::endl;
         lostResults = true;
     }
 }
 
-void EMEngine::runInParallel(bool detailed, int threads, int budget,
-                             const RunRecorder& record) {
+void EMEngine::runInParallel(bool detailed, int threads, int budget, const RunRecorder& record) {
     // Every seat of the batch fits its runs on a model of its own that shares
     // nothing but the loaded statistics; the first seat uses the engine's
     // model. Each further seat sets up its model itself, at its first run:
@@ -451,8 +455,8 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
     batch.setModel(0, model);
     auto modelOfSeat = [&](int seat) -> NRMMExcessTrustModel* {
         if (batch.model(seat) == nullptr) {
-            reserveThreadHeap(NRMMExcessTrustModel::workingSetBytes(
-                model->numOfVertices, model->numOfClasses));
+            reserveThreadHeap(
+                NRMMExcessTrustModel::workingSetBytes(model->numOfVertices, model->numOfClasses));
             std::ostringstream discarded;
             ConsoleCapture quiet(discarded);
             NRMMExcessTrustModel* copy = new NRMMExcessTrustModel;
@@ -504,14 +508,13 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget,
 }
 
 void EMEngine::mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH,
-                         const std::string& bestModelFilename,
-                         const std::string& bestLLHFilename, int outputPrecision) {
-    const BestMergeOutcome outcome =
-        mergeBestFiles(bestModelFilename, bestLLHFilename, bestLLH, outputPrecision,
-                       [&](std::ofstream& out) {
-                           out << std::fixed << std::setprecision(outputPrecision);
-                           bestModel->writeModel2File(out);
-                       });
+                         const std::string& bestModelFilename, const std::string& bestLLHFilename,
+                         int outputPrecision) {
+    const BestMergeOutcome outcome = mergeBestFiles(
+        bestModelFilename, bestLLHFilename, bestLLH, outputPrecision, [&](std::ofstream& out) {
+            out << std::fixed << std::setprecision(outputPrecision);
+            bestModel->writeModel2File(out);
+        });
     if (outcome == BestMergeOutcome::Failed) lostResults = true;
 }
 
@@ -522,8 +525,7 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
     for (int run = 0; run < numOfEMRuns; ++run) {
         runEM();
         const double llh = model->getLLHLowerBound();
-        console() << "Run " << run << " achieved a Likelihood Lower Bound = " << llh
-                  << std::endl;
+        console() << "Run " << run << " achieved a Likelihood Lower Bound = " << llh << std::endl;
         std::ostringstream line;
         line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
         const bool lineWritten = appendRunLine(modelLLHFilename, line.str());
@@ -539,8 +541,7 @@ void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFi
         if (llh > bestLLH) {
             bestLLH = llh;
             const bool written = replaceFile(bestModelFilename, [&](std::ofstream& out) {
-                out << std::fixed << std::setprecision(outputPrecision) << bestLLH
-                    << std::endl;
+                out << std::fixed << std::setprecision(outputPrecision) << bestLLH << std::endl;
                 model->writeModel2File(out);
             });
             if (!written) {

@@ -104,8 +104,9 @@ private:
     // Merges the best run into the best files, or says why there is none.
     void finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
                           const std::string& bestLLHFilename);
-    void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH, const std::string& bestModelFilename,
-                   const std::string& bestLLHFilename, int outputPrecision);
+    void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH,
+                   const std::string& bestModelFilename, const std::string& bestLLHFilename,
+                   int outputPrecision);
     bool readTauFile(const char* tauFile);
     bool readBetaFile(const char* betaFile);
 

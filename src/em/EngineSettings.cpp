@@ -65,8 +65,8 @@ void EngineSettings::requireNetwork(const ConfigurationFile& file) const {
     // a network without ties would pass for a result.
     if (networkFormat != SPARSE_FORMAT && networkFormat != MATRIX_FORMAT) {
         ProblemLine() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
-                  << MATRIX_FORMAT << " (adjacency matrix rows), but is "
-                  << file.text("Data_Format") << ". I am quitting now!";
+                      << MATRIX_FORMAT << " (adjacency matrix rows), but is "
+                      << file.text("Data_Format") << ". I am quitting now!";
         throw UnusableInput(EXIT_BAD_INPUT);
     }
 }

@@ -52,8 +52,8 @@ struct EngineSettings {
 
     // Takes every setting of the file read, checked against its range, or
     // its default when the file has none; the floors below 1/K of
-    // classesSetBefore when it is not -1, else of the file's Num_Of_Clusters. Throws UnusableInput, with the problems printed,
-    // when the model type is not 1 or a value lies outside its range.
+    // classesSetBefore when it is not -1, else of the file's Num_Of_Clusters. Throws UnusableInput,
+    // with the problems printed, when the model type is not 1 or a value lies outside its range.
     void read(ConfigurationFile& file, int classesSetBefore);
     // Throws UnusableInput, with the reason printed, when the file names no
     // network or no layout, or a layout that is neither 0 nor 1.

@@ -28,8 +28,8 @@ FitStopRule FitStopRule::boundSettled(double relativeChange) {
 namespace {
 
 // The line of one iteration in the Table and RefitTable traces.
-void printIterationLine(MMExcessTrustModel& model, int emIteration, double bound,
-                        double tauChange, bool tabAfterEach) {
+void printIterationLine(MMExcessTrustModel& model, int emIteration, double bound, double tauChange,
+                        bool tabAfterEach) {
     const char* tabAfter = tabAfterEach ? "\t" : "";
     const char* tabBefore = tabAfterEach ? "" : "\t";
     console() << emIteration << "\t" << bound << "\t" << tauChange << tabAfter;
@@ -53,10 +53,12 @@ void noteNewtonEnding(const MMExcessTrustModel& model, FitOutcome& outcome) {
 // M-step.
 FitOutcome::Ending finalEnding(const MMExcessTrustModel& model, FitOutcome::Ending ending) {
     switch (model.lastNewtonEnding()) {
-        case MMExcessTrustModel::NewtonEnding::NoStep: return FitOutcome::Ending::NewtonNoStep;
+        case MMExcessTrustModel::NewtonEnding::NoStep:
+            return FitOutcome::Ending::NewtonNoStep;
         case MMExcessTrustModel::NewtonEnding::Singular:
             return FitOutcome::Ending::NewtonSingular;
-        case MMExcessTrustModel::NewtonEnding::Solved: break;
+        case MMExcessTrustModel::NewtonEnding::Solved:
+            break;
     }
     return ending;
 }

@@ -107,8 +107,8 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& file
         console() << "Run " << record.runNumber << ": lower bound "
                   << fixed(record.outcome.bound, files.precision) << " after "
                   << record.outcome.iterations << " EM iterations, "
-                  << groupedFitEndName(record.outcome.ended) << " (start: " << record.start
-                  << ")" << std::endl;
+                  << groupedFitEndName(record.outcome.ended) << " (start: " << record.start << ")"
+                  << std::endl;
         records.push_back(record);
         ledger.record(record, fit);
     }

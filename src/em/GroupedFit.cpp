@@ -228,22 +228,31 @@ private:
 
 const char* groupedFitEndName(GroupedFitEnd end) {
     switch (end) {
-        case GroupedFitEnd::Converged: return "converged";
-        case GroupedFitEnd::IterationLimit: return "limit";
-        case GroupedFitEnd::NotFinite: return "not-finite";
-        case GroupedFitEnd::Lowered: return "lowered";
-        case GroupedFitEnd::Diverged: return "diverged";
+        case GroupedFitEnd::Converged:
+            return "converged";
+        case GroupedFitEnd::IterationLimit:
+            return "limit";
+        case GroupedFitEnd::NotFinite:
+            return "not-finite";
+        case GroupedFitEnd::Lowered:
+            return "lowered";
+        case GroupedFitEnd::Diverged:
+            return "diverged";
     }
     return "unknown";
 }
 
 FitOutcome::Ending groupedFitEnding(GroupedFitEnd end) {
     switch (end) {
-        case GroupedFitEnd::Converged: return FitOutcome::Ending::Converged;
-        case GroupedFitEnd::IterationLimit: return FitOutcome::Ending::IterationLimit;
-        case GroupedFitEnd::Lowered: return FitOutcome::Ending::Lowered;
+        case GroupedFitEnd::Converged:
+            return FitOutcome::Ending::Converged;
+        case GroupedFitEnd::IterationLimit:
+            return FitOutcome::Ending::IterationLimit;
+        case GroupedFitEnd::Lowered:
+            return FitOutcome::Ending::Lowered;
         case GroupedFitEnd::NotFinite:
-        case GroupedFitEnd::Diverged: break;
+        case GroupedFitEnd::Diverged:
+            break;
     }
     return FitOutcome::Ending::Diverged;
 }

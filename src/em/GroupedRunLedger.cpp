@@ -99,12 +99,11 @@ bool GroupedRunLedger::record(const GroupedRunRecord& run, const GroupedExcessTr
 
 void GroupedRunLedger::mergeBest(long runs) {
     if (haveBest) {
-        const BestMergeOutcome outcome =
-            mergeBestFiles(files.bestModel, files.bestBound, best, files.precision,
-                           [&](std::ofstream& out) {
-                               out << std::fixed << std::setprecision(files.precision);
-                               writeExpandedModel(out, *bestModel);
-                           });
+        const BestMergeOutcome outcome = mergeBestFiles(
+            files.bestModel, files.bestBound, best, files.precision, [&](std::ofstream& out) {
+                out << std::fixed << std::setprecision(files.precision);
+                writeExpandedModel(out, *bestModel);
+            });
         if (outcome == BestMergeOutcome::Failed) lost = true;
     } else if (unwrittenRuns > 0) {
         reportNoRunToMerge(runs, unwrittenRuns, impossibleRuns, files.bestModel, files.bestBound);
@@ -113,8 +112,7 @@ void GroupedRunLedger::mergeBest(long runs) {
                   << " of " << runs << " could not be); no best result is written to "
                   << files.bestModel << " or " << files.bestBound << std::endl;
     } else {
-        console() << "No run reached a finite lower bound; no best result is written"
-                  << std::endl;
+        console() << "No run reached a finite lower bound; no best result is written" << std::endl;
         lost = true;
     }
 }

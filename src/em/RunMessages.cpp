@@ -42,7 +42,8 @@ void reportNoRunToMerge(long runs, long unwritten, long impossible,
                         const std::string& bestModelFile, const std::string& bestBoundFile) {
     std::cerr << "No run can be merged into the best files (" << unwritten << " of " << runs
               << " could not be written to the per-run file";
-    if (impossible > 0) std::cerr << ", " << impossible << " ended with a bound that cannot be a result";
+    if (impossible > 0)
+        std::cerr << ", " << impossible << " ended with a bound that cannot be a result";
     std::cerr << "); no best result is written to " << bestModelFile << " or " << bestBoundFile
               << std::endl;
 }

@@ -10,13 +10,19 @@ namespace {
 
 run_table::Ending tableEnding(FitOutcome::Ending ending) {
     switch (ending) {
-        case FitOutcome::Ending::Converged: return run_table::Ending::Converged;
-        case FitOutcome::Ending::NewtonNoStep: return run_table::Ending::NewtonNoStep;
-        case FitOutcome::Ending::NewtonSingular: return run_table::Ending::NewtonSingular;
-        case FitOutcome::Ending::Diverged: return run_table::Ending::Diverged;
-        case FitOutcome::Ending::Lowered: return run_table::Ending::Lowered;
+        case FitOutcome::Ending::Converged:
+            return run_table::Ending::Converged;
+        case FitOutcome::Ending::NewtonNoStep:
+            return run_table::Ending::NewtonNoStep;
+        case FitOutcome::Ending::NewtonSingular:
+            return run_table::Ending::NewtonSingular;
+        case FitOutcome::Ending::Diverged:
+            return run_table::Ending::Diverged;
+        case FitOutcome::Ending::Lowered:
+            return run_table::Ending::Lowered;
         case FitOutcome::Ending::IterationLimit:
-        case FitOutcome::Ending::Abandoned: break;
+        case FitOutcome::Ending::Abandoned:
+            break;
     }
     return run_table::Ending::Limit;
 }
@@ -31,7 +37,9 @@ run_table::Marks tableMarks(const RunRecord& record) {
 
 }  // namespace
 
-std::string RunRecord::marks() const { return run_table::marksField(tableMarks(*this)); }
+std::string RunRecord::marks() const {
+    return run_table::marksField(tableMarks(*this));
+}
 
 std::string runTableLine(const RunRecord& record, int boundPrecision) {
     run_table::Row row;

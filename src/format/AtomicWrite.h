@@ -37,25 +37,27 @@ enum class ResultFileStep {
     SyncDirectory,
     Append
 };
-typedef std::function<bool(ResultFileStep step, const std::string &path)> ResultFileHook;
+typedef std::function<bool(ResultFileStep step, const std::string& path)> ResultFileHook;
 
 // One hook for the whole program: an inline function's static is shared by
 // every translation unit.
-inline ResultFileHook &resultFileHookSlot() {
+inline ResultFileHook& resultFileHookSlot() {
     static ResultFileHook hook;
     return hook;
 }
 
-inline void setResultFileHook(ResultFileHook hook) { resultFileHookSlot() = std::move(hook); }
+inline void setResultFileHook(ResultFileHook hook) {
+    resultFileHookSlot() = std::move(hook);
+}
 
 // False when a test's hook makes the step fail.
-inline bool resultFileStepAllowed(ResultFileStep step, const std::string &path) {
-    const ResultFileHook &hook = resultFileHookSlot();
+inline bool resultFileStepAllowed(ResultFileStep step, const std::string& path) {
+    const ResultFileHook& hook = resultFileHookSlot();
     return !hook || hook(step, path);
 }
 
 // The problem reported for a step that a test's hook made fail.
-inline constexpr const char *kInjectedFailure = "the step was made to fail by a test";
+inline constexpr const char* kInjectedFailure = "the step was made to fail by a test";
 
 // Closes a descriptor on every way out of a function.
 class FileDescriptor {
@@ -64,8 +66,8 @@ public:
     ~FileDescriptor() {
         if (fd >= 0) ::close(fd);
     }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd; }
     // Closes now and tells whether the close succeeded (a network file
     // system may report a failed write only here).
@@ -85,19 +87,19 @@ private:
 // removed unless it was renamed or kept.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string &finalPath, const std::string &marker = "tmp")
+    explicit TemporaryFile(const std::string& finalPath, const std::string& marker = "tmp")
         : path(finalPath),
           temporary(finalPath + "." + marker + "." + std::to_string(::getpid())),
           created(false),
           committed(false),
           kept(false) {}
     ~TemporaryFile() { discard(); }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Creates the temporary file, fills it through the writer, and flushes
     // it to the disk. False when any of it fails.
-    bool write(const std::function<void(std::ofstream &)> &writer);
+    bool write(const std::function<void(std::ofstream&)>& writer);
     // Renames the written temporary file over the final path.
     bool commit();
     // Removes the temporary file now, unless it was renamed or kept.
@@ -111,10 +113,10 @@ public:
     // Whether write created the temporary file (its failure then came in
     // writing, not in creating it).
     bool wasCreated() const { return created; }
-    const std::string &finalPath() const { return path; }
-    const std::string &temporaryPath() const { return temporary; }
+    const std::string& finalPath() const { return path; }
+    const std::string& temporaryPath() const { return temporary; }
     // Why the last write or commit failed ("" when none did).
-    const std::string &problem() const { return lastProblem; }
+    const std::string& problem() const { return lastProblem; }
 
 private:
     std::string path;
@@ -125,7 +127,7 @@ private:
     bool kept;
 };
 
-inline bool TemporaryFile::write(const std::function<void(std::ofstream &)> &writer) {
+inline bool TemporaryFile::write(const std::function<void(std::ofstream&)>& writer) {
     lastProblem.clear();
     errno = 0;
     std::ofstream stream(temporary.c_str(), std::ios::out | std::ios::trunc);
@@ -183,8 +185,8 @@ inline bool TemporaryFile::commit() {
 // Flushes a directory's entries (the renames made in it) to the disk.
 // File systems that cannot do so count as done. False otherwise on failure;
 // problem, when given, then tells why.
-inline bool syncDirectory(const std::string &directory, std::string *problem = nullptr) {
-    const auto fail = [problem](const std::string &why) {
+inline bool syncDirectory(const std::string& directory, std::string* problem = nullptr) {
+    const auto fail = [problem](const std::string& why) {
         if (problem != nullptr) *problem = why;
         return false;
     };
@@ -203,7 +205,7 @@ inline bool syncDirectory(const std::string &directory, std::string *problem = n
 }
 
 // The directory part of a path ("." when the path has no slash).
-inline std::string directoryOf(const std::string &path) {
+inline std::string directoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
@@ -216,8 +218,8 @@ inline std::string directoryOf(const std::string &path) {
 // Returns false when the temporary file cannot be created or written, or
 // the rename fails (the old file then stays), or the directory cannot be
 // flushed (the new file then stands, but a crash may undo it).
-inline bool replaceFile(const std::string &path,
-                        const std::function<void(std::ofstream &)> &writer) {
+inline bool replaceFile(const std::string& path,
+                        const std::function<void(std::ofstream&)>& writer) {
     TemporaryFile file(path);
     return file.write(writer) && file.commit() && syncDirectory(directoryOf(path));
 }

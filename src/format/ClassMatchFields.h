@@ -24,10 +24,10 @@
 namespace korvane {
 namespace class_fields {
 
-inline constexpr const char *kNotMatched = "-";
-inline constexpr const char *kKept = "kept";
-inline constexpr const char *kReorderedPrefix = "reordered:";
-inline constexpr const char *kNoAgreement = "NA";
+inline constexpr const char* kNotMatched = "-";
+inline constexpr const char* kKept = "kept";
+inline constexpr const char* kReorderedPrefix = "reordered:";
+inline constexpr const char* kNoAgreement = "NA";
 inline constexpr int kAgreementDecimals = 6;
 inline constexpr char kClassSeparator = ',';
 
@@ -40,7 +40,7 @@ struct ClassFields {
 };
 
 // Whether refitClass holds each of 0..size-1 once.
-inline bool isPermutation(const std::vector<uint32_t> &refitClass) {
+inline bool isPermutation(const std::vector<uint32_t>& refitClass) {
     std::vector<bool> seen(refitClass.size(), false);
     for (uint32_t k : refitClass) {
         if (k >= refitClass.size() || seen[k]) return false;
@@ -49,13 +49,13 @@ inline bool isPermutation(const std::vector<uint32_t> &refitClass) {
     return true;
 }
 
-inline bool isIdentity(const std::vector<uint32_t> &refitClass) {
+inline bool isIdentity(const std::vector<uint32_t>& refitClass) {
     for (size_t l = 0; l < refitClass.size(); ++l)
         if (refitClass[l] != l) return false;
     return true;
 }
 
-inline std::string classesField(const ClassFields &fields) {
+inline std::string classesField(const ClassFields& fields) {
     if (!fields.matched) return kNotMatched;
     if (!fields.reordered) return kKept;
     std::string field = kReorderedPrefix;
@@ -66,7 +66,7 @@ inline std::string classesField(const ClassFields &fields) {
     return field;
 }
 
-inline std::string agreementField(const ClassFields &fields) {
+inline std::string agreementField(const ClassFields& fields) {
     if (!fields.matched) return kNoAgreement;
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.*f", kAgreementDecimals, fields.agreement);
@@ -76,7 +76,7 @@ inline std::string agreementField(const ClassFields &fields) {
 namespace detail {
 
 // A class number: decimal digits without a leading zero, below 2^32.
-inline bool parseClass(const std::string &text, uint32_t &k) {
+inline bool parseClass(const std::string& text, uint32_t& k) {
     if (text.empty() || text.size() > 10 ||
         text.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -89,7 +89,7 @@ inline bool parseClass(const std::string &text, uint32_t &k) {
 
 // 0 or 1, a point and exactly kAgreementDecimals digits, at most 1: what
 // agreementField writes. A field with fewer decimals is one cut short.
-inline bool parseAgreement(const std::string &text, double &agreement) {
+inline bool parseAgreement(const std::string& text, double& agreement) {
     const size_t size = 2 + static_cast<size_t>(kAgreementDecimals);
     if (text.size() != size || (text[0] != '0' && text[0] != '1') || text[1] != '.') return false;
     if (text.find_first_not_of("0123456789", 2) != std::string::npos) return false;
@@ -102,8 +102,8 @@ inline bool parseAgreement(const std::string &text, double &agreement) {
 // False when the two fields are not what classesField and agreementField
 // write for one matching: "-" goes with "NA" and a matching with a number;
 // a reordering is a permutation of 0..K-1 (K >= 2) that is not the identity.
-inline bool parseClassFields(const std::string &classes, const std::string &agreement,
-                             ClassFields &fields) {
+inline bool parseClassFields(const std::string& classes, const std::string& agreement,
+                             ClassFields& fields) {
     fields = ClassFields();
     if (classes == kNotMatched) return agreement == kNoAgreement;
     if (!detail::parseAgreement(agreement, fields.agreement)) return false;
@@ -116,10 +116,9 @@ inline bool parseClassFields(const std::string &classes, const std::string &agre
     while (true) {
         const size_t end = classes.find(kClassSeparator, start);
         uint32_t k = 0;
-        if (!detail::parseClass(classes.substr(start, end == std::string::npos
-                                                          ? std::string::npos
-                                                          : end - start),
-                                k))
+        if (!detail::parseClass(
+                classes.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                k))
             return false;
         fields.refitClass.push_back(k);
         if (end == std::string::npos) break;

@@ -60,12 +60,18 @@ enum DyadStatistic {
 constexpr int dyadStatistic(int statistic, int state) {
     const DyadState& d = kDyadStates[state];
     switch (statistic) {
-        case kTrustReceivedByA: return d.tieBToA;
-        case kTrustReceivedByB: return d.tieAToB;
-        case kNegativeTies: return (d.tieAToB < 0 ? 1 : 0) + (d.tieBToA < 0 ? 1 : 0);
-        case kNegativeBothWays: return d.tieAToB < 0 && d.tieBToA < 0 ? 1 : 0;
-        case kPositiveBothWays: return d.tieAToB > 0 && d.tieBToA > 0 ? 1 : 0;
-        default: return 0;
+        case kTrustReceivedByA:
+            return d.tieBToA;
+        case kTrustReceivedByB:
+            return d.tieAToB;
+        case kNegativeTies:
+            return (d.tieAToB < 0 ? 1 : 0) + (d.tieBToA < 0 ? 1 : 0);
+        case kNegativeBothWays:
+            return d.tieAToB < 0 && d.tieBToA < 0 ? 1 : 0;
+        case kPositiveBothWays:
+            return d.tieAToB > 0 && d.tieBToA > 0 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -115,8 +121,8 @@ inline double sumWeights(const double* weights) {
 }
 
 template <std::size_t... S>
-inline double formWeights(double thetaA, double thetaB, const DyadParameters& p,
-                          double* weights, std::index_sequence<S...>) {
+inline double formWeights(double thetaA, double thetaB, const DyadParameters& p, double* weights,
+                          std::index_sequence<S...>) {
     ((weights[S] = dyadStateWeight<static_cast<int>(S)>(thetaA, thetaB, p)), ...);
     return sumWeights(weights);
 }
@@ -130,8 +136,8 @@ constexpr bool mirrorHasTheSamePotential(int state) {
 }
 
 template <std::size_t... S>
-inline void formWeightPair(double thetaA, double thetaB, const DyadParameters& p,
-                           double* weightsAB, double* weightsBA, std::index_sequence<S...>) {
+inline void formWeightPair(double thetaA, double thetaB, const DyadParameters& p, double* weightsAB,
+                           double* weightsBA, std::index_sequence<S...>) {
     ((weightsAB[S] = dyadStateWeight<static_cast<int>(S)>(thetaA, thetaB, p)), ...);
     ((weightsBA[mirroredDyadState(static_cast<int>(S))] =
           mirrorHasTheSamePotential(static_cast<int>(S))

@@ -8,21 +8,20 @@
 namespace korvane {
 namespace model_file_label {
 
-inline constexpr const char *alpha = "alpha:";
-inline constexpr const char *excessTrustTheta = "excessTrustTheta:";
-inline constexpr const char *negDenTheta = "negDenTheta:";
+inline constexpr const char* alpha = "alpha:";
+inline constexpr const char* excessTrustTheta = "excessTrustTheta:";
+inline constexpr const char* negDenTheta = "negDenTheta:";
 // The model has no positive-density parameter: the label stands without a
 // value and keeps the layout.
-inline constexpr const char *posDenTheta = "posDenTheta:";
-inline constexpr const char *negRecTheta = "negRecTheta:";
-inline constexpr const char *posRecTheta = "posRecTheta:";
+inline constexpr const char* posDenTheta = "posDenTheta:";
+inline constexpr const char* negRecTheta = "negRecTheta:";
+inline constexpr const char* posRecTheta = "posRecTheta:";
 // Followed by one row of K class probabilities per vertex, to the end.
-inline constexpr const char *tau = "tau:";
+inline constexpr const char* tau = "tau:";
 
 inline constexpr int kCount = 7;
-inline constexpr const char *inFileOrder[kCount] = {alpha,       excessTrustTheta, negDenTheta,
-                                                    posDenTheta, negRecTheta,      posRecTheta,
-                                                    tau};
+inline constexpr const char* inFileOrder[kCount] = {
+    alpha, excessTrustTheta, negDenTheta, posDenTheta, negRecTheta, posRecTheta, tau};
 
 }  // namespace model_file_label
 }  // namespace korvane

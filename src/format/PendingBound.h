@@ -33,20 +33,20 @@
 
 namespace korvane {
 
-inline constexpr const char *kPendingBoundExtension = ".pending";
+inline constexpr const char* kPendingBoundExtension = ".pending";
 
 // bestICL_S.txt.pending for the best bound file bestICL_S.txt.
-inline std::string pendingBoundPath(const std::string &boundPath) {
+inline std::string pendingBoundPath(const std::string& boundPath) {
     return boundPath + kPendingBoundExtension;
 }
 
 struct ModelFingerprint {
     uint64_t bytes = 0;
     uint32_t crc = 0;
-    bool operator==(const ModelFingerprint &other) const {
+    bool operator==(const ModelFingerprint& other) const {
         return bytes == other.bytes && crc == other.crc;
     }
-    bool operator!=(const ModelFingerprint &other) const { return !(*this == other); }
+    bool operator!=(const ModelFingerprint& other) const { return !(*this == other); }
 };
 
 // The fingerprint of size bytes read through readAt(offset, buffer, count),
@@ -57,11 +57,10 @@ ModelFingerprint fingerprintOf(uint64_t size, ReadAt readAt) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
     uint64_t offset = 0;
     while (offset < size) {
-        const size_t wanted =
-            static_cast<size_t>(std::min<uint64_t>(block.size(), size - offset));
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(block.size(), size - offset));
         const size_t got = readAt(offset, block.data(), wanted);
         if (got == 0) break;
-        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(block.data()), static_cast<uInt>(got));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(got));
         offset += got;
     }
     ModelFingerprint fingerprint;
@@ -72,8 +71,7 @@ ModelFingerprint fingerprintOf(uint64_t size, ReadAt readAt) {
 
 // The fingerprint of the file at path. False when it cannot be opened or
 // read; error then holds errno (ENOENT: no such file).
-inline bool fingerprintOfFile(const std::string &path, ModelFingerprint &fingerprint,
-                              int &error) {
+inline bool fingerprintOfFile(const std::string& path, ModelFingerprint& fingerprint, int& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -88,10 +86,10 @@ inline bool fingerprintOfFile(const std::string &path, ModelFingerprint &fingerp
     }
     error = 0;
     fingerprint = fingerprintOf(static_cast<uint64_t>(info.st_size),
-                                [&](uint64_t offset, char *buffer, size_t count) -> size_t {
+                                [&](uint64_t offset, char* buffer, size_t count) -> size_t {
                                     for (;;) {
-                                        const ssize_t n = ::pread(fd, buffer, count,
-                                                                  static_cast<off_t>(offset));
+                                        const ssize_t n =
+                                            ::pread(fd, buffer, count, static_cast<off_t>(offset));
                                         if (n >= 0) return static_cast<size_t>(n);
                                         if (errno == EINTR) continue;
                                         error = errno;
@@ -103,7 +101,7 @@ inline bool fingerprintOfFile(const std::string &path, ModelFingerprint &fingerp
     return error == 0;
 }
 
-inline std::string pendingBoundText(const std::string &bound, const ModelFingerprint &model) {
+inline std::string pendingBoundText(const std::string& bound, const ModelFingerprint& model) {
     char line[96];
     std::snprintf(line, sizeof line, "model %llu bytes crc32 %08lx\n",
                   static_cast<unsigned long long>(model.bytes),
@@ -119,12 +117,12 @@ struct PendingBound {
 
 // False when the text is not a whole pending bound (one cut short by a
 // writer stopped while writing it, or anything else).
-inline bool parsePendingBound(const std::string &text, PendingBound &pending) {
+inline bool parsePendingBound(const std::string& text, PendingBound& pending) {
     const size_t firstEnd = text.find('\n');
     if (firstEnd == std::string::npos || firstEnd == 0) return false;
     pending.bound = text.substr(0, firstEnd);
-    const char *bound = pending.bound.c_str();
-    char *end = nullptr;
+    const char* bound = pending.bound.c_str();
+    char* end = nullptr;
     errno = 0;
     pending.value = std::strtod(bound, &end);
     if (end != bound + pending.bound.size() || errno == ERANGE || !std::isfinite(pending.value) ||
@@ -157,7 +155,7 @@ struct PendingBoundFile {
     std::string problem;
 };
 
-inline PendingBoundFile readPendingBoundFile(const std::string &path) {
+inline PendingBoundFile readPendingBoundFile(const std::string& path) {
     PendingBoundFile file;
     // Not blocking: a pipe in its place must not hold a merge or a reader up.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

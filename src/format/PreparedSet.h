@@ -38,14 +38,14 @@ namespace korvane {
 struct FileDigest {
     uint64_t bytes = 0;
     uint64_t hash = 0;
-    bool operator==(const FileDigest &other) const {
+    bool operator==(const FileDigest& other) const {
         return bytes == other.bytes && hash == other.hash;
     }
-    bool operator!=(const FileDigest &other) const { return !(*this == other); }
+    bool operator!=(const FileDigest& other) const { return !(*this == other); }
 };
 
 // "1234 bytes xxh3 0123456789abcdef", as the set line writes it.
-inline std::string describeDigest(const FileDigest &digest) {
+inline std::string describeDigest(const FileDigest& digest) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016" PRIx64, digest.hash);
     return std::to_string(digest.bytes) + " bytes xxh3 " + hex;
@@ -59,10 +59,10 @@ public:
         XXH3_64bits_reset(state);
     }
     ~DigestState() { XXH3_freeState(state); }
-    DigestState(const DigestState &) = delete;
-    DigestState &operator=(const DigestState &) = delete;
+    DigestState(const DigestState&) = delete;
+    DigestState& operator=(const DigestState&) = delete;
 
-    void add(const void *data, size_t size) {
+    void add(const void* data, size_t size) {
         if (size == 0) return;
         XXH3_64bits_update(state, data, size);
         bytes += size;
@@ -70,15 +70,15 @@ public:
     FileDigest digest() const { return FileDigest{bytes, XXH3_64bits_digest(state)}; }
 
 private:
-    XXH3_state_t *state;
+    XXH3_state_t* state;
     uint64_t bytes = 0;
 };
 
 // The digest of the file's whole content. False when it cannot be opened or
 // read; problem then tells why (strerror's words).
-inline bool digestFile(const std::string &path, FileDigest &digest, std::string &problem) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
-                                                          std::fclose);
+inline bool digestFile(const std::string& path, FileDigest& digest, std::string& problem) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
     if (!file) {
         problem = std::strerror(errno);
         return false;
@@ -97,7 +97,7 @@ inline bool digestFile(const std::string &path, FileDigest &digest, std::string 
 
 // NAME.vertices.tsv beside NAME.txt (a network name without ".txt" keeps
 // its whole name as NAME).
-inline std::string vertexTableNameOf(const std::string &networkName) {
+inline std::string vertexTableNameOf(const std::string& networkName) {
     std::string name = networkName;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
         name.resize(name.size() - 4);
@@ -105,13 +105,13 @@ inline std::string vertexTableNameOf(const std::string &networkName) {
 }
 
 // The file name without its directory.
-inline std::string fileNameOf(const std::string &path) {
+inline std::string fileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The directory part of a path, with its slash ("" when it has none).
-inline std::string directoryPrefixOf(const std::string &path) {
+inline std::string directoryPrefixOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -123,28 +123,28 @@ struct PreparedSet {
     std::string networkName;  // the network file's name, without directory
 };
 
-inline constexpr const char *kPreparedSetPrefix = "# korvane-prepare set: ";
+inline constexpr const char* kPreparedSetPrefix = "# korvane-prepare set: ";
 
 inline bool isPreparedSetLine(std::string_view line) {
     return line.substr(0, std::strlen(kPreparedSetPrefix)) == kPreparedSetPrefix;
 }
 
 // The set line, without its line end.
-inline std::string preparedSetLine(const PreparedSet &set) {
+inline std::string preparedSetLine(const PreparedSet& set) {
     return std::string(kPreparedSetPrefix) + "network " + describeDigest(set.network) +
            ", vertex table " + describeDigest(set.vertices) + ", of " + set.networkName;
 }
 
 // Reads a set line (a carriage return of a Windows line end after it is
 // allowed); false for any other text.
-inline bool readPreparedSetLine(std::string_view line, PreparedSet &set) {
+inline bool readPreparedSetLine(std::string_view line, PreparedSet& set) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     auto take = [&line](std::string_view text) {
         if (line.substr(0, text.size()) != text) return false;
         line.remove_prefix(text.size());
         return true;
     };
-    auto number = [&line](uint64_t &value, int base, size_t digits) {
+    auto number = [&line](uint64_t& value, int base, size_t digits) {
         size_t used = 0;
         value = 0;
         for (; used < line.size() && (digits == 0 || used < digits); ++used) {
@@ -160,7 +160,7 @@ inline bool readPreparedSetLine(std::string_view line, PreparedSet &set) {
         line.remove_prefix(used);
         return used > 0 && (digits == 0 || used == digits);
     };
-    auto digest = [&](FileDigest &read) {
+    auto digest = [&](FileDigest& read) {
         return number(read.bytes, 10, 0) && take(" bytes xxh3 ") && number(read.hash, 16, 16);
     };
     if (!(take(kPreparedSetPrefix) && take("network ") && digest(set.network) &&
@@ -175,9 +175,9 @@ inline bool readPreparedSetLine(std::string_view line, PreparedSet &set) {
 // message that refuses it, without a prefix or a line end: kind ("network
 // file", "vertex table") and path name the file, configuration the file that
 // holds the set line.
-inline std::string preparedFileMismatch(const std::string &kind, const std::string &path,
-                                        const FileDigest &recorded,
-                                        const std::string &configuration) {
+inline std::string preparedFileMismatch(const std::string& kind, const std::string& path,
+                                        const FileDigest& recorded,
+                                        const std::string& configuration) {
     FileDigest found;
     std::string problem;
     std::string what;
@@ -202,15 +202,15 @@ inline std::string preparedFileMismatch(const std::string &kind, const std::stri
 // vertexTableRequired is false (a reader of the network alone does not need
 // it, and one removed after the preparation is no mixture); a network file
 // that cannot be read never does.
-inline std::string preparedSetMismatch(const PreparedSet &set, const std::string &directory,
-                                       const std::string &configuration,
-                                       bool vertexTableRequired) {
+inline std::string preparedSetMismatch(const PreparedSet& set, const std::string& directory,
+                                       const std::string& configuration, bool vertexTableRequired) {
     const std::string network = directory + set.networkName;
     const std::string vertices = directory + vertexTableNameOf(set.networkName);
-    std::string mismatch = preparedFileMismatch("network file", network, set.network, configuration);
+    std::string mismatch =
+        preparedFileMismatch("network file", network, set.network, configuration);
     if (!mismatch.empty()) return mismatch;
     if (!vertexTableRequired) {
-        std::FILE *table = std::fopen(vertices.c_str(), "rb");
+        std::FILE* table = std::fopen(vertices.c_str(), "rb");
         if (table == nullptr) return "";
         std::fclose(table);
     }

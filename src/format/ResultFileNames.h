@@ -12,10 +12,10 @@
 
 namespace korvane {
 
-inline constexpr const char *kPerRunBoundsPrefix = "modelICL_";
-inline constexpr const char *kBestBoundPrefix = "bestICL_";
-inline constexpr const char *kBestModelPrefix = "bestModel_";
-inline constexpr const char *kResultFileExtension = ".txt";
+inline constexpr const char* kPerRunBoundsPrefix = "modelICL_";
+inline constexpr const char* kBestBoundPrefix = "bestICL_";
+inline constexpr const char* kBestModelPrefix = "bestModel_";
+inline constexpr const char* kResultFileExtension = ".txt";
 
 // "K_I_E". Wide enough for the engine's int settings and the summary's
 // unsigned ones alike; both print as plain decimal digits.
@@ -26,13 +26,13 @@ inline std::string studySuffix(long long numOfClasses, long long maxIterations,
 }
 
 // prefix + suffix + ".txt", e.g. resultFileName(kBestBoundPrefix, "2_30_30").
-inline std::string resultFileName(const char *prefix, const std::string &suffix) {
+inline std::string resultFileName(const char* prefix, const std::string& suffix) {
     return prefix + suffix + kResultFileExtension;
 }
 
 // The estimate of one bootstrap sample, in the estimates directory:
 // parameters<s>.txt for sample index s.
-inline constexpr const char *kBootstrapEstimatePrefix = "parameters";
+inline constexpr const char* kBootstrapEstimatePrefix = "parameters";
 
 inline std::string bootstrapEstimateFileName(unsigned long long sampleIndex) {
     return kBootstrapEstimatePrefix + std::to_string(sampleIndex) + kResultFileExtension;

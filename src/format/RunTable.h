@@ -64,39 +64,38 @@
 namespace korvane {
 namespace run_table {
 
-inline constexpr const char *kRunsPrefix = "runs_";
-inline constexpr const char *kExtension = ".tsv";
+inline constexpr const char* kRunsPrefix = "runs_";
+inline constexpr const char* kExtension = ".tsv";
 // In the estimates directory of mode 2, beside the parameters<s>.txt files.
-inline constexpr const char *kRefitsFileName = "refits.tsv";
+inline constexpr const char* kRefitsFileName = "refits.tsv";
 
 // runs_K_I_E.tsv for the suffix "K_I_E" (format/ResultFileNames.h, studySuffix).
-inline std::string runsFileName(const std::string &suffix) {
+inline std::string runsFileName(const std::string& suffix) {
     return kRunsPrefix + suffix + kExtension;
 }
 
-inline constexpr const char *kRunColumn = "run";        // runs_K_I_E.tsv
-inline constexpr const char *kSampleColumn = "sample";  // refits.tsv
+inline constexpr const char* kRunColumn = "run";        // runs_K_I_E.tsv
+inline constexpr const char* kSampleColumn = "sample";  // refits.tsv
 inline constexpr int kColumnCount = 8;
-inline constexpr const char *kColumnsAfterTheFirst[kColumnCount - 1] = {
-    "bound", "iterations", "ended", "largest_change", "relative_bound_change", "cpu_seconds",
-    "marks"};
+inline constexpr const char* kColumnsAfterTheFirst[kColumnCount - 1] = {
+    "bound",       "iterations", "ended", "largest_change", "relative_bound_change",
+    "cpu_seconds", "marks"};
 
 // The header line without its line end, for the first column kRunColumn or
 // kSampleColumn.
-inline std::string headerLine(const char *firstColumn) {
+inline std::string headerLine(const char* firstColumn) {
     std::string line = firstColumn;
-    for (const char *column : kColumnsAfterTheFirst) line += std::string("\t") + column;
+    for (const char* column : kColumnsAfterTheFirst) line += std::string("\t") + column;
     return line;
 }
 
 inline constexpr int kRefitExtraColumnCount = 2;
-inline constexpr const char *kRefitExtraColumns[kRefitExtraColumnCount] = {"classes",
-                                                                           "agreement"};
+inline constexpr const char* kRefitExtraColumns[kRefitExtraColumnCount] = {"classes", "agreement"};
 
 // The header line of refits.tsv without its line end.
 inline std::string refitHeaderLine() {
     std::string line = headerLine(kSampleColumn);
-    for (const char *column : kRefitExtraColumns) line += std::string("\t") + column;
+    for (const char* column : kRefitExtraColumns) line += std::string("\t") + column;
     return line;
 }
 
@@ -107,11 +106,11 @@ inline std::string refitHeaderLine() {
 // means anything (diverged), or where an iteration lowered the bound.
 enum class Ending { Converged, Limit, NewtonNoStep, NewtonSingular, Diverged, Lowered };
 inline constexpr int kEndingCount = 6;
-inline constexpr Ending kEndings[kEndingCount] = {Ending::Converged,      Ending::Limit,
-                                                  Ending::NewtonNoStep,   Ending::NewtonSingular,
-                                                  Ending::Diverged,       Ending::Lowered};
+inline constexpr Ending kEndings[kEndingCount] = {Ending::Converged,    Ending::Limit,
+                                                  Ending::NewtonNoStep, Ending::NewtonSingular,
+                                                  Ending::Diverged,     Ending::Lowered};
 
-inline const char *endingWord(Ending ending) {
+inline const char* endingWord(Ending ending) {
     switch (ending) {
         case Ending::Converged:
             return "converged";
@@ -129,7 +128,7 @@ inline const char *endingWord(Ending ending) {
     return "limit";
 }
 
-inline bool parseEnding(const std::string &word, Ending &ending) {
+inline bool parseEnding(const std::string& word, Ending& ending) {
     for (Ending candidate : kEndings)
         if (word == endingWord(candidate)) {
             ending = candidate;
@@ -139,14 +138,14 @@ inline bool parseEnding(const std::string &word, Ending &ending) {
 }
 
 // The field of marks when there is none.
-inline constexpr const char *kNoValue = "-";
+inline constexpr const char* kNoValue = "-";
 // A number that was not formed (largest_change of a run without an
 // iteration, relative_bound_change where the mode does not form the bound):
 // the missing-value word that R and pandas read without being told.
-inline constexpr const char *kNoNumber = "NA";
-inline constexpr const char *kExtremeMark = "extreme:";
-inline constexpr const char *kNewtonCutMark = "newton-cut:";
-inline constexpr const char *kDuplicateMark = "duplicate:";
+inline constexpr const char* kNoNumber = "NA";
+inline constexpr const char* kExtremeMark = "extreme:";
+inline constexpr const char* kNewtonCutMark = "newton-cut:";
+inline constexpr const char* kDuplicateMark = "duplicate:";
 inline constexpr char kDuplicateJoin = '=';
 inline constexpr char kMarkSeparator = ',';
 
@@ -155,7 +154,7 @@ struct Marks {
     // Groups of classes that duplicate each other, each in increasing order
     // and of at least two classes.
     std::vector<std::vector<unsigned long>> duplicateClasses;
-    unsigned long newtonCuts = 0;                // 0: no newton-cut mark
+    unsigned long newtonCuts = 0;  // 0: no newton-cut mark
 
     bool any() const {
         return !extremeParameters.empty() || !duplicateClasses.empty() || newtonCuts > 0;
@@ -164,7 +163,7 @@ struct Marks {
 
 // NAME or NAME[k]: a letter or underscore, then letters, digits and
 // underscores, then optionally a decimal index in brackets.
-inline bool isParameterName(const std::string &name) {
+inline bool isParameterName(const std::string& name) {
     size_t i = 0;
     const auto letter = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -180,14 +179,14 @@ inline bool isParameterName(const std::string &name) {
 }
 
 // "-", or the extreme marks in their order, then the newton-cut mark.
-inline std::string marksField(const Marks &marks) {
+inline std::string marksField(const Marks& marks) {
     if (!marks.any()) return kNoValue;
     std::string field;
-    for (const std::string &name : marks.extremeParameters) {
+    for (const std::string& name : marks.extremeParameters) {
         if (!field.empty()) field += kMarkSeparator;
         field += kExtremeMark + name;
     }
-    for (const std::vector<unsigned long> &group : marks.duplicateClasses) {
+    for (const std::vector<unsigned long>& group : marks.duplicateClasses) {
         if (!field.empty()) field += kMarkSeparator;
         field += kDuplicateMark;
         for (size_t i = 0; i < group.size(); ++i) {
@@ -204,7 +203,7 @@ inline std::string marksField(const Marks &marks) {
 
 // The classes of a duplicate mark: two or more increasing class numbers
 // joined by '='; false otherwise.
-inline bool parseDuplicateClasses(const std::string &text, std::vector<unsigned long> &group) {
+inline bool parseDuplicateClasses(const std::string& text, std::vector<unsigned long>& group) {
     group.clear();
     size_t start = 0;
     while (true) {
@@ -225,7 +224,7 @@ inline bool parseDuplicateClasses(const std::string &text, std::vector<unsigned 
 // False when the field is neither "-" nor a list of whole marks: an unknown
 // mark, an empty item, a bad name, a count that is not a positive integer,
 // or a second newton-cut mark (a line cut short, or not a run table).
-inline bool parseMarksField(const std::string &field, Marks &marks) {
+inline bool parseMarksField(const std::string& field, Marks& marks) {
     marks = Marks();
     if (field == kNoValue) return true;
     const std::string extreme = kExtremeMark, newtonCut = kNewtonCutMark,
@@ -284,14 +283,13 @@ inline std::string shortNumber(double value) {
 // The line of a row with its line end; boundDecimals are those of the
 // per-run file (the bound is written as that file writes it, through a
 // stream in fixed notation, so that both hold the same text).
-inline std::string rowLine(const Row &row, int boundDecimals) {
+inline std::string rowLine(const Row& row, int boundDecimals) {
     std::ostringstream bound;
     bound << std::fixed << std::setprecision(boundDecimals) << row.bound;
     char seconds[48];
     std::snprintf(seconds, sizeof seconds, "%.3f", row.cpuSeconds);
-    return std::to_string(row.number) + "\t" + bound.str() + "\t" +
-           std::to_string(row.iterations) + "\t" + endingWord(row.ended) + "\t" +
-           shortNumber(row.largestChange) + "\t" +
+    return std::to_string(row.number) + "\t" + bound.str() + "\t" + std::to_string(row.iterations) +
+           "\t" + endingWord(row.ended) + "\t" + shortNumber(row.largestChange) + "\t" +
            (row.hasRelativeBoundChange ? shortNumber(row.relativeBoundChange)
                                        : std::string(kNoNumber)) +
            "\t" + seconds + "\t" + marksField(row.marks) + "\n";
@@ -299,14 +297,14 @@ inline std::string rowLine(const Row &row, int boundDecimals) {
 
 // The line of a refit: a line of rowLine (with or without its line end)
 // followed by the classes and agreement fields, with its line end.
-inline std::string withClassFields(std::string line, const std::string &classes,
-                                   const std::string &agreement) {
+inline std::string withClassFields(std::string line, const std::string& classes,
+                                   const std::string& agreement) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line + "\t" + classes + "\t" + agreement + "\n";
 }
 
 // rowLine of a refit's row with its classes and agreement fields.
-inline std::string refitRowLine(const Row &row, int boundDecimals) {
+inline std::string refitRowLine(const Row& row, int boundDecimals) {
     return withClassFields(rowLine(row, boundDecimals), class_fields::classesField(row.classes),
                            class_fields::agreementField(row.classes));
 }

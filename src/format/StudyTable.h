@@ -26,8 +26,8 @@ namespace study_table {
 inline constexpr const char* kFileName = "study.tsv";
 inline constexpr int kColumnCount = 11;
 inline constexpr const char* kColumns[kColumnCount] = {
-    "K",    "suffix",           "best_bound", "ICL",    "runs",   "runs_at_best",
-    "found_by", "distinct_classes", "hit_cap", "chosen", "network"};
+    "K",        "suffix",           "best_bound", "ICL",    "runs",   "runs_at_best",
+    "found_by", "distinct_classes", "hit_cap",    "chosen", "network"};
 
 inline std::string headerLine() {
     std::string line;

@@ -16,11 +16,9 @@ Histogram histogramOf(std::vector<std::int64_t> values) {
 }
 
 std::uint64_t countOf(const Histogram& histogram, std::int64_t value) {
-    const auto it = std::lower_bound(
-        histogram.begin(), histogram.end(), value,
-        [](const std::pair<std::int64_t, std::uint64_t>& entry, std::int64_t v) {
-            return entry.first < v;
-        });
+    const auto it = std::lower_bound(histogram.begin(), histogram.end(), value,
+                                     [](const std::pair<std::int64_t, std::uint64_t>& entry,
+                                        std::int64_t v) { return entry.first < v; });
     return it != histogram.end() && it->first == value ? it->second : 0;
 }
 

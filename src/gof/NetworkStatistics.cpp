@@ -10,20 +10,22 @@ namespace gof {
 
 const std::vector<std::string>& scalarStatisticNames() {
     static const std::vector<std::string> names = {
-        "ties_positive",         "ties_negative",          "dyads_empty",
-        "dyads_positive_only",   "dyads_negative_only",    "dyads_mutual_positive",
-        "dyads_mutual_negative", "dyads_mixed",            "triangles_ppp",
-        "triangles_ppn",         "triangles_pnn",          "triangles_nnn",
-        "balance_ratio",         "triads",                 "triads_balanced",
-        "triads_status",
+        "ties_positive",         "ties_negative",
+        "dyads_empty",           "dyads_positive_only",
+        "dyads_negative_only",   "dyads_mutual_positive",
+        "dyads_mutual_negative", "dyads_mixed",
+        "triangles_ppp",         "triangles_ppn",
+        "triangles_pnn",         "triangles_nnn",
+        "balance_ratio",         "triads",
+        "triads_balanced",       "triads_status",
     };
     return names;
 }
 
 const std::vector<std::string>& distributionStatisticNames() {
     static const std::vector<std::string> names = {
-        "positive_in_degree",      "positive_out_degree",    "negative_in_degree",
-        "negative_out_degree",     "received_sign_sum",      "shared_friends_positive",
+        "positive_in_degree",      "positive_out_degree",     "negative_in_degree",
+        "negative_out_degree",     "received_sign_sum",       "shared_friends_positive",
         "shared_enemies_positive", "shared_friends_negative", "shared_enemies_negative",
     };
     return names;

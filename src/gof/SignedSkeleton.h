@@ -36,11 +36,11 @@ std::vector<SkeletonEdge> signedSkeleton(const SignedAdjacency& graph);
 // The dyad census by sign. The six counts add up to N (N - 1) / 2.
 struct DyadCensus {
     std::uint64_t empty = 0;
-    std::uint64_t positiveOnly = 0;   // one positive tie, none back
-    std::uint64_t negativeOnly = 0;   // one negative tie, none back
+    std::uint64_t positiveOnly = 0;  // one positive tie, none back
+    std::uint64_t negativeOnly = 0;  // one negative tie, none back
     std::uint64_t mutualPositive = 0;
     std::uint64_t mutualNegative = 0;
-    std::uint64_t mixed = 0;          // a positive tie one way, a negative one back
+    std::uint64_t mixed = 0;  // a positive tie one way, a negative one back
 };
 
 DyadCensus dyadCensus(std::uint32_t numOfVertices, const std::vector<SkeletonEdge>& skeleton);

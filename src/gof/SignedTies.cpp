@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::size_t kLongestLine = std::size_t(1) << 20;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The blank-separated fields of a line.
 void splitBlank(const std::string& line, std::vector<std::string>& fields) {
@@ -47,9 +49,12 @@ bool parseSign(const std::string& text, int& sign) {
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0' || errno != 0) return false;
-    if (value == 1.0) sign = 1;
-    else if (value == -1.0) sign = -1;
-    else return false;
+    if (value == 1.0)
+        sign = 1;
+    else if (value == -1.0)
+        sign = -1;
+    else
+        return false;
     return true;
 }
 
@@ -73,7 +78,8 @@ SignedTies readSignedTies(const std::string& path, SkippedTieLines& skipped) {
             std::uint64_t n = 0;
             if (fields.size() != 1 ||
                 !parseIndex(fields[0], std::numeric_limits<std::uint32_t>::max(), n))
-                throw NetworkFileError(path + ": line 1 must hold N, the number of vertices, as a "
+                throw NetworkFileError(path +
+                                       ": line 1 must hold N, the number of vertices, as a "
                                        "plain decimal integer");
             network.numOfVertices = static_cast<std::uint32_t>(n);
             haveSize = true;

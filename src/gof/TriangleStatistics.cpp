@@ -40,8 +40,7 @@ void countTriads(const SkeletonEdge& uv, const SkeletonEdge& vw, const SkeletonE
                 // circular order gives every vertex exactly one.
                 int above[3] = {0, 0, 0};
                 for (const TriadTie* t : ties) ++above[t->sign > 0 ? t->to : t->from];
-                if (!(above[0] == 1 && above[1] == 1 && above[2] == 1))
-                    ++s.statusConsistentTriads;
+                if (!(above[0] == 1 && above[1] == 1 && above[2] == 1)) ++s.statusConsistentTriads;
             }
 }
 
@@ -95,8 +94,7 @@ TriangleStatistics triangleStatistics(std::uint32_t numOfVertices,
                 const SkeletonEdge& vw = skeleton[evw];
                 const SkeletonEdge& uw = skeleton[euw];
                 const int a = skeletonSign(uv), b = skeletonSign(vw), c = skeletonSign(uw);
-                if (a != 0 && b != 0 && c != 0)
-                    ++s.signedTriangles[(a < 0) + (b < 0) + (c < 0)];
+                if (a != 0 && b != 0 && c != 0) ++s.signedTriangles[(a < 0) + (b < 0) + (c < 0)];
                 // Each edge's partner is the third vertex, through the other two.
                 const std::uint64_t edge[3] = {euv, evw, euw};
                 const int sign[3] = {a, b, c};

@@ -33,8 +33,7 @@ public:
                           double _minTheta) = 0;
     virtual void resetParameters() = 0;
     virtual void resetParameters(const UnsignedIntVector& Z) = 0;
-    virtual void resetParametersPartially(const UnsignedIntVector& Z,
-                                          double hardPercentage) = 0;
+    virtual void resetParametersPartially(const UnsignedIntVector& Z, double hardPercentage) = 0;
     virtual void resetParameters(const DoubleMatrix& initTau) = 0;
     virtual void runFixedPointEstimationEStep(int emIter, int eIter) = 0;
     virtual bool isTauSignificantlyChanged(double _tauPrecision) = 0;
@@ -58,8 +57,7 @@ public:
     static void normalizeVector(DoubleVector& vector, double minValue);
     // Solves, row by row, max sum_k s_k t_k - m_k t_k^2 subject to sum_k t_k = 1
     // and 0 <= t_k <= 1 by an active-set iteration on the sum's multiplier.
-    void solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMatrix& tau,
-                 double precision);
+    void solveQP(const DoubleMatrix& m, const DoubleMatrix& s, DoubleMatrix& tau, double precision);
 
     // Working storage of solveQPRow, sized by it and reused between rows.
     struct QPRowScratch {

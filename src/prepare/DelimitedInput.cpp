@@ -24,7 +24,9 @@ bool isPosition(const std::string& column) {
     return column.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool namesColumn(const std::string& column) { return !column.empty() && !isPosition(column); }
+bool namesColumn(const std::string& column) {
+    return !column.empty() && !isPosition(column);
+}
 
 std::string lowered(std::string_view text) {
     std::string lower(text);
@@ -33,7 +35,9 @@ std::string lowered(std::string_view text) {
     return lower;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 // The columns picked, from 0; value none when the ties have no value.
 struct Columns {

@@ -51,7 +51,9 @@ std::string_view contentOf(std::string_view line) {
     return line;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 bool isBlankLine(std::string_view line) {
     for (char c : contentOf(line))
@@ -83,7 +85,9 @@ std::string_view blanksAsSpaces(std::string_view line, bool& inQuote, std::strin
     return scratch;
 }
 
-bool isFieldSpace(char c) { return c == ' ' || c == '\t'; }
+bool isFieldSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -209,7 +213,9 @@ DelimitedRows::DelimitedRows(std::FILE* file, std::string fileName, Delimiter de
     configure(parser, chosen);
 }
 
-DelimitedRows::~DelimitedRows() { csv_free(&parser); }
+DelimitedRows::~DelimitedRows() {
+    csv_free(&parser);
+}
 
 void DelimitedRows::chooseDelimiter() {
     struct Counts {
@@ -296,9 +302,8 @@ void DelimitedRows::chooseDelimiter() {
         if (quotingProblem) {
             size_t most = 0;
             for (Delimiter candidate : {Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon}) {
-                const size_t found = static_cast<size_t>(
-                    std::count(firstRow->text.begin(), firstRow->text.end(),
-                               delimiterChar(candidate)));
+                const size_t found = static_cast<size_t>(std::count(
+                    firstRow->text.begin(), firstRow->text.end(), delimiterChar(candidate)));
                 if (found > most) {
                     most = found;
                     chosen = candidate;

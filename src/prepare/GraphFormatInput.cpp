@@ -157,8 +157,8 @@ uint64_t declaredPajekVertices(const std::string& head, uint64_t& lineNumber) {
         if (line.compare(i, 9, "*vertices") != 0) return 0;
         i = line.find_first_not_of(" \t", i + 9);
         uint64_t count = 0;
-        for (; i != std::string::npos && i < line.size() && std::isdigit(
-                                                               static_cast<unsigned char>(line[i]));
+        for (; i != std::string::npos && i < line.size() &&
+               std::isdigit(static_cast<unsigned char>(line[i]));
              ++i)
             count = count > (UINT64_MAX - 9) / 10 ? UINT64_MAX : count * 10 + (line[i] - '0');
         return count;
@@ -184,8 +184,8 @@ void checkPajekSize(std::FILE*& file, const std::string& fileName, std::string& 
         head.resize(1 << 16);
         head.resize(std::fread(&head[0], 1, head.size(), file));
         if (start < 0 || std::fseek(file, start, SEEK_SET) != 0)
-            throw InputError("cannot read " + fileName + " from its start: " +
-                             std::strerror(errno));
+            throw InputError("cannot read " + fileName +
+                             " from its start: " + std::strerror(errno));
         bytes = static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(start);
     } else {
         char block[1 << 16];

@@ -10,8 +10,12 @@ namespace korvane::prepare {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The sign and the digits of integer text without leading zeros ("-007" is
 // negative "7"); zero has no sign.

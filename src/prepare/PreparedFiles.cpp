@@ -85,7 +85,8 @@ public:
     }
     void put(uint64_t number) {
         char* end = room(kNumberRoom);
-        used = static_cast<size_t>(std::to_chars(end, end + kNumberRoom, number).ptr - buffer.get());
+        used =
+            static_cast<size_t>(std::to_chars(end, end + kNumberRoom, number).ptr - buffer.get());
     }
     // Room for n bytes (n at most kLineRoom) after what is written;
     // keep(end) takes those before end.

@@ -22,7 +22,6 @@ const char* labelProblem(std::string_view label) {
     return nullptr;
 }
 
-
 namespace {
 
 const size_t kMaxLoadTenths = 7;
@@ -42,9 +41,13 @@ bool plainNumber(std::string_view label, uint32_t& number) {
     return true;
 }
 
-uint64_t hashOf(std::string_view label) { return std::hash<std::string_view>()(label); }
+uint64_t hashOf(std::string_view label) {
+    return std::hash<std::string_view>()(label);
+}
 // The low bits of the hash pick the slot, the top 24 tell most labels apart.
-uint64_t fragmentOf(uint64_t hash) { return hash >> kRecordBits; }
+uint64_t fragmentOf(uint64_t hash) {
+    return hash >> kRecordBits;
+}
 
 // Where a number's search starts: the high bits of a multiplicative hash.
 uint32_t numberHash(uint32_t number) {
@@ -66,7 +69,9 @@ uint32_t VertexLabels::intern(const Key& key, std::string_view label) {
                         : internText(key.value, label);
 }
 
-uint32_t VertexLabels::intern(std::string_view label) { return intern(keyOf(label), label); }
+uint32_t VertexLabels::intern(std::string_view label) {
+    return intern(keyOf(label), label);
+}
 
 inline void VertexLabels::fetchSlot(const Key& key) const {
     if (!key.isNumber)

@@ -114,8 +114,8 @@ void ClassCountSearch::addNeighbourStarts(std::vector<Task>& tasks, ClassCountSt
         Task copy;
         copy.kind = Task::Kind::Split;
         copy.neighbourTau = tau;
-        copy.first = static_cast<uint32_t>(std::max_element(alpha.begin(), alpha.end()) -
-                                           alpha.begin());
+        copy.first =
+            static_cast<uint32_t>(std::max_element(alpha.begin(), alpha.end()) - alpha.begin());
         copy.share = kCopyShare;
         copy.foundBy = kCopyKind;
         add(copy);
@@ -187,17 +187,16 @@ std::vector<uint32_t> ClassCountSearch::runTasks(std::vector<Task>& tasks) {
         switch (task.kind) {
             case Task::Kind::Start: {
                 CounterStream stream = runStartStream(rules.seed, task.runNumber);
-                const GroupedStart drawn =
-                    startForRun(task.runNumber, groups.counts, task.K,
-                                byK.at(task.K).searched, stream);
+                const GroupedStart drawn = startForRun(task.runNumber, groups.counts, task.K,
+                                                       byK.at(task.K).searched, stream);
                 rows = drawn.rows;
                 start << describeStart(drawn);
                 result.foundBy = startKindName(drawn.kind);
                 break;
             }
             case Task::Kind::Split:
-                rows = splitClassRows(groups, *task.neighbourTau, task.K - 1, task.first,
-                                      task.share);
+                rows =
+                    splitClassRows(groups, *task.neighbourTau, task.K - 1, task.first, task.share);
                 start << (task.share == kSplitShare ? "split" : "copy") << " of class "
                       << task.first << " of K = " << task.K - 1;
                 result.foundBy = task.foundBy;
@@ -234,8 +233,7 @@ std::vector<uint32_t> ClassCountSearch::runTasks(std::vector<Task>& tasks) {
         std::cerr << result.diagnostics << std::flush;
         const uint32_t K = static_cast<uint32_t>(result.parameters.theta.size());
         ClassCountState& state = byK.at(K);
-        GroupedExcessTrustModel fitted(groups, network.counts, K, network.minTau,
-                                       network.minAlpha);
+        GroupedExcessTrustModel fitted(groups, network.counts, K, network.minTau, network.minAlpha);
         fitted.setState(result.tau, result.parameters);
         const unsigned bestBefore = state.ledger->bestRun();
         const bool hadBest = state.ledger->hasBest();
@@ -247,8 +245,7 @@ std::vector<uint32_t> ClassCountSearch::runTasks(std::vector<Task>& tasks) {
         }
     };
     // Fits of one K hold its D x K rows a few times over.
-    const size_t bytesPerTask =
-        (network.groups->size() * 16 + 64) * sizeof(double) * 8;
+    const size_t bytesPerTask = (network.groups->size() * 16 + 64) * sizeof(double) * 8;
     const int threads = chooseThreadCount(static_cast<long>(tasks.size()), bytesPerTask);
     {
         ProgressDisplay display;
@@ -285,8 +282,8 @@ void ClassCountSearch::search(uint32_t from, uint32_t to) {
         GroupedExcessTrustModel shape(*network.groups, network.counts, K, network.minTau,
                                       network.minAlpha);
         state.ledger.reset(new GroupedRunLedger(filesOf(K), shape, settings.maxIterations));
-        if (K == 2 || K == 3) state.searched = searchThresholds(shape, kSearchGridPoints,
-                                                                kSearchedStarts).best;
+        if (K == 2 || K == 3)
+            state.searched = searchThresholds(shape, kSearchGridPoints, kSearchedStarts).best;
         addStarts(tasks, state, rules.firstStarts);
         added.push_back(K);
     }

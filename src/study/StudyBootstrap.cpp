@@ -23,10 +23,8 @@ namespace {
 
 bool makeDirectory(const std::string& path, std::ostream& err) {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
-    err << "korvane-study: the directory " << path << " could not be made ("
-        << std::strerror(errno)
-        << (errno == EEXIST ? "; a bootstrap needs a new one: move the old one away" : "")
-        << ")\n";
+    err << "korvane-study: the directory " << path << " could not be made (" << std::strerror(errno)
+        << (errno == EEXIST ? "; a bootstrap needs a new one: move the old one away" : "") << ")\n";
     return false;
 }
 
@@ -73,9 +71,9 @@ bool runStudyBootstrap(const std::string& directory, const std::string& suffix, 
         sampler->setParameters(fittedPath.c_str(), "\t");
         sampler->configure(confPath.c_str(), "\t");
         if (!makeDirectory(sampleDir, err)) return false;
-        estimated = sampler->bootstrapSamples(
-            1, static_cast<unsigned>(samples), sampleDir, estimateDir, 10, true,
-            [&] { return makeDirectory(estimateDir, err); });
+        estimated =
+            sampler->bootstrapSamples(1, static_cast<unsigned>(samples), sampleDir, estimateDir, 10,
+                                      true, [&] { return makeDirectory(estimateDir, err); });
         sampler->writeConvergenceAccount(err);
         lost = sampler->hasLostOutput();
     } catch (const UnusableInput&) {

@@ -106,12 +106,11 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         return stop.exitStatus() & 0xff;
     }
     const std::string name = networkName(options.name, network.networkFileName());
-    const uint64_t seed =
-        options.seed ? *options.seed : static_cast<uint64_t>(network.startSeed());
+    const uint64_t seed = options.seed ? *options.seed : static_cast<uint64_t>(network.startSeed());
     const uint32_t N = groups.numOfVertices();
     if (options.kMin > N) {
-        err << "korvane-study: the smallest K, " << options.kMin << ", exceeds the "
-            << N << " vertices of the network\n";
+        err << "korvane-study: the smallest K, " << options.kMin << ", exceeds the " << N
+            << " vertices of the network\n";
         return kStudyBadInput;
     }
     uint32_t kMax = std::min(options.kMax, N);
@@ -158,8 +157,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
             if (row.hasBest) {
                 row.bestBound = state.ledger->bestBound();
                 row.icl = integratedClassificationLikelihood(row.bestBound, N, row.K);
-                row.distinctClasses =
-                    distinctClasses(state.ledger->bestFit().parameters().theta);
+                row.distinctClasses = distinctClasses(state.ledger->bestFit().parameters().theta);
             }
             row.runs = state.runs;
             row.runsAtBest = state.runsAtBest;
@@ -177,8 +175,8 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         while (options.extend && chosen >= 0 && rows[static_cast<size_t>(chosen)].K == kMax &&
                kMax < maxK) {
             const uint32_t to = std::min(maxK, kMax + 4);
-            err << "The highest ICL is at the largest K, " << kMax << ": the study goes on to K = "
-                << to << "\n";
+            err << "The highest ICL is at the largest K, " << kMax
+                << ": the study goes on to K = " << to << "\n";
             network.setNumOfClasses(static_cast<int>(to));
             search.search(kMax + 1, to);
             kMax = to;
@@ -191,8 +189,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
     writeReport(out, rows, chosen);
     writeWarnings(err, rows, chosen, options.extend, maxK, options.maxRuns);
     out << std::flush;
-    if (!writeStudyTable(directory + "/" + study_table::kFileName, rows, name, err))
-        whole = false;
+    if (!writeStudyTable(directory + "/" + study_table::kFileName, rows, name, err)) whole = false;
     {
         IclOptions icl;
         icl.outputDirectory = directory;

@@ -39,8 +39,9 @@ int parseStudyCommandLine(const std::vector<std::string>& arguments, StudyOption
         ->required();
     std::string range;
     CLI::Option* rangeOption =
-        app.add_option("--k", range, "The class counts: KMIN-KMAX or one K (default 1-10, "
-                                     "extended while the highest ICL is at the largest K)");
+        app.add_option("--k", range,
+                       "The class counts: KMIN-KMAX or one K (default 1-10, "
+                       "extended while the highest ICL is at the largest K)");
     bool extend = false;
     app.add_flag("--extend", extend,
                  "Extend the range of --k while the highest ICL is at its largest K (the "
@@ -61,8 +62,7 @@ int parseStudyCommandLine(const std::vector<std::string>& arguments, StudyOption
                    "Runs that must reach a K's best bound (within 1e-9 relative)")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
-    app.add_option("--max-runs", options.maxRuns,
-                   "Runs of one K at most, from every kind of start")
+    app.add_option("--max-runs", options.maxRuns, "Runs of one K at most, from every kind of start")
         ->check(CLI::Range(1L, 100000000L))
         ->capture_default_str();
     app.add_option("--bootstrap", options.bootstrap,
@@ -71,7 +71,8 @@ int parseStudyCommandLine(const std::vector<std::string>& arguments, StudyOption
         ->capture_default_str();
     uint32_t bootstrapK = 0;
     CLI::Option* bootstrapKOption =
-        app.add_option("--bootstrap-k", bootstrapK, "The K of the bootstrap instead of the chosen one")
+        app.add_option("--bootstrap-k", bootstrapK,
+                       "The K of the bootstrap instead of the chosen one")
             ->check(CLI::Range(1u, kLargestK));
     app.add_option("--name", options.name,
                    "The network's name in the report and the chart (default: the network "

@@ -30,7 +30,7 @@ struct StudyOptions {
     long starts = 4;
     int agree = 3;
     long maxRuns = 60;
-    long bootstrap = 0;            // samples of the chosen K to draw and refit
+    long bootstrap = 0;  // samples of the chosen K to draw and refit
     std::optional<uint32_t> bootstrapK;
     std::string name;  // the network's name in the report and the chart
 };

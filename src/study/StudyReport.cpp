@@ -38,8 +38,7 @@ void writeReport(std::ostream& out, const std::vector<StudyRow>& rows, int chose
         out << row.K << '\t' << (row.hasBest ? fixed(row.bestBound, 4) : "NA") << '\t'
             << (row.hasBest ? fixed(row.icl, 4) : "NA") << '\t' << row.runs << '\t'
             << row.runsAtBest << '\t' << row.distinctClasses << '\t'
-            << (row.foundBy.empty() ? "-" : row.foundBy) << (row.hitCap ? " (cap)" : "")
-            << '\n';
+            << (row.foundBy.empty() ? "-" : row.foundBy) << (row.hitCap ? " (cap)" : "") << '\n';
     }
     if (chosen < 0) {
         out << "No K has a fit whose bound can be a result: none is chosen\n";
@@ -55,8 +54,7 @@ void writeReport(std::ostream& out, const std::vector<StudyRow>& rows, int chose
     out << "Chosen: K = " << best.K << " (" << best.suffix << "), ICL " << fixed(best.icl, 4);
     if (runnerUp >= 0) {
         const StudyRow& second = rows[static_cast<size_t>(runnerUp)];
-        out << ", " << fixed(best.icl - second.icl, 4) << " above the runner-up K = "
-            << second.K;
+        out << ", " << fixed(best.icl - second.icl, 4) << " above the runner-up K = " << second.K;
     }
     out << '\n';
 }
@@ -82,7 +80,8 @@ void writeWarnings(std::ostream& err, const std::vector<StudyRow>& rows, int cho
     }
     std::string capped;
     for (const StudyRow& row : rows)
-        if (row.hitCap && !row.chosen) capped += (capped.empty() ? "" : ", ") + std::to_string(row.K);
+        if (row.hitCap && !row.chosen)
+            capped += (capped.empty() ? "" : ", ") + std::to_string(row.K);
     if (!capped.empty())
         err << "K that reached the cap of " << maxRuns
             << " runs before enough runs agreed: " << capped << "\n";

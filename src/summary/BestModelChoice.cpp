@@ -17,7 +17,8 @@ std::vector<StudySuffix> bestModelSuffixes(const std::string& directory) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator entries(directory, error);
-    if (error) throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
+    if (error)
+        throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
     std::vector<StudySuffix> suffixes;
     for (const fs::directory_entry& entry : entries) {
         StudySuffix suffix;
@@ -73,7 +74,8 @@ StudyChoice defaultStudy(const std::string& directory) {
     try {
         studies = readEstimationDirectory(directory);
     } catch (const InputError& error) {
-        throw InputError(std::string(error.what()) + " (the default study, without --suffix, is "
+        throw InputError(std::string(error.what()) +
+                         " (the default study, without --suffix, is "
                          "the one with the highest ICL, which needs every study's files)");
     }
     std::vector<std::string> interrupted;
@@ -84,8 +86,9 @@ StudyChoice defaultStudy(const std::string& directory) {
                     "the highest ICL of the " + std::to_string(studies.size()) + " studies in " +
                         directory,
                     interrupted};
-    throw InputError(directory + ": no study has an ICL that is a number; choose one with "
-                                 "--suffix (the studies there are " +
+    throw InputError(directory +
+                     ": no study has an ICL that is a number; choose one with "
+                     "--suffix (the studies there are " +
                      listedSuffixes(suffixes) + ")");
 }
 

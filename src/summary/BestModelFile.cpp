@@ -23,7 +23,6 @@ bool isFiniteNumber(const std::string& text, double& value) {
 
 BestModelReader::BestModelReader(const std::string& path)
     : path_(path), file_(path), lines_(std::make_unique<ByteFileLines>(file_)) {
-
     namespace label = model_file_label;
     // The line of each label and what the line after it holds: K values,
     // one value, or nothing (posDenTheta:, and tau: whose rows follow).
@@ -48,23 +47,26 @@ BestModelReader::BestModelReader(const std::string& path)
         const bool present = readLine(line_);
         splitFieldsInto(present ? line_ : std::string(), fields);
         if (!present && lineNumber_ == 0)
-            throw InputError(path + ": empty file (a best-model file of modes 0 and 1 begins "
-                                    "with 'alpha:')");
+            throw InputError(path +
+                             ": empty file (a best-model file of modes 0 and 1 begins "
+                             "with 'alpha:')");
         if (!present || fields.size() != 1 || fields[0] != entry.label) {
-            std::string problem = std::string("expected the label '") + entry.label + "', found " +
-                                  (present ? quotedText(line_) : std::string("the end of the file"));
+            std::string problem =
+                std::string("expected the label '") + entry.label + "', found " +
+                (present ? quotedText(line_) : std::string("the end of the file"));
             double number = 0.0;
             if (lineNumber_ == 1 && fields.size() == 1 && parseDouble(fields[0], number))
-                problem += " (a fitted model file for mode 2 begins with N; a best-model file "
-                           "of modes 0 and 1 with 'alpha:')";
+                problem +=
+                    " (a fitted model file for mode 2 begins with N; a best-model file "
+                    "of modes 0 and 1 with 'alpha:')";
             else
                 problem += " (not a best-model file of modes 0 and 1, or one cut short)";
             fail(problem);
         }
         if (entry.values == Values::None) continue;
         const char* const name = entry.label;
-        if (!readLine(line_)) fail(std::string("the file ends where the values of '") + name +
-                                   "' should be");
+        if (!readLine(line_))
+            fail(std::string("the file ends where the values of '") + name + "' should be");
         splitFieldsInto(line_, fields);
         for (size_t i = 0; i < fields.size(); ++i) {
             double value = 0.0;
@@ -80,7 +82,8 @@ BestModelReader::BestModelReader(const std::string& path)
             continue;
         }
         if (fields.empty()) fail(std::string("no values of '") + name + "'");
-        if (entry.classes == &parameters_.excessTrustTheta && fields.size() != parameters_.alpha.size())
+        if (entry.classes == &parameters_.excessTrustTheta &&
+            fields.size() != parameters_.alpha.size())
             fail(valueCount(fields.size()) + " of '" + name + "' for " +
                  std::to_string(parameters_.alpha.size()) + " class proportions");
         *entry.classes = fields;

@@ -82,7 +82,7 @@ private:
     uint64_t firstRow_ = 0;
     size_t firstRowLine_ = 0;
     size_t rowsRead_ = 0;
-    size_t blankLine_ = 0;  // the first of the blank lines just read, 0 if none
+    size_t blankLine_ = 0;       // the first of the blank lines just read, 0 if none
     uint64_t lastRowStart_ = 0;  // the offset and line of the last row read
     size_t lastRowLine_ = 0;
     bool lastRowChecked_ = false;

@@ -21,14 +21,15 @@ std::vector<double> valuesAfter(const std::string& path, const BestModelLabels& 
         labels.hasValueLine(l) ? parseNumberLine(path, valueLine + 1, labels.lineAfter[l])
                                : std::vector<double>();
     if (values.size() != expected)
-        throw InputError(whereInFile(path, valueLine + 1) + "expected " +
-                         std::to_string(expected) + (expected == 1 ? " value" : " values") +
-                         " after '" + label + "', found " +
+        throw InputError(whereInFile(path, valueLine + 1) + "expected " + std::to_string(expected) +
+                         (expected == 1 ? " value" : " values") + " after '" + label + "', found " +
                          std::to_string(values.size()));
     for (double value : values)
         if (!std::isfinite(value))
-            throw InputError(whereInFile(path, valueLine + 1) + "a value that is not a finite "
-                             "number after '" + label + "'");
+            throw InputError(whereInFile(path, valueLine + 1) +
+                             "a value that is not a finite "
+                             "number after '" +
+                             label + "'");
     return values;
 }
 

@@ -26,12 +26,14 @@ std::vector<std::vector<BlockCounts>> blockCounts(const std::vector<std::uint32_
                                                  std::vector<BlockCounts>(numOfClasses));
     for (std::size_t k = 0; k < numOfClasses; ++k)
         for (std::size_t l = 0; l < numOfClasses; ++l)
-            counts[k][l].pairs = k == l ? sizes[k] * (sizes[k] == 0 ? 0 : sizes[k] - 1)
-                                        : sizes[k] * sizes[l];
+            counts[k][l].pairs =
+                k == l ? sizes[k] * (sizes[k] == 0 ? 0 : sizes[k] - 1) : sizes[k] * sizes[l];
     for (const gof::Tie& tie : network.ties) {
         BlockCounts& cell = counts[classOf[tie.from]][classOf[tie.to]];
-        if (tie.sign > 0) ++cell.positive;
-        else ++cell.negative;
+        if (tie.sign > 0)
+            ++cell.positive;
+        else
+            ++cell.negative;
     }
     return counts;
 }

@@ -16,8 +16,8 @@
 namespace korvane {
 
 struct BlockShares {
-    double positive = 0.0;      // P(a -> b positive)
-    double negative = 0.0;      // P(a -> b negative)
+    double positive = 0.0;  // P(a -> b positive)
+    double negative = 0.0;  // P(a -> b negative)
     // P(a -> b and b -> a both present) / P(a -> b present), of either sign;
     // NaN when the model gives no tie a -> b at all.
     double reciprocated = 0.0;

@@ -28,7 +28,9 @@ struct Grid {
 const Grid GRIDS[3] = {
     {"positive tie a \xe2\x86\x92 b", "block-positive", {26, 152, 80}, &BlockShares::positive},
     {"negative tie a \xe2\x86\x92 b", "block-negative", {215, 48, 39}, &BlockShares::negative},
-    {"tie a \xe2\x86\x92 b returned", "block-reciprocated", {69, 117, 180},
+    {"tie a \xe2\x86\x92 b returned",
+     "block-reciprocated",
+     {69, 117, 180},
      &BlockShares::reciprocated},
 };
 
@@ -43,7 +45,8 @@ std::string shortValue(double value) {
 // The colour at share t (0 to 1) of the way from white to the full colour.
 std::string shade(const Rgb& colour, double t) {
     const auto mix = [t](int full) {
-        return static_cast<int>(std::lround(255.0 + (full - 255.0) * std::min(std::max(t, 0.0), 1.0)));
+        return static_cast<int>(
+            std::lround(255.0 + (full - 255.0) * std::min(std::max(t, 0.0), 1.0)));
     };
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", mix(colour.red), mix(colour.green),
@@ -51,7 +54,9 @@ std::string shade(const Rgb& colour, double t) {
     return buffer;
 }
 
-std::string hex(const Rgb& colour) { return shade(colour, 1.0); }
+std::string hex(const Rgb& colour) {
+    return shade(colour, 1.0);
+}
 
 // A share as a percentage in at most five characters, for a cell: two
 // significant digits, three near 100 (99.8 is not 100), "<.01" below 0.01 %.
@@ -63,9 +68,12 @@ std::string percentLabel(double share) {
     if (p < 0.01) return "<.01";
     if (p >= 100.0) return "100";
     if (p >= 99.95) return ">99.9";
-    if (p >= 99.5) std::snprintf(buffer, sizeof buffer, "%.1f", p);
-    else if (p >= 10.0) std::snprintf(buffer, sizeof buffer, "%.0f", p);
-    else std::snprintf(buffer, sizeof buffer, "%.2g", p);
+    if (p >= 99.5)
+        std::snprintf(buffer, sizeof buffer, "%.1f", p);
+    else if (p >= 10.0)
+        std::snprintf(buffer, sizeof buffer, "%.0f", p);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.2g", p);
     return buffer;
 }
 
@@ -102,9 +110,8 @@ struct ColourScale {
         if (!std::isfinite(value) || !(high > low)) return 0.0;
         if (!logarithmic) return std::min(std::max((value - low) / (high - low), 0.0), 1.0);
         if (value <= low) return 0.0;
-        return std::min((std::log10(value) - std::log10(low)) /
-                            (std::log10(high) - std::log10(low)),
-                        1.0);
+        return std::min(
+            (std::log10(value) - std::log10(low)) / (std::log10(high) - std::log10(low)), 1.0);
     }
 };
 
@@ -130,7 +137,9 @@ ColourScale colourScale(const Grid& grid, const std::vector<std::vector<BlockSha
 // Every step-th class gets its number, so that the labels of many small
 // cells do not overlap: labels down a column need 12 pixels each, labels
 // along a row the width of the longest number.
-size_t labelStep(double cell) { return static_cast<size_t>(std::ceil(12.0 / cell)); }
+size_t labelStep(double cell) {
+    return static_cast<size_t>(std::ceil(12.0 / cell));
+}
 size_t columnLabelStep(double cell, size_t numOfClasses) {
     const double digits = static_cast<double>(std::to_string(numOfClasses - 1).size());
     return static_cast<size_t>(std::ceil((6.0 * digits + 6.0) / cell));
@@ -168,7 +177,8 @@ std::string colourBar(const Grid& grid, const ColourScale& scale, double left, d
     const double labelY = top + 22;
     if (!scale.logarithmic || !(scale.high > scale.low)) {
         svg += svg::text(left, labelY, "0", "start", " font-size=\"10\"");
-        svg += svg::text(left + width, labelY, percentLabel(scale.high), "end", " font-size=\"10\"");
+        svg +=
+            svg::text(left + width, labelY, percentLabel(scale.high), "end", " font-size=\"10\"");
         return svg;
     }
     // Ticks at the decades between the ends, each end labelled; a decade's
@@ -196,7 +206,9 @@ std::string colourBar(const Grid& grid, const ColourScale& scale, double left, d
 
 // The font of the values in the cells: five characters across a cell, at
 // most 11 pixels; below 7 the chart says to zoom in.
-double valueFontSize(double cell) { return std::min(11.0, cell / 3.0); }
+double valueFontSize(double cell) {
+    return std::min(11.0, cell / 3.0);
+}
 
 std::string gridSvg(const Grid& grid, const std::vector<std::vector<BlockShares>>& shares,
                     const std::vector<size_t>& order, double left, double top, double cell,
@@ -222,8 +234,8 @@ std::string gridSvg(const Grid& grid, const std::vector<std::vector<BlockShares>
             const double x = left + cell * static_cast<double>(column);
             const double y = top + cell * static_cast<double>(row);
             svg += "<rect class=\"" + std::string(grid.cellClass) + "\" x=\"" + svg::number(x) +
-                   "\" y=\"" + svg::number(y) + "\" width=\"" + svg::number(cell) +
-                   "\" height=\"" + svg::number(cell) + "\" fill=\"" +
+                   "\" y=\"" + svg::number(y) + "\" width=\"" + svg::number(cell) + "\" height=\"" +
+                   svg::number(cell) + "\" fill=\"" +
                    (std::isfinite(value) ? shade(grid.colour, t) : std::string("#bdbdbd")) +
                    "\" stroke=\"white\" stroke-width=\"" + (cell >= 8 ? "1" : "0") +
                    "\"><title>a in class " + std::to_string(from) + ", b in class " +
@@ -237,8 +249,8 @@ std::string gridSvg(const Grid& grid, const std::vector<std::vector<BlockShares>
     return svg;
 }
 
-std::string classSizesSvg(const FittedModel& model, const std::vector<size_t>& order,
-                          double left, double top, double cell) {
+std::string classSizesSvg(const FittedModel& model, const std::vector<size_t>& order, double left,
+                          double top, double cell) {
     const std::vector<double>& alpha = model.parameters.alpha;
     const size_t k = alpha.size();
     const double barLength = 120;
@@ -256,8 +268,8 @@ std::string classSizesSvg(const FittedModel& model, const std::vector<size_t>& o
                          "class=\"class-size\" fill=\"#737373\"");
         if (row % step == 0)
             svg += svg::text(left + alpha[c] * barLength + 6, y + 4,
-                             shortValue(alpha[c]) + ", \xce\xb8 = " +
-                                 shortValue(model.parameters.excessTrustTheta[c]),
+                             shortValue(alpha[c]) +
+                                 ", \xce\xb8 = " + shortValue(model.parameters.excessTrustTheta[c]),
                              "start", " font-size=\"10\"");
     }
     // A scale of the proportions under the bars.
@@ -323,12 +335,12 @@ std::string blocksChart(const FittedModel& model,
     const double height = top + size + 70;
 
     std::string svg = svg::header(width, height);
-    svg += svg::title(20, 24,
-                      svg::namedTitle(name, "Fitted model: " + std::to_string(k) +
-                                                (k == 1 ? " class" : " classes") + ", N = " +
-                                                std::to_string(model.numOfVertices) + " (" +
-                                                source + ")"),
-                      "start", width - 40);
+    svg += svg::title(
+        20, 24,
+        svg::namedTitle(name,
+                        "Fitted model: " + std::to_string(k) + (k == 1 ? " class" : " classes") +
+                            ", N = " + std::to_string(model.numOfVertices) + " (" + source + ")"),
+        "start", width - 40);
     svg += head;
     svg += svg::verticalText(20, top + size / 2, "class of a", " font-size=\"10\"");
     const size_t step = labelStep(cell);

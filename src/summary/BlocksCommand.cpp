@@ -40,8 +40,7 @@ const unsigned MAX_BLOCK_CLASSES = 100;
 // of the best model at modelPath (numOfVertices rows, as read before).
 std::vector<std::vector<BlockCounts>> observedBlocks(const std::string& networkPath,
                                                      const std::string& modelPath,
-                                                     const FittedModel& model,
-                                                     std::ostream& err) {
+                                                     const FittedModel& model, std::ostream& err) {
     gof::SkippedTieLines skipped;
     gof::SignedTies network;
     try {
@@ -87,8 +86,7 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
         const std::string path = bestModelPath(options.outputDirectory, suffix);
         if (suffix.numOfClasses > MAX_BLOCK_CLASSES)
             throw InputError(path + ": " + std::to_string(suffix.numOfClasses) +
-                             " classes; blocks shows at most " +
-                             std::to_string(MAX_BLOCK_CLASSES));
+                             " classes; blocks shows at most " + std::to_string(MAX_BLOCK_CLASSES));
         const ByteFile file(path);
         const FittedModel model = readBestModelParameters(file);
         std::vector<std::string> notes = study.interruptedMerges;
@@ -102,7 +100,8 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
         for (const auto& row : shares)
             for (const BlockShares& cell : row)
                 if (std::isnan(cell.positive) || std::isnan(cell.negative))
-                    throw InputError(path + ": parameters too large in magnitude to form the "
+                    throw InputError(path +
+                                     ": parameters too large in magnitude to form the "
                                      "probabilities of the dyad states");
         const std::string table =
             options.networkPath.empty()
@@ -110,11 +109,11 @@ int runBlocksSummary(const BlocksOptions& options, std::ostream& out, std::ostre
                 : blockResidualsTable(shares, observedBlocks(options.networkPath, path, model, err))
                       .toText();
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath,
-                           blocksChart(model, shares, name,
-                                       options.name.given
-                                           ? options.name.name
-                                           : studyNetworkName(options.outputDirectory)));
+            writeChartFile(
+                options.svgPath,
+                blocksChart(model, shares, name,
+                            options.name.given ? options.name.name
+                                               : studyNetworkName(options.outputDirectory)));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& problem) {

@@ -49,16 +49,17 @@ ModelParameters readParameterLines(const std::string& path, const std::vector<st
     if (cutWhenShort && end < first + 5) {
         for (size_t i = first; i < end; ++i) parseNumberLine(path, i + 1, lines[i]);
         throw CutEstimateFile(path, end + 1,
-                              "the file ends before line " + std::to_string(end + 1) +
-                                  " of the " + std::to_string(first + 5) +
+                              "the file ends before line " + std::to_string(end + 1) + " of the " +
+                                  std::to_string(first + 5) +
                                   " lines of an estimate (cut short, as by a kill or a full "
                                   "disk while it was written)");
     }
     if (end != first + 5)
-        throw InputError(path + ": expected " + std::to_string(first + 5) +
-                         " lines (" + (first == 1 ? "bound and ICL, " : "N, K, ") +
+        throw InputError(path + ": expected " + std::to_string(first + 5) + " lines (" +
+                         (first == 1 ? "bound and ICL, " : "N, K, ") +
                          "class proportions, excess-trust parameters and three network-wide "
-                         "parameters), found " + std::to_string(end));
+                         "parameters), found " +
+                         std::to_string(end));
     std::vector<std::vector<double>> values;
     for (size_t i = first; i < end; ++i) values.push_back(parseNumberLine(path, i + 1, lines[i]));
     ModelParameters parameters;
@@ -196,10 +197,10 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
             auto found = bySample.find(file.first);
             if (found != bySample.end()) {
                 const SampleEstimate& used = found->second.first;
-                result.duplicates.push_back(
-                    {file.first, found->second.second, directory,
-                     used.parameters == estimate.parameters && used.lowerBound == estimate.lowerBound &&
-                         used.icl == estimate.icl});
+                result.duplicates.push_back({file.first, found->second.second, directory,
+                                             used.parameters == estimate.parameters &&
+                                                 used.lowerBound == estimate.lowerBound &&
+                                                 used.icl == estimate.icl});
                 continue;
             }
             if (!bySample.empty()) {

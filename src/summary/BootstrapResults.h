@@ -80,12 +80,12 @@ public:
 };
 
 struct BootstrapEstimates {
-    std::vector<SampleEstimate> samples;  // sorted by sample index; may be empty when
-                                          // every file was skipped
+    std::vector<SampleEstimate> samples;        // sorted by sample index; may be empty when
+                                                // every file was skipped
     std::vector<SkippedEstimate> skippedFiles;  // in the order read
     std::vector<DuplicateSample> duplicates;
-    std::vector<std::string> repeatedDirectories;  // given again, read once
-    size_t numOfRefitTables = 0;  // directories with a refits.tsv
+    std::vector<std::string> repeatedDirectories;    // given again, read once
+    size_t numOfRefitTables = 0;                     // directories with a refits.tsv
     std::vector<RefitTableLines> skippedRefitLines;  // tables with skipped lines
 };
 

@@ -44,8 +44,8 @@ ByteFile::~ByteFile() {
 size_t ByteFile::readAt(uint64_t offset, char* buffer, size_t count) const {
     size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(descriptor_, buffer + done, count - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(descriptor_, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw InputError(path_ + ": read error (" + std::strerror(errno) + ")");

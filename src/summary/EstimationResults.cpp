@@ -90,7 +90,9 @@ bool replacesBound(const std::string& counted, double countedBound, const std::s
     return std::isnan(countedBound) || candidateBound > countedBound;
 }
 
-bool sameBound(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameBound(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 }  // namespace
 
@@ -178,8 +180,8 @@ BestModelShape readBestModelShape(const ByteFile& file, BestModelLabels& labels)
     if (!labels.hasValueLine(0))
         throw InputError(whereInFile(path, alphaLine + 1) + "no class proportions after 'alpha:'");
     BestModelShape shape;
-    shape.numOfClasses = static_cast<unsigned>(
-        parseNumberLine(path, alphaLine + 1, labels.lineAfter[0]).size());
+    shape.numOfClasses =
+        static_cast<unsigned>(parseNumberLine(path, alphaLine + 1, labels.lineAfter[0]).size());
     if (shape.numOfClasses == 0)
         throw InputError(whereInFile(path, alphaLine + 1) + "no class proportions after 'alpha:'");
     const uint64_t rows =
@@ -199,7 +201,8 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory,
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator entries(directory, error);
-    if (error) throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
+    if (error)
+        throw InputError(directory + ": cannot read the directory (" + error.message() + ")");
 
     const std::string prefixes[3] = {kBestBoundPrefix, kBestModelPrefix, kPerRunBoundsPrefix};
     using Key = std::tuple<unsigned, unsigned, unsigned>;
@@ -263,8 +266,7 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory,
         // permission) is reported by the reader.
         std::error_code problem;
         const fs::file_status status = fs::symlink_status(tablePath, problem);
-        if (fs::exists(status) ||
-            (problem && problem != std::errc::no_such_file_or_directory)) {
+        if (fs::exists(status) || (problem && problem != std::errc::no_such_file_or_directory)) {
             RunTableFile table = readRunTable(tablePath, run_table::kRunColumn);
             result.hasRunTable = true;
             result.tableRows = std::move(table.rows);
@@ -274,9 +276,9 @@ std::vector<StudyResults> readEstimationDirectory(const std::string& directory,
     }
     if (results.empty())
         throw InputError(directory + ": no study has a best model; no run of " +
-                         (withoutBest.size() == 1 ? withoutBest.front()
-                                                  : std::to_string(withoutBest.size()) +
-                                                        " per-run files") +
+                         (withoutBest.size() == 1
+                              ? withoutBest.front()
+                              : std::to_string(withoutBest.size()) + " per-run files") +
                          " could be a best (its job said why on standard error)");
     if (leftOut != nullptr) *leftOut = withoutBest;
     return results;

@@ -20,9 +20,9 @@ std::string fittedModelText(BestModelReader& model) {
     const uint64_t rows = model.countRows();
     if (rows == 0) throw InputError(model.path() + ": no tau rows after 'tau:', so no N");
     const BestModelParameters& p = model.parameters();
-    return std::to_string(rows) + "\n" + std::to_string(p.numOfClasses()) + "\n" +
-           tabbed(p.alpha) + "\n" + tabbed(p.excessTrustTheta) + "\n" + p.negDenTheta + "\n" +
-           p.negRecTheta + "\n" + p.posRecTheta + "\n";
+    return std::to_string(rows) + "\n" + std::to_string(p.numOfClasses()) + "\n" + tabbed(p.alpha) +
+           "\n" + tabbed(p.excessTrustTheta) + "\n" + p.negDenTheta + "\n" + p.negRecTheta + "\n" +
+           p.posRecTheta + "\n";
 }
 
 }  // namespace korvane

@@ -43,8 +43,8 @@ std::string axisText(const std::string& statistic) {
 }
 
 // The y axis with its ticks and its title; returns the scale.
-svg::Scale yAxis(std::string& out, double low, double high, double left, double right,
-                 double top, double bottom, const std::string& title) {
+svg::Scale yAxis(std::string& out, double low, double high, double left, double right, double top,
+                 double bottom, const std::string& title) {
     svg::widen(low, high);
     const std::vector<double> ticks = niceTicks(low, high, 4);
     low = std::min(low, ticks.front());
@@ -67,8 +67,7 @@ svg::Scale yAxis(std::string& out, double low, double high, double left, double 
     return y;
 }
 
-std::string scalarPanel(const GofRow& row, double left, double right, double top,
-                        double bottom) {
+std::string scalarPanel(const GofRow& row, double left, double right, double top, double bottom) {
     std::string out;
     const std::vector<double>& sims = row.simulated;
     double low = row.observed, high = row.observed;
@@ -80,7 +79,8 @@ std::string scalarPanel(const GofRow& row, double left, double right, double top
     if (!sims.empty()) {
         const double q1 = percentile(sims, 0.25), q3 = percentile(sims, 0.75);
         const double median = percentile(sims, 0.5);
-        const std::string stroke = "stroke=\"" + std::string(SIM_STROKE) + "\" stroke-width=\"1.2\"";
+        const std::string stroke =
+            "stroke=\"" + std::string(SIM_STROKE) + "\" stroke-width=\"1.2\"";
         out += svg::line(centre, y(row.low), centre, y(q1), stroke);
         out += svg::line(centre, y(q3), centre, y(row.high), stroke);
         out += svg::line(centre - half / 2, y(row.low), centre + half / 2, y(row.low), stroke);
@@ -104,23 +104,25 @@ std::string distributionPanel(const Panel& panel, double left, double right, dou
     std::string out;
     double high = 0;
     for (const GofRow* row : panel.rows) high = std::max({high, row->observed, row->high});
-    const svg::Scale y =
-        yAxis(out, 0, high, left, right, top, bottom, panel.rows.front()->unit);
+    const svg::Scale y = yAxis(out, 0, high, left, right, top, bottom, panel.rows.front()->unit);
     const std::size_t n = panel.rows.size();
     const svg::Scale x{0, static_cast<double>(n > 1 ? n - 1 : 1), left + 6, right - 6};
     // The band: up along the 97.5 % quantiles, back along the 2.5 % ones.
     std::string band = "<polygon class=\"band\" fill=\"" + std::string(BAND_FILL) + "\" points=\"";
     for (std::size_t i = 0; i < n; ++i)
-        band += svg::number(x(static_cast<double>(i))) + "," + svg::number(y(panel.rows[i]->high)) + " ";
+        band += svg::number(x(static_cast<double>(i))) + "," + svg::number(y(panel.rows[i]->high)) +
+                " ";
     for (std::size_t i = n; i-- > 0;)
-        band += svg::number(x(static_cast<double>(i))) + "," + svg::number(y(panel.rows[i]->low)) + " ";
+        band +=
+            svg::number(x(static_cast<double>(i))) + "," + svg::number(y(panel.rows[i]->low)) + " ";
     band += "\"/>\n";
     out += band;
     auto polyline = [&](auto value, const std::string& style, const char* cls) {
-        std::string line = "<polyline class=\"" + std::string(cls) + "\" fill=\"none\" " + style +
-                           " points=\"";
+        std::string line =
+            "<polyline class=\"" + std::string(cls) + "\" fill=\"none\" " + style + " points=\"";
         for (std::size_t i = 0; i < n; ++i)
-            line += svg::number(x(static_cast<double>(i))) + "," + svg::number(y(value(*panel.rows[i]))) + " ";
+            line += svg::number(x(static_cast<double>(i))) + "," +
+                    svg::number(y(value(*panel.rows[i]))) + " ";
         return line + "\"/>\n";
     };
     out += polyline([](const GofRow& r) { return r.mean; },
@@ -135,8 +137,8 @@ std::string distributionPanel(const Panel& panel, double left, double right, dou
     for (std::size_t i = 0; i < n; ++i)
         if (i % step == 0 || i + 1 == n) {
             if (i + 1 == n && i % step != 0 && i % step < step / 2 + 1 && n > 1) continue;
-            out += svg::line(x(static_cast<double>(i)), bottom, x(static_cast<double>(i)), bottom + 3,
-                             AXIS_STYLE);
+            out += svg::line(x(static_cast<double>(i)), bottom, x(static_cast<double>(i)),
+                             bottom + 3, AXIS_STYLE);
             out += svg::text(x(static_cast<double>(i)), bottom + 14, panel.rows[i]->value, "middle",
                              " font-size=\"10\"");
         }
@@ -165,11 +167,12 @@ std::string gofChart(const std::vector<GofRow>& rows, const std::string& network
                                                        " networks simulated from the fit"),
                       "middle", width - 40);
     // Legend.
-    out += svg::rect(20, 40, 14, 10, "fill=\"" + std::string(BAND_FILL) + "\" stroke=\"" +
-                                         SIM_STROKE + "\"");
+    out += svg::rect(20, 40, 14, 10,
+                     "fill=\"" + std::string(BAND_FILL) + "\" stroke=\"" + SIM_STROKE + "\"");
     out += svg::text(40, 49, "simulations: quartile box, or 2.5 %-97.5 % band and mean line",
                      "start", " font-size=\"11\"");
-    out += svg::line(400, 45, 420, 45, "stroke=\"" + std::string(OBSERVED) + "\" stroke-width=\"2\"");
+    out +=
+        svg::line(400, 45, 420, 45, "stroke=\"" + std::string(OBSERVED) + "\" stroke-width=\"2\"");
     out += svg::text(426, 49, "observed network", "start", " font-size=\"11\"");
     for (std::size_t i = 0; i < panels.size(); ++i) {
         const double x0 = 10 + static_cast<double>(i % kColumns) * kPanelWidth;
@@ -179,14 +182,16 @@ std::string gofChart(const std::vector<GofRow>& rows, const std::string& network
         const Panel& panel = panels[i];
         out += "<g class=\"panel\" data-statistic=\"" + escapeXml(panel.statistic) + "\">\n";
         const double p = lowestP(panel);
-        out += svg::text((left + right) / 2, y0 + 14,
-                         panel.statistic + "  (" + (panel.rows.front()->distribution ? "lowest " : "") +
-                             pLabel(p) + ")",
-                         "middle",
-                         std::string(" font-weight=\"bold\" font-size=\"12\"") +
-                             (!std::isnan(p) && p < 0.05 ? " fill=\"" + std::string(OBSERVED) + "\"" : ""));
-        out += panel.rows.front()->distribution ? distributionPanel(panel, left, right, top, bottom)
-                                                : scalarPanel(*panel.rows.front(), left, right, top, bottom);
+        out += svg::text(
+            (left + right) / 2, y0 + 14,
+            panel.statistic + "  (" + (panel.rows.front()->distribution ? "lowest " : "") +
+                pLabel(p) + ")",
+            "middle",
+            std::string(" font-weight=\"bold\" font-size=\"12\"") +
+                (!std::isnan(p) && p < 0.05 ? " fill=\"" + std::string(OBSERVED) + "\"" : ""));
+        out += panel.rows.front()->distribution
+                   ? distributionPanel(panel, left, right, top, bottom)
+                   : scalarPanel(*panel.rows.front(), left, right, top, bottom);
         out += "</g>\n";
     }
     out += "</svg>\n";

@@ -28,8 +28,9 @@ const char* const PROGRAM = "korvane-summary: ";
 std::vector<std::pair<unsigned long, std::string>> sampleFiles(const std::string& directory) {
     std::error_code error;
     if (!std::filesystem::is_directory(directory, error))
-        throw InputError(directory + ": not a directory (give the samples directory of a "
-                                     "bootstrap, OUTDIR/samples)");
+        throw InputError(directory +
+                         ": not a directory (give the samples directory of a "
+                         "bootstrap, OUTDIR/samples)");
     std::vector<std::pair<unsigned long, std::string>> files;
     std::filesystem::directory_iterator it(directory, error), end;
     if (error) throw InputError(directory + ": cannot be read (" + error.message() + ")");
@@ -55,7 +56,8 @@ std::vector<std::pair<unsigned long, std::string>> sampleFiles(const std::string
 }
 
 int threadCount(int requested, std::size_t work) {
-    long threads = requested > 0 ? requested : static_cast<long>(std::thread::hardware_concurrency());
+    long threads =
+        requested > 0 ? requested : static_cast<long>(std::thread::hardware_concurrency());
     if (requested <= 0) {
         if (const char* cap = std::getenv("KORVANE_THREADS")) {
             const long value = std::strtol(cap, nullptr, 10);
@@ -69,8 +71,7 @@ int threadCount(int requested, std::size_t work) {
 // The statistics of every sample, on threads; the first failure (in sample
 // order) is thrown.
 std::vector<gof::NetworkStatistics> sampleStatistics(
-    const std::vector<std::pair<unsigned long, std::string>>& files, std::uint32_t n,
-    int threads) {
+    const std::vector<std::pair<unsigned long, std::string>>& files, std::uint32_t n, int threads) {
     std::vector<gof::NetworkStatistics> statistics(files.size());
     std::vector<std::string> failures(files.size());
     std::atomic<std::size_t> next(0);
@@ -84,9 +85,10 @@ std::vector<gof::NetworkStatistics> sampleStatistics(
                                   " lines name no tie (" + gof::describeSkippedLines(skipped) +
                                   "), which a sample drawn by korvane never holds";
                 else if (sample.numOfVertices != n)
-                    failures[i] = files[i].second + ": N = " +
-                                  std::to_string(sample.numOfVertices) + ", but the network has N = " +
-                                  std::to_string(n) + ": not a sample drawn from its fit";
+                    failures[i] = files[i].second +
+                                  ": N = " + std::to_string(sample.numOfVertices) +
+                                  ", but the network has N = " + std::to_string(n) +
+                                  ": not a sample drawn from its fit";
                 else
                     statistics[i] = gof::networkStatistics(sample);
             } catch (const gof::NetworkFileError& error) {
@@ -142,9 +144,9 @@ int runGofSummary(const GofOptions& options, std::ostream& out, std::ostream& er
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         err << PROGRAM << "gof: " << files.size() << " samples of N = " << network.numOfVertices
-            << " against " << network.ties.size() << " observed ties, " << threads
-            << " threads, " << std::fixed << std::setprecision(2) << seconds << " s"
-            << std::defaultfloat << std::endl;
+            << " against " << network.ties.size() << " observed ties, " << threads << " threads, "
+            << std::fixed << std::setprecision(2) << seconds << " s" << std::defaultfloat
+            << std::endl;
         return SUMMARY_OK;
     } catch (const InputError& error) {
         err << PROGRAM << error.what() << std::endl;

@@ -32,9 +32,9 @@ std::vector<std::pair<std::int64_t, double>> binned(const gof::Histogram& histog
 }
 
 double countIn(const std::vector<std::pair<std::int64_t, double>>& bins, std::int64_t bin) {
-    const auto it = std::lower_bound(
-        bins.begin(), bins.end(), bin,
-        [](const std::pair<std::int64_t, double>& entry, std::int64_t b) { return entry.first < b; });
+    const auto it = std::lower_bound(bins.begin(), bins.end(), bin,
+                                     [](const std::pair<std::int64_t, double>& entry,
+                                        std::int64_t b) { return entry.first < b; });
     return it != bins.end() && it->first == bin ? it->second : 0.0;
 }
 

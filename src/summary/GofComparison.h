@@ -19,7 +19,7 @@ struct GofRow {
     std::string statistic;
     std::string value;  // the bin of a distribution ("3", "16..31"); "NA" for a number
     bool distribution = false;
-    std::string unit;   // what a distribution counts: vertices or ties
+    std::string unit;  // what a distribution counts: vertices or ties
     double observed = 0;
     std::vector<double> simulated;  // one per simulation, NaNs left out
     double mean = 0, low = 0, high = 0, pValue = 0;

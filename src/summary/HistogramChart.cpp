@@ -14,18 +14,21 @@ const char* const BAR_STROKE = "#3182bd";
 std::string markerLineStyle(const HistogramMarker& marker) {
     std::string style = "stroke=\"" + marker.colour + "\"";
     switch (marker.style) {
-        case MarkerStyle::Solid: return style + " stroke-width=\"1.5\"";
-        case MarkerStyle::Dashed: return style + " stroke-width=\"1.5\" stroke-dasharray=\"4 3\"";
-        case MarkerStyle::Pointer: return style + " stroke-width=\"1\" stroke-dasharray=\"1.5 2\"";
+        case MarkerStyle::Solid:
+            return style + " stroke-width=\"1.5\"";
+        case MarkerStyle::Dashed:
+            return style + " stroke-width=\"1.5\" stroke-dasharray=\"4 3\"";
+        case MarkerStyle::Pointer:
+            return style + " stroke-width=\"1\" stroke-dasharray=\"1.5 2\"";
     }
     return style;
 }
 
 // A triangle whose tip is at (x, tipY), pointing down.
 std::string pointer(double x, double tipY, const std::string& colour, const std::string& cls) {
-    return "<path class=\"" + cls + "\" d=\"M" + svg::number(x - 5) + " " +
-           svg::number(tipY - 9) + " L" + svg::number(x + 5) + " " + svg::number(tipY - 9) +
-           " L" + svg::number(x) + " " + svg::number(tipY) + " Z\" fill=\"" + colour + "\"/>\n";
+    return "<path class=\"" + cls + "\" d=\"M" + svg::number(x - 5) + " " + svg::number(tipY - 9) +
+           " L" + svg::number(x + 5) + " " + svg::number(tipY - 9) + " L" + svg::number(x) + " " +
+           svg::number(tipY) + " Z\" fill=\"" + colour + "\"/>\n";
 }
 
 // The legend under the title: the bars, then every labelled marker of the
@@ -84,8 +87,8 @@ std::string panelSvg(const HistogramPanel& panel, double x0, double y0, double p
     const double span = high - low;
     const svg::Scale sx{low - span * 0.03, high + span * 0.03, left, right};
     // Headroom above the highest bar.
-    const svg::Scale sy{0.0, 1.08 * static_cast<double>(std::max<size_t>(highest, 1)),
-                        plotBottom, plotTop};
+    const svg::Scale sy{0.0, 1.08 * static_cast<double>(std::max<size_t>(highest, 1)), plotBottom,
+                        plotTop};
 
     for (size_t b = 0; b < bins; ++b) {
         if (counts[b] == 0) continue;
@@ -106,8 +109,7 @@ std::string panelSvg(const HistogramPanel& panel, double x0, double y0, double p
     for (double tick : niceTicks(0.0, static_cast<double>(std::max<size_t>(highest, 1)), 4)) {
         if (tick != std::floor(tick)) continue;  // counts are whole numbers
         svg += svg::line(left - 4, sy(tick), left, sy(tick), AXIS_STYLE);
-        svg += svg::text(left - 6, sy(tick) + 3, svg::tickLabel(tick), "end",
-                         " font-size=\"10\"");
+        svg += svg::text(left - 6, sy(tick) + 3, svg::tickLabel(tick), "end", " font-size=\"10\"");
     }
     svg += svg::text((left + right) / 2, plotBottom + 32, panel.xLabel, "middle",
                      " class=\"axis-title\" font-size=\"11\"");
@@ -140,9 +142,9 @@ std::string histogramsSvg(const std::string& title, const std::vector<HistogramP
     svg += svg::title(width / 2, 25, title, "middle", width - 40);
     if (!panels.empty()) svg += legend(panels.front().markers);
     for (size_t p = 0; p < panels.size(); ++p)
-        svg += panelSvg(panels[p], panelWidth * static_cast<double>(p % columns),
-                        top + panelHeight * static_cast<double>(p / columns), panelWidth,
-                        panelHeight);
+        svg +=
+            panelSvg(panels[p], panelWidth * static_cast<double>(p % columns),
+                     top + panelHeight * static_cast<double>(p / columns), panelWidth, panelHeight);
     svg += "</svg>\n";
     return svg;
 }

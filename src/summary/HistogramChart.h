@@ -32,7 +32,7 @@ struct HistogramPanel {
     std::string detail;
     std::string xLabel;  // axis titles, under the axis and beside it
     std::string yLabel;
-    std::vector<double> values;  // finite values
+    std::vector<double> values;            // finite values
     std::vector<HistogramMarker> markers;  // an empty label: no legend entry
 };
 

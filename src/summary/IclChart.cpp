@@ -38,9 +38,10 @@ struct Series {
 double median(std::vector<unsigned long>& values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
-    return n % 2 == 1 ? static_cast<double>(values[n / 2])
-                      : (static_cast<double>(values[n / 2 - 1]) +
-                         static_cast<double>(values[n / 2])) / 2.0;
+    return n % 2 == 1
+               ? static_cast<double>(values[n / 2])
+               : (static_cast<double>(values[n / 2 - 1]) + static_cast<double>(values[n / 2])) /
+                     2.0;
 }
 
 std::string iterationCount(double value) {
@@ -119,7 +120,8 @@ std::string axes(const Panel& panel, const svg::Scale& sx, const std::set<unsign
                  const std::string& title, const std::string& yTitle) {
     std::string svg;
     svg += svg::text(LEFT, panel.top - 8, title, "start", " font-size=\"13\" font-weight=\"bold\"");
-    const double low = std::min(panel.y.low, panel.y.high), high = std::max(panel.y.low, panel.y.high);
+    const double low = std::min(panel.y.low, panel.y.high),
+                 high = std::max(panel.y.low, panel.y.high);
     // Ticks over the whole plot height, the caption room included.
     const double span = (high - low) / (panel.y.from - panel.y.to);
     for (double tick : niceTicks(low - span * (panel.bottom - panel.y.from),
@@ -153,9 +155,9 @@ std::string iclPanel(const std::vector<IclRow>& rows, const std::vector<Series>&
                 dots += svg::circle(x, y, 7,
                                     "class=\"more-starts\" fill=\"none\" stroke=\"" +
                                         std::string(MORE_STARTS_COLOUR) + "\" stroke-width=\"2\"");
-                dots += svg::circle(x, y, 3.5,
-                                    "class=\"icl\" fill=\"white\" stroke=\"" + colour +
-                                        "\" stroke-width=\"2\"");
+                dots += svg::circle(
+                    x, y, 3.5,
+                    "class=\"icl\" fill=\"white\" stroke=\"" + colour + "\" stroke-width=\"2\"");
             } else {
                 dots += svg::circle(x, y, 4, "class=\"icl\" fill=\"" + colour + "\"");
             }
@@ -166,8 +168,8 @@ std::string iclPanel(const std::vector<IclRow>& rows, const std::vector<Series>&
     for (const IclRow& row : rows) {
         if (!row.highestIcl || !std::isfinite(row.icl)) continue;
         const double x = sx(row.suffix.numOfClasses), y = panel.y(row.icl);
-        svg += svg::circle(x, y, 10,
-                           "class=\"highest-icl\" fill=\"none\" stroke=\"black\" stroke-width=\"2\"");
+        svg += svg::circle(
+            x, y, 10, "class=\"highest-icl\" fill=\"none\" stroke=\"black\" stroke-width=\"2\"");
         // Above the ring: every ICL is at most this one, so no line runs there.
         const double captionX = std::min(std::max(x, LEFT + 70), RIGHT - 70);
         svg += svg::text(captionX, y - 16,
@@ -294,8 +296,9 @@ Band bandOf(const IclRow& row, size_t seriesIndex, size_t numOfSeries, double pi
             const svg::Scale& sx) {
     const double total = std::min(0.6 * pixelsPerK, 90.0);
     const double width = total / static_cast<double>(numOfSeries);
-    return {sx(row.suffix.numOfClasses) - total / 2 + width * (static_cast<double>(seriesIndex) + 0.5),
-            width};
+    return {
+        sx(row.suffix.numOfClasses) - total / 2 + width * (static_cast<double>(seriesIndex) + 0.5),
+        width};
 }
 
 // A fixed spread of the runs over their band (the fractional parts of
@@ -321,10 +324,10 @@ std::string boundPanel(const std::vector<IclRow>& rows, const std::vector<StudyR
         const std::vector<RunBound>& runs = studies[r].runs;
         for (size_t i = 0; i < runs.size(); ++i) {
             if (!isPossibleBound(runs[i].bound)) continue;
-            svg += svg::circle(band.centre + spread(i) * band.width * 0.8, panel.y(runs[i].bound),
-                               2.5,
-                               "class=\"run\" fill=\"none\" stroke=\"" + colour +
-                                   "\" stroke-width=\"1\" stroke-opacity=\"0.75\"");
+            svg +=
+                svg::circle(band.centre + spread(i) * band.width * 0.8, panel.y(runs[i].bound), 2.5,
+                            "class=\"run\" fill=\"none\" stroke=\"" + colour +
+                                "\" stroke-width=\"1\" stroke-opacity=\"0.75\"");
         }
     }
     return svg;
@@ -336,8 +339,8 @@ std::string runsAtBestRow(const std::vector<IclRow>& rows, const std::vector<siz
     std::string svg = svg::text(LEFT - 8, y, "runs at best", "end", " font-size=\"10\"");
     for (size_t r = 0; r < rows.size(); ++r) {
         const Band band = bandOf(rows[r], seriesOfRow[r], numOfSeries, pixelsPerK, sx);
-        const std::string count = std::to_string(rows[r].runsAtBest) + "/" +
-                                  std::to_string(rows[r].numOfRuns);
+        const std::string count =
+            std::to_string(rows[r].runsAtBest) + "/" + std::to_string(rows[r].numOfRuns);
         const double rowY = y + 12 * static_cast<double>(numOfSeries > 1 ? seriesOfRow[r] : 0);
         svg += svg::text(band.centre, rowY, count, "middle",
                          rows[r].needsMoreStarts
@@ -360,16 +363,16 @@ std::string convergedRow(const std::vector<IclRow>& rows, const std::vector<size
         if (!rows[r].hasRunTable) continue;
         const Band band = bandOf(rows[r], seriesOfRow[r], numOfSeries, pixelsPerK, sx);
         const double rowY = y + 12 * static_cast<double>(numOfSeries > 1 ? seriesOfRow[r] : 0);
-        svg += svg::text(band.centre, rowY,
-                         std::to_string(rows[r].runsConverged) + "/" +
-                             std::to_string(rows[r].tableRuns),
-                         "middle",
-                         mostRunsAtLimit(rows[r])
-                             ? std::string(" class=\"converged-count\" font-size=\"10\" "
-                                           "font-weight=\"bold\" fill=\"") +
-                                   MORE_STARTS_COLOUR + "\""
-                             : std::string(" class=\"converged-count\" font-size=\"10\" fill=\"") +
-                                   svg::seriesColour(seriesOfRow[r]) + "\"");
+        svg += svg::text(
+            band.centre, rowY,
+            std::to_string(rows[r].runsConverged) + "/" + std::to_string(rows[r].tableRuns),
+            "middle",
+            mostRunsAtLimit(rows[r])
+                ? std::string(" class=\"converged-count\" font-size=\"10\" "
+                              "font-weight=\"bold\" fill=\"") +
+                      MORE_STARTS_COLOUR + "\""
+                : std::string(" class=\"converged-count\" font-size=\"10\" fill=\"") +
+                      svg::seriesColour(seriesOfRow[r]) + "\"");
     }
     return svg;
 }
@@ -384,15 +387,16 @@ std::string legend(const std::vector<Series>& series, double top, double& bottom
         svg += svg::text(LEFT + 25, y + 4, series[s].label, "start", " class=\"series-label\"");
     }
     const double y = top + 16 * static_cast<double>(series.size());
-    svg += svg::circle(LEFT + 10, y, 7,
-                       "fill=\"none\" stroke=\"" + std::string(MORE_STARTS_COLOUR) +
-                           "\" stroke-width=\"2\"");
+    svg += svg::circle(
+        LEFT + 10, y, 7,
+        "fill=\"none\" stroke=\"" + std::string(MORE_STARTS_COLOUR) + "\" stroke-width=\"2\"");
     svg += svg::circle(LEFT + 10, y, 3.5, "fill=\"white\" stroke=\"#555\" stroke-width=\"2\"");
     svg += svg::text(LEFT + 25, y + 4, "best bound reached by one run only: more starts needed",
                      "start");
     svg += svg::circle(LEFT + 10, y + 18, 2.5, "fill=\"none\" stroke=\"#555\" stroke-width=\"1\"");
     svg += svg::text(LEFT + 25, y + 22, "bound of one run", "start");
-    svg += svg::line(LEFT + 150, y + 18, LEFT + 168, y + 18, "stroke=\"black\" stroke-width=\"2.5\"");
+    svg +=
+        svg::line(LEFT + 150, y + 18, LEFT + 168, y + 18, "stroke=\"black\" stroke-width=\"2.5\"");
     svg += svg::text(LEFT + 175, y + 22, "best bound (the ICL's)", "start");
     bottom = y + 30;
     return svg;
@@ -406,11 +410,11 @@ std::string largestKWarning(const std::vector<IclRow>& rows, double top) {
     svg += svg::rect(LEFT, top, RIGHT - LEFT, 24,
                      "class=\"warning\" fill=\"#fee0b6\" stroke=\"" + std::string(WARNING_STROKE) +
                          "\" stroke-width=\"1\" rx=\"3\"");
-    svg += svg::text(LEFT + 10, top + 16,
-                     "Warning: the highest ICL is at the largest K fitted (K = " +
-                         std::to_string(k) + "): fit K = " + std::to_string(k + 1) +
-                         " too before choosing K",
-                     "start", " font-weight=\"bold\" fill=\"#7f3b08\"");
+    svg +=
+        svg::text(LEFT + 10, top + 16,
+                  "Warning: the highest ICL is at the largest K fitted (K = " + std::to_string(k) +
+                      "): fit K = " + std::to_string(k + 1) + " too before choosing K",
+                  "start", " font-weight=\"bold\" fill=\"#7f3b08\"");
     return svg;
 }
 

@@ -36,7 +36,9 @@ void addRunTable(const std::vector<run_table::Row>& tableRows, IclRow& row) {
             }
 }
 
-std::string flag(bool value) { return value ? "1" : "0"; }
+std::string flag(bool value) {
+    return value ? "1" : "0";
+}
 
 }  // namespace
 
@@ -77,33 +79,36 @@ std::vector<IclRow> summarizeIcl(const std::vector<StudyResults>& studies) {
 }
 
 TsvTable iclTable(const std::vector<IclRow>& rows) {
-    std::vector<std::string> header = {"K",   "iterations", "e_steps",     "N",
-                                       "runs", "best_bound", "ICL",         "runs_at_best",
+    std::vector<std::string> header = {"K",           "iterations", "e_steps", "N",
+                                       "runs",        "best_bound", "ICL",     "runs_at_best",
                                        "highest_ICL", "more_starts"};
     // Directories without run tables keep the table of older builds, byte
     // for byte; with them the suffix comes last.
     bool withRunTables = false;
     for (const IclRow& row : rows) withRunTables = withRunTables || row.hasRunTable;
     if (withRunTables)
-        for (const char* column :
-             {"table_runs", "runs_converged", "best_converged", "bound_spread", "best_marked",
-              "suffix"})
+        for (const char* column : {"table_runs", "runs_converged", "best_converged", "bound_spread",
+                                   "best_marked", "suffix"})
             header.push_back(column);
     TsvTable table(header);
     for (const IclRow& row : rows) {
-        std::vector<std::string> cells = {
-            std::to_string(row.suffix.numOfClasses), std::to_string(row.suffix.maxIterations),
-            std::to_string(row.suffix.maxESteps),    std::to_string(row.numOfVertices),
-            std::to_string(row.numOfRuns),           formatNumber(row.bestBound),
-            formatNumber(row.icl),                   std::to_string(row.runsAtBest),
-            flag(row.highestIcl),                    flag(row.needsMoreStarts)};
+        std::vector<std::string> cells = {std::to_string(row.suffix.numOfClasses),
+                                          std::to_string(row.suffix.maxIterations),
+                                          std::to_string(row.suffix.maxESteps),
+                                          std::to_string(row.numOfVertices),
+                                          std::to_string(row.numOfRuns),
+                                          formatNumber(row.bestBound),
+                                          formatNumber(row.icl),
+                                          std::to_string(row.runsAtBest),
+                                          flag(row.highestIcl),
+                                          flag(row.needsMoreStarts)};
         if (withRunTables) {
             const std::string unknown = NOT_FROM_A_RUN_TABLE;
             const bool best = row.hasRunTable && row.bestRunInTable;
             cells.push_back(row.hasRunTable ? std::to_string(row.tableRuns) : unknown);
             cells.push_back(row.hasRunTable ? std::to_string(row.runsConverged) : unknown);
-            cells.push_back(
-                best ? flag(row.bestRunRow.ended == run_table::Ending::Converged) : unknown);
+            cells.push_back(best ? flag(row.bestRunRow.ended == run_table::Ending::Converged)
+                                 : unknown);
             cells.push_back(row.hasRunTable && row.hasBoundSpread ? formatNumber(row.boundSpread)
                                                                   : unknown);
             cells.push_back(best ? flag(row.bestRunRow.marks.any()) : unknown);

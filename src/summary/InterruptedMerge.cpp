@@ -45,10 +45,10 @@ InterruptedMerge findInterruptedMerge(const std::string& modelPath, const ByteFi
     if (pending.kind == PendingBoundFile::Absent || pending.kind == PendingBoundFile::Malformed)
         return merge;
     if (pending.kind == PendingBoundFile::Unreadable) {
-        merge.note = PROGRAM + ("warning: " + pendingPath + " cannot be read (" + pending.problem +
-                                "): if a merge was interrupted there, the bound of " + modelPath +
-                                " waits in it, higher than the one of " + boundPath +
-                                ", which is used");
+        merge.note =
+            PROGRAM + ("warning: " + pendingPath + " cannot be read (" + pending.problem +
+                       "): if a merge was interrupted there, the bound of " + modelPath +
+                       " waits in it, higher than the one of " + boundPath + ", which is used");
         return merge;
     }
     const ModelFingerprint fingerprint =
@@ -63,12 +63,12 @@ InterruptedMerge findInterruptedMerge(const std::string& modelPath, const ByteFi
     merge.found = true;
     merge.bound = pending.pending.bound;
     merge.value = pending.pending.value;
-    merge.note = PROGRAM + ("warning: a merge into " + directory +
-                            " was interrupted between its two renames: " + modelPath +
-                            " is its model, whose bound " + merge.bound + " still waits in " +
-                            pendingPath + " (" + stored +
-                            "); the pair is read as that model with the bound " + merge.bound +
-                            ", and the next merge into " + directory + " completes it");
+    merge.note =
+        PROGRAM + ("warning: a merge into " + directory +
+                   " was interrupted between its two renames: " + modelPath +
+                   " is its model, whose bound " + merge.bound + " still waits in " + pendingPath +
+                   " (" + stored + "); the pair is read as that model with the bound " +
+                   merge.bound + ", and the next merge into " + directory + " completes it");
     return merge;
 }
 

@@ -18,8 +18,7 @@ namespace {
     while (vertices.next(label)) {
     }
     throw InputError(vertices.path() + ": " + std::to_string(vertices.verticesRead()) +
-                     " vertices, but " + model.path() + " has " +
-                     std::to_string(model.rowsRead()) +
+                     " vertices, but " + model.path() + " has " + std::to_string(model.rowsRead()) +
                      " tau rows, one per vertex: the table is not that of the fitted network");
 }
 

@@ -43,13 +43,11 @@ std::vector<StudyParameters> readStudyParameters(const std::string& directory,
         BestModelReader model(directory + "/" + resultFileName(kBestModelPrefix, suffix.text()));
         study.parameters = model.parameters();
         if (study.parameters.numOfClasses() != suffix.numOfClasses)
-            throw InputError(model.path() + ": " +
-                             std::to_string(study.parameters.numOfClasses()) +
+            throw InputError(model.path() + ": " + std::to_string(study.parameters.numOfClasses()) +
                              " class proportions, but the file name says K = " +
                              std::to_string(suffix.numOfClasses));
         study.numOfVertices = model.countRows();
-        if (study.numOfVertices == 0)
-            throw InputError(model.path() + ": no tau rows after 'tau:'");
+        if (study.numOfVertices == 0) throw InputError(model.path() + ": no tau rows after 'tau:'");
         const InterruptedMerge merge = findInterruptedMerge(model.path(), model.file());
         study.interruptedMerge = merge.note;
         if (merge.found) {

@@ -57,8 +57,7 @@ std::string parseRow(const std::vector<std::string>& fields, const char* firstCo
     if (!run_table::parseMarksField(fields[7], row.marks))
         return bad(names[6], fields[7]) + std::string(run_table::kNoValue) + " or a list of " +
                run_table::kExtremeMark + "NAME and " + run_table::kNewtonCutMark + "N";
-    if (fields.size() == wide &&
-        !class_fields::parseClassFields(fields[8], fields[9], row.classes))
+    if (fields.size() == wide && !class_fields::parseClassFields(fields[8], fields[9], row.classes))
         return "the " + std::string(run_table::kRefitExtraColumns[0]) + " and " +
                run_table::kRefitExtraColumns[1] + " fields " + quotedText(fields[8]) + " and " +
                quotedText(fields[9]) + " are not " + class_fields::kNotMatched + " and " +
@@ -105,9 +104,9 @@ RunTableFile readRunTable(const std::string& path, const char* firstColumn) {
         // A last line without its line end may have lost fields or digits,
         // even when what is left reads as a row.
         run_table::Row row;
-        const std::string reason =
-            unterminated ? "the last line has no line end (cut short, as by a kill)"
-                         : parseRow(fields, firstColumn, row);
+        const std::string reason = unterminated
+                                       ? "the last line has no line end (cut short, as by a kill)"
+                                       : parseRow(fields, firstColumn, row);
         if (!reason.empty()) {
             file.skipped.push_back({i + 1, lines[i], reason});
             continue;

@@ -71,16 +71,15 @@ bool readStudyTable(const std::string& directory, StudyTable& table) {
         row.lineNumber = i + 1;
         unsigned long k = 0;
         if (!parseUnsigned(fields[kColumn], k) || k == 0 || k > 0xffffffffUL)
-            throw InputError(where + "K is " + quotedText(fields[kColumn]) +
-                             ", not a class count");
+            throw InputError(where + "K is " + quotedText(fields[kColumn]) + ", not a class count");
         const std::string& suffix = fields[suffixColumn];
         if (!parseResultFileName(resultFileName(kBestModelPrefix, suffix), kBestModelPrefix,
                                  row.suffix))
             throw InputError(where + "the suffix is " + quotedText(suffix) +
                              ", not K_I_E (class count, iteration limit and E-step limit)");
         if (row.suffix.numOfClasses != k)
-            throw InputError(where + "the suffix " + suffix + " is not of K = " +
-                             std::to_string(k));
+            throw InputError(where + "the suffix " + suffix +
+                             " is not of K = " + std::to_string(k));
         const std::string& chosen = fields[chosenColumn];
         if (chosen != "0" && chosen != "1")
             throw InputError(where + "chosen is " + quotedText(chosen) + ", not 0 or 1");

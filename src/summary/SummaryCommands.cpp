@@ -63,8 +63,7 @@ void reportDuplicates(const std::vector<DuplicateSample>& duplicates, std::ostre
             if (!duplicate->sameValues) differing.push_back(duplicate->sampleIndex);
         }
         err << PROGRAM << (all.size() == 1 ? "sample " : "samples ") << indexRanges(all) << " of "
-            << key.first << (all.size() == 1 ? " is" : " are") << " also in " << key.second
-            << " (";
+            << key.first << (all.size() == 1 ? " is" : " are") << " also in " << key.second << " (";
         if (differing.empty())
             err << "same values";
         else if (differing.size() == all.size())
@@ -77,8 +76,7 @@ void reportDuplicates(const std::vector<DuplicateSample>& duplicates, std::ostre
 
 // The lines of a per-run file that were skipped or counted once, one warning
 // each: they come from jobs cut short by a full disk or run again.
-void reportPerRunLines(const std::string& directory, const StudyResults& study,
-                       std::ostream& err) {
+void reportPerRunLines(const std::string& directory, const StudyResults& study, std::ostream& err) {
     const std::string path =
         directory + "/" + resultFileName(kPerRunBoundsPrefix, study.suffix.text());
     for (const SkippedRunLine& line : study.skippedRunLines) {
@@ -93,9 +91,9 @@ void reportPerRunLines(const std::string& directory, const StudyResults& study,
     }
     for (const RepeatedRun& repeat : study.repeatedRuns)
         err << PROGRAM << "warning: " << path << ": run " << repeat.run << " has bound "
-            << repeat.keptBound << " on line " << repeat.keptLine << " and "
-            << repeat.droppedBound << " on line " << repeat.droppedLine
-            << "; counted once, with " << repeat.keptBound << std::endl;
+            << repeat.keptBound << " on line " << repeat.keptLine << " and " << repeat.droppedBound
+            << " on line " << repeat.droppedLine << "; counted once, with " << repeat.keptBound
+            << std::endl;
 }
 
 // The lines of a run table that were skipped, one warning each.
@@ -134,9 +132,9 @@ void reportRunTable(const std::string& directory, const IclRow& row, std::ostrea
     }
     if (row.bestRunInTable && row.bestRunRow.marks.any()) {
         const run_table::Marks& marks = row.bestRunRow.marks;
-        err << PROGRAM << "warning: " << study << "the best run, run " << row.bestRun
-            << " (bound " << formatNumber(row.bestRunBound) << "), is marked "
-            << run_table::marksField(marks) << ":";
+        err << PROGRAM << "warning: " << study << "the best run, run " << row.bestRun << " (bound "
+            << formatNumber(row.bestRunBound) << "), is marked " << run_table::marksField(marks)
+            << ":";
         if (!marks.extremeParameters.empty())
             err << " " << joined(marks.extremeParameters)
                 << (marks.extremeParameters.size() == 1 ? " is" : " are")
@@ -204,8 +202,8 @@ void reportDefaultStudy(const std::string& directory, size_t count, std::ostream
     try {
         const StudyChoice study = defaultStudy(directory);
         err << all << "; the default study, which members and blocks take, is "
-            << study.suffix.text() << ": " << study.reason << " (--suffix "
-            << study.suffix.text() << " prints its rows alone)" << std::endl;
+            << study.suffix.text() << ": " << study.reason << " (--suffix " << study.suffix.text()
+            << " prints its rows alone)" << std::endl;
     } catch (const InputError& error) {
         if (hasTable) throw;
         err << all << " (no default study: " << error.what() << ")" << std::endl;
@@ -244,10 +242,9 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
                 if (run.bound > study.bestBound &&
                     !isWithinRelative(run.bound, study.bestBound, SAME_OPTIMUM_TOLERANCE)) {
                     err << PROGRAM << "warning: " << options.outputDirectory << "/"
-                        << resultFileName(kPerRunBoundsPrefix, study.suffix.text())
-                        << ": run " << run.run << " has bound "
-                        << formatNumber(run.bound) << ", above the stored best "
-                        << formatNumber(study.bestBound) << std::endl;
+                        << resultFileName(kPerRunBoundsPrefix, study.suffix.text()) << ": run "
+                        << run.run << " has bound " << formatNumber(run.bound)
+                        << ", above the stored best " << formatNumber(study.bestBound) << std::endl;
                     break;
                 }
         }
@@ -256,16 +253,18 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
         if (highestIclAtLargestK(rows))
             for (const IclRow& row : rows)
                 if (row.highestIcl)
-                    err << PROGRAM << "warning: the highest ICL is at K = "
-                        << row.suffix.numOfClasses << ", the largest K in "
-                        << options.outputDirectory << ": a larger K may have a higher ICL; fit K = "
+                    err << PROGRAM
+                        << "warning: the highest ICL is at K = " << row.suffix.numOfClasses
+                        << ", the largest K in " << options.outputDirectory
+                        << ": a larger K may have a higher ICL; fit K = "
                         << row.suffix.numOfClasses + 1 << " too before choosing K" << std::endl;
         const std::string table = iclTable(rows).toText();
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath,
-                           iclChart(rows, studies,
-                                    options.name.given ? options.name.name
-                                                       : studyNetworkName(options.outputDirectory)));
+            writeChartFile(
+                options.svgPath,
+                iclChart(rows, studies,
+                         options.name.given ? options.name.name
+                                            : studyNetworkName(options.outputDirectory)));
         out << table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {
@@ -370,8 +369,8 @@ int runParamsSummary(const ParamsOptions& options, std::ostream& out, std::ostre
             if (!study.hasBestBound)
                 err << PROGRAM << "warning: " << options.outputDirectory << "/"
                     << resultFileName(kBestBoundPrefix, study.suffix.text())
-                    << ": no such file; the lowerBound of study " << study.suffix.text()
-                    << " is NA" << std::endl;
+                    << ": no such file; the lowerBound of study " << study.suffix.text() << " is NA"
+                    << std::endl;
         out << parameterTable(studies).toText();
         return finishOutput(out, err);
     } catch (const InputError& error) {

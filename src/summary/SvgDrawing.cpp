@@ -27,17 +27,17 @@ std::string tickLabel(double value) {
 
 std::string header(double width, double height) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
-           "\" height=\"" + number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) +
-           " " + number(height, 0) +
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           number(width, 0) + "\" height=\"" + number(height, 0) + "\" viewBox=\"0 0 " +
+           number(width, 0) + " " + number(height, 0) +
            "\" font-family=\"sans-serif\" font-size=\"12\">\n"
            "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 }
 
 std::string text(double x, double y, const std::string& content, const char* anchor,
                  const std::string& extra) {
-    return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" + anchor +
-           "\"" + extra + ">" + escapeXml(content) + "</text>\n";
+    return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" + anchor + "\"" +
+           extra + ">" + escapeXml(content) + "</text>\n";
 }
 
 std::string title(double x, double y, const std::string& content, const char* anchor,
@@ -54,8 +54,7 @@ std::string title(double x, double y, const std::string& content, const char* an
                     number(size, size == std::floor(size) ? 0 : 1) + "\" font-weight=\"bold\"");
 }
 
-std::vector<std::string> wrappedLines(const std::string& text, double maxWidth,
-                                      double fontSize) {
+std::vector<std::string> wrappedLines(const std::string& text, double maxWidth, double fontSize) {
     const double characterWidth = 0.52 * fontSize;
     const auto widthOf = [characterWidth](const std::string& line) {
         size_t characters = 0;
@@ -87,8 +86,7 @@ std::string namedTitle(const std::string& name, const std::string& title) {
     return name.empty() ? title : name + ": " + title;
 }
 
-std::string verticalText(double x, double y, const std::string& content,
-                         const std::string& extra) {
+std::string verticalText(double x, double y, const std::string& content, const std::string& extra) {
     return text(x, y, content, "middle",
                 " transform=\"rotate(-90 " + number(x) + " " + number(y) + ")\"" + extra);
 }
@@ -99,8 +97,8 @@ std::string line(double x1, double y1, double x2, double y2, const std::string& 
 }
 
 std::string circle(double cx, double cy, double r, const std::string& style) {
-    return "<circle cx=\"" + number(cx) + "\" cy=\"" + number(cy) + "\" r=\"" + number(r) +
-           "\" " + style + "/>\n";
+    return "<circle cx=\"" + number(cx) + "\" cy=\"" + number(cy) + "\" r=\"" + number(r) + "\" " +
+           style + "/>\n";
 }
 
 std::string rect(double x, double y, double width, double height, const std::string& style) {
@@ -127,12 +125,23 @@ std::string escapeXml(const std::string& content) {
     std::string escaped;
     for (char c : content) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&apos;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;

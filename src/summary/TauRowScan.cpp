@@ -178,8 +178,12 @@ public:
     static constexpr size_t BLOCK = 256 << 10;
 
     Lane(const ByteFile& file, size_t numOfClasses, uint64_t begin, uint64_t end)
-        : file_(file), table_(theTable()), numOfClasses_(numOfClasses), end_(end),
-          lineStart_(begin), next_(begin) {}
+        : file_(file),
+          table_(theTable()),
+          numOfClasses_(numOfClasses),
+          end_(end),
+          lineStart_(begin),
+          next_(begin) {}
 
     // Reads the next block; false when the lane is done (its range read, or
     // a bad line met), after the last line of the range is taken.
@@ -235,8 +239,10 @@ private:
         // A last line without a newline ends at the end of the file.
         if (!stopped_ && position_ > lineStart_ && state != SKIP) {
             state = table_[static_cast<size_t>(state) * 256 + '\n'];
-            if (state == LINE_END) lineEnded();
-            else slowLine();
+            if (state == LINE_END)
+                lineEnded();
+            else
+                slowLine();
         }
         stopped_ = true;
         return false;
@@ -316,23 +322,22 @@ private:
 // line end, a line for the slow check: rare), out of the scanning loop so
 // that the loop keeps its states in registers. Returns the next state; the
 // field count starts again from 0 after every event.
-__attribute__((noinline)) uint8_t laneEvent(Lane& lane, uint8_t state, uint64_t fields,
-                                            size_t at) {
+__attribute__((noinline)) uint8_t laneEvent(Lane& lane, uint8_t state, uint64_t fields, size_t at) {
     lane.state = state;
     lane.fields = fields;
     lane.event(at);
     return lane.state;
 }
 
-#define KORVANE_SCAN_STEP(lane, bytes, at, state, fields)                              \
-    do {                                                                               \
-        const uint8_t entry = table[static_cast<size_t>(state) * 256 + (bytes)[i]];    \
-        state = entry & STATE_BITS;                                                    \
-        fields += entry >> 7;                                                          \
-        if (__builtin_expect(state >= LINE_END, 0)) {                                  \
-            state = laneEvent(lane, state, fields, (at) + i);                          \
-            fields = 0;                                                                \
-        }                                                                              \
+#define KORVANE_SCAN_STEP(lane, bytes, at, state, fields)                           \
+    do {                                                                            \
+        const uint8_t entry = table[static_cast<size_t>(state) * 256 + (bytes)[i]]; \
+        state = entry & STATE_BITS;                                                 \
+        fields += entry >> 7;                                                       \
+        if (__builtin_expect(state >= LINE_END, 0)) {                               \
+            state = laneEvent(lane, state, fields, (at) + i);                       \
+            fields = 0;                                                             \
+        }                                                                           \
     } while (false)
 
 // Runs the automaton over count bytes of one lane's block from at.
@@ -350,7 +355,8 @@ void runLane(Lane& lane, const Table& lookup, size_t at, size_t count) {
 // table lookups that the core runs side by side. Out of line, so that its
 // loop gets the registers: inlined into the scan it kept its block pointers
 // on the stack and took 5% longer.
-__attribute__((noinline)) void runFourLanes(Lane* const* lanes, const Table& lookup, const size_t* at, size_t count) {
+__attribute__((noinline)) void runFourLanes(Lane* const* lanes, const Table& lookup,
+                                            const size_t* at, size_t count) {
     const uint8_t* const table = lookup.data();
     Lane& a = *lanes[0];
     Lane& b = *lanes[1];

@@ -123,8 +123,8 @@ bool isShowableText(const std::string& text) {
             size_t length;
             unsigned long least;
         };
-        static const Lead leads[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800},
-                                     {0xF8, 0xF0, 4, 0x10000}};
+        static const Lead leads[] = {
+            {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
         const Lead* lead = nullptr;
         for (const Lead& candidate : leads)
             if ((c & candidate.mask) == candidate.value) lead = &candidate;
@@ -156,7 +156,8 @@ std::vector<double> parseNumberLine(const std::string& path, size_t lineNumber,
     for (const std::string& field : splitFields(line)) {
         double value = 0.0;
         if (!parseDouble(field, value))
-            throw InputError(whereInFile(path, lineNumber) + quotedText(field) + " is not a number");
+            throw InputError(whereInFile(path, lineNumber) + quotedText(field) +
+                             " is not a number");
         values.push_back(value);
     }
     return values;

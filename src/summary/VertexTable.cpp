@@ -71,8 +71,10 @@ void VertexTableReader::readQuotedLabel(size_t tab, std::string& label) {
         }
         const std::string after = line_.substr(quote + 1);
         if (!after.empty() && after != "\r")
-            throw InputError(whereInFile(path_, lineNumber_) + "text after the quote that closes "
-                             "the label: " + quotedText(after) +
+            throw InputError(whereInFile(path_, lineNumber_) +
+                             "text after the quote that closes "
+                             "the label: " +
+                             quotedText(after) +
                              " (a double quote inside a quoted label is written twice)");
         return;
     }
@@ -88,8 +90,7 @@ bool VertexTableReader::next(std::string& label) {
             continue;
         }
         if (blankLine != 0)
-            throw InputError(whereInFile(path_, blankLine) +
-                             "an empty line between the vertices");
+            throw InputError(whereInFile(path_, blankLine) + "an empty line between the vertices");
         vertexLine_ = lineNumber_;
         const std::string where = whereInFile(path_, lineNumber_);
         const size_t tab = line_.find('\t');

@@ -19,8 +19,10 @@ namespace {
 
 const char* const USAGE =
     "usage: korvane-summary icl [--svg FILE [--name NAME]] OUTDIR\n"
-    "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE [--name NAME]] ESTDIR [ESTDIR ...]\n"
-    "       korvane-summary blocks [--suffix K_I_E] [--network NETWORK] [--svg FILE [--name NAME]] OUTDIR\n"
+    "       korvane-summary bootstrap [--fitted FITTED] [--svg FILE [--name NAME]] ESTDIR [ESTDIR "
+    "...]\n"
+    "       korvane-summary blocks [--suffix K_I_E] [--network NETWORK] [--svg FILE [--name NAME]] "
+    "OUTDIR\n"
     "       korvane-summary members [--suffix S] [--vertices NAME.vertices.tsv] OUTDIR\n"
     "       korvane-summary params [--suffix S] OUTDIR\n"
     "       korvane-summary fitted BESTMODEL > FITTED\n"
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
         if (known->second.count(argument) != 0) {
             if (i + 1 >= argc)
                 return usageError(argument + (argument == "--suffix" ? " needs a suffix K_I_E"
-                                          : argument == "--name" ? " needs a name ('' for none)"
-                                                                 : " needs a file name"));
+                                              : argument == "--name" ? " needs a name ('' for none)"
+                                                                     : " needs a file name"));
             if (values.count(argument) != 0) return usageError(argument + " is given twice");
             values[argument] = argv[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -137,8 +139,7 @@ int main(int argc, char** argv) {
         return korvane::runIclSummary(options, std::cout, std::cerr);
     }
     if (command == "bootstrap") {
-        if (operands.empty())
-            return usageError("bootstrap needs at least one estimates directory");
+        if (operands.empty()) return usageError("bootstrap needs at least one estimates directory");
         korvane::BootstrapOptions options;
         options.estimateDirectories = operands;
         options.fittedModelPath = values["--fitted"];

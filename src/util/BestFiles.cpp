@@ -31,18 +31,18 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string trimmed(const std::string &text) {
+std::string trimmed(const std::string& text) {
     size_t first = 0, last = text.size();
     while (first < last && isBlank(text[first])) ++first;
     while (last > first && isBlank(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
 
-std::string pairOf(const std::string &modelPath, const std::string &boundPath) {
+std::string pairOf(const std::string& modelPath, const std::string& boundPath) {
     return "the best files " + modelPath + " and " + boundPath;
 }
 
-std::string fileNameOf(const std::string &path) {
+std::string fileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -50,10 +50,10 @@ std::string fileNameOf(const std::string &path) {
 // Older builds kept the bound of a merge stopped between its two renames as
 // bestICL_S.txt.pending.PID, which the next merge found by listing the
 // directory.
-const char *const kLegacyPendingMarker = ".pending.";
+const char* const kLegacyPendingMarker = ".pending.";
 
 // Removes the file; true when it is gone (or was never there).
-bool removeFile(const std::string &path, std::string &problem) {
+bool removeFile(const std::string& path, std::string& problem) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
     problem = std::strerror(errno);
     return false;
@@ -64,11 +64,10 @@ bool removeFile(const std::string &path, std::string &problem) {
 // directory's lock: a writer stopped while writing it leaves a file that is
 // no whole pending bound, or one of a model that never landed, and the next
 // merge removes either.
-bool writeWholeFile(const std::string &path, const std::string &text, std::string &problem) {
+bool writeWholeFile(const std::string& path, const std::string& text, std::string& problem) {
     // Not following a link out of the directory, and not blocking on a pipe.
-    FileDescriptor file(::open(path.c_str(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                               0666));
+    FileDescriptor file(::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (file.get() < 0) {
         problem = std::strerror(errno);
         return false;
@@ -111,7 +110,7 @@ struct PendingJudgement {
     std::string problem;
 };
 
-PendingJudgement judgePending(const std::string &pendingPath, const std::string &modelPath) {
+PendingJudgement judgePending(const std::string& pendingPath, const std::string& modelPath) {
     PendingJudgement judgement;
     const PendingBoundFile file = readPendingBoundFile(pendingPath);
     switch (file.kind) {
@@ -141,8 +140,8 @@ PendingJudgement judgePending(const std::string &pendingPath, const std::string 
         }
         return judgement;
     }
-    judgement.kind = model == file.pending.model ? PendingJudgement::OfModelInPlace
-                                                 : PendingJudgement::Stale;
+    judgement.kind =
+        model == file.pending.model ? PendingJudgement::OfModelInPlace : PendingJudgement::Stale;
     return judgement;
 }
 
@@ -151,14 +150,14 @@ PendingJudgement judgePending(const std::string &pendingPath, const std::string 
 // model's temporary file is gone is the bound of the model in place, and the
 // clean-up of stale temporary files would otherwise remove it. False (said
 // on standard error) when it is there but cannot be carried over.
-bool adoptLegacyPending(const std::string &directory, const std::string &modelPath,
-                        const std::string &boundPath, const std::string &pendingPath) {
-    DIR *listing = ::opendir(directory.c_str());
+bool adoptLegacyPending(const std::string& directory, const std::string& modelPath,
+                        const std::string& boundPath, const std::string& pendingPath) {
+    DIR* listing = ::opendir(directory.c_str());
     if (listing == nullptr) return true;
     const std::string prefix = fileNameOf(boundPath) + kLegacyPendingMarker;
     std::string newest;
     struct timespec newestTime = {0, 0};
-    while (const dirent *entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const int owner = temporaryOwner(name);
@@ -190,18 +189,17 @@ bool adoptLegacyPending(const std::string &directory, const std::string &modelPa
                   << (legacy.kind == StoredBound::Unreadable
                           ? "cannot be read (" + legacy.found + ")"
                           : "holds " + legacy.found + ", where one number was expected")
-                  << ": " << pairOf(modelPath, boundPath) << " are left as they are"
-                  << std::endl;
+                  << ": " << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
         return false;
     }
     ModelFingerprint model;
     int error = 0;
     if (!fingerprintOfFile(modelPath, model, error)) {
         if (error == ENOENT) return true;
-        std::cerr << "The best model " << modelPath << " cannot be read ("
-                  << std::strerror(error) << ") to keep its bound " << legacy.text
-                  << ", left in " << legacyPath << " by a job stopped while it replaced them: "
-                  << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
+        std::cerr << "The best model " << modelPath << " cannot be read (" << std::strerror(error)
+                  << ") to keep its bound " << legacy.text << ", left in " << legacyPath
+                  << " by a job stopped while it replaced them: " << pairOf(modelPath, boundPath)
+                  << " are left as they are" << std::endl;
         return false;
     }
     std::string problem;
@@ -223,16 +221,16 @@ bool adoptLegacyPending(const std::string &directory, const std::string &modelPa
 // Puts the bound of the model in place, left pending by a merge stopped or
 // failed between its two renames, beside its model. False (said on standard
 // error) when it could not be: the bound then still waits.
-bool putPendingInPlace(const std::string &directory, const std::string &modelPath,
-                       const std::string &boundPath, const std::string &pendingPath,
-                       const PendingBound &pending) {
+bool putPendingInPlace(const std::string& directory, const std::string& modelPath,
+                       const std::string& boundPath, const std::string& pendingPath,
+                       const PendingBound& pending) {
     const StoredBound stored = readStoredBound(boundPath);
     std::string problem;
     // Stopped after its second rename: the pair is whole already.
     const bool inPlace = stored.kind == StoredBound::Number && stored.value == pending.value;
     if (!inPlace) {
         TemporaryFile bound(boundPath);
-        if (!bound.write([&](std::ofstream &out) { out << pending.bound; }) || !bound.commit()) {
+        if (!bound.write([&](std::ofstream& out) { out << pending.bound; }) || !bound.commit()) {
             std::cerr << "The bound " << pending.bound << " of the best model in " << modelPath
                       << " waits in " << pendingPath
                       << ", left by a merge stopped or failed between its two renames, and "
@@ -258,7 +256,7 @@ bool putPendingInPlace(const std::string &directory, const std::string &modelPat
 }
 }  // namespace
 
-StoredBound readStoredBound(const std::string &path) {
+StoredBound readStoredBound(const std::string& path) {
     StoredBound stored;
     // Not blocking: a pipe in the file's place must not hold the merge up.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -303,7 +301,7 @@ StoredBound readStoredBound(const std::string &path) {
         stored.kind = StoredBound::NotANumber;
         return stored;
     }
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     const double value = std::strtod(number.c_str(), &end);
     if (end != number.c_str() + number.size() || errno == ERANGE || std::isnan(value)) {
@@ -316,9 +314,9 @@ StoredBound readStoredBound(const std::string &path) {
     return stored;
 }
 
-BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string &boundPath,
+BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string& boundPath,
                                 double bound, int precision,
-                                const std::function<void(std::ofstream &)> &writeModel) {
+                                const std::function<void(std::ofstream&)>& writeModel) {
     // Invocations over other run ranges may merge into the same files at the
     // same moment: the read-compare-write is done under an exclusive lock.
     const std::string directory = directoryOf(boundPath);
@@ -359,8 +357,8 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
             break;
         }
         case PendingJudgement::OfModelInPlace:
-            waiting = !putPendingInPlace(directory, modelPath, boundPath, pendingPath,
-                                         judged.pending);
+            waiting =
+                !putPendingInPlace(directory, modelPath, boundPath, pendingPath, judged.pending);
             break;
     }
 
@@ -375,14 +373,12 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
             case StoredBound::Unreadable:
                 std::cerr << "The best bound file " << boundPath << " cannot be read ("
                           << stored.found << "), where a lower bound or no file was expected: "
-                          << pairOf(modelPath, boundPath) << " are left as they are"
-                          << std::endl;
+                          << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
                 return BestMergeOutcome::Failed;
             case StoredBound::NotANumber:
                 std::cerr << "The best bound file " << boundPath << " holds " << stored.found
                           << ", where one number (a lower bound) was expected: "
-                          << pairOf(modelPath, boundPath) << " are left as they are"
-                          << std::endl;
+                          << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
                 return BestMergeOutcome::Failed;
             case StoredBound::Absent:
                 if (::access(boundPath.c_str(), F_OK) == 0)
@@ -403,8 +399,9 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
     const bool higher = !haveStored || std::stod(boundText.str()) > storedValue;
     if (waiting) {
         std::cerr << "This job's best bound " << boundText.str()
-                  << (higher ? " is higher than the waiting bound " : " is not higher than the "
-                                                                      "waiting bound ")
+                  << (higher ? " is higher than the waiting bound "
+                             : " is not higher than the "
+                               "waiting bound ")
                   << judged.pending.bound
                   << (higher ? ", but is not merged while that bound cannot be put in place (its "
                                "run can be fitted again from its run number)"
@@ -423,7 +420,7 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
     // stands beside it.
     TemporaryFile model(modelPath);
     TemporaryFile boundFile(boundPath);
-    const char *leftAsTheyWere = " are left as they were";
+    const char* leftAsTheyWere = " are left as they were";
     if (!model.write(writeModel)) {
         std::cerr << "The best model could not be written whole to " << model.temporaryPath()
                   << " (" << model.problem() << "): " << pairOf(modelPath, boundPath)
@@ -446,7 +443,7 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
                   << std::endl;
         return BestMergeOutcome::Failed;
     }
-    if (!boundFile.write([&](std::ofstream &out) { out << boundText.str(); })) {
+    if (!boundFile.write([&](std::ofstream& out) { out << boundText.str(); })) {
         removeFile(pendingPath, ignored);
         std::cerr << "The best bound could not be written whole to " << boundFile.temporaryPath()
                   << " (" << boundFile.problem() << "): " << pairOf(modelPath, boundPath)
@@ -472,8 +469,8 @@ BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string 
     }
     if (!removeFile(pendingPath, problem)) {
         std::cerr << "The pending bound " << pendingPath << ", whose bound " << boundText.str()
-                  << " now stands in " << boundPath << ", could not be removed (" << problem
-                  << ")" << std::endl;
+                  << " now stands in " << boundPath << ", could not be removed (" << problem << ")"
+                  << std::endl;
         return BestMergeOutcome::Failed;
     }
     if (!syncDirectory(directory, &problem)) {

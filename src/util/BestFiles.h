@@ -21,7 +21,7 @@ struct StoredBound {
     std::string text;   // Number: the number as written
 };
 
-StoredBound readStoredBound(const std::string &path);
+StoredBound readStoredBound(const std::string& path);
 
 enum class BestMergeOutcome { Replaced, Kept, Failed };
 
@@ -40,9 +40,9 @@ enum class BestMergeOutcome { Replaced, Kept, Failed };
 // compares with and puts in place. While it cannot be put in place, no merge
 // replaces anything and every merge fails. Failed: a problem (reported on
 // standard error) kept the pair as it was, or left it so.
-BestMergeOutcome mergeBestFiles(const std::string &modelPath, const std::string &boundPath,
+BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string& boundPath,
                                 double bound, int precision,
-                                const std::function<void(std::ofstream &)> &writeModel);
+                                const std::function<void(std::ofstream&)>& writeModel);
 
 }  // namespace korvane
 

@@ -134,8 +134,7 @@ bool readPlainInteger(const std::string& text, unsigned long long min, unsigned 
 }
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
-    if (argc < 2)
-        return refuse("no mode given: expected 0, 1, 2 or 3 as the first argument", true);
+    if (argc < 2) return refuse("no mode given: expected 0, 1, 2 or 3 as the first argument", true);
     const std::string first = argv[1];
     if (first == "-h" || first == "--help") {
         CommandLine line;
@@ -144,9 +143,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     }
     unsigned long long mode = 0;
     if (!readPlainInteger(first, 0, 3, mode))
-        return refuse("unknown mode " + visibleText(first) +
-                          ": expected 0, 1, 2 or 3 as the first argument",
-                      true);
+        return refuse(
+            "unknown mode " + visibleText(first) + ": expected 0, 1, 2 or 3 as the first argument",
+            true);
 
     const std::vector<std::string>& names = mode == 2 ? BOOTSTRAP_ARGUMENTS : ESTIMATION_ARGUMENTS;
     const size_t given = static_cast<size_t>(argc - 2);
@@ -157,15 +156,15 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         for (size_t i = 0; i < given; ++i) {
             const std::string why = misfit(argv[i + 2], placeOf(names[i]));
             if (!why.empty())
-                return refuse(needs + ": the first that is missing or does not fit is " +
-                                  names[i] + ": argument " + std::to_string(i + 2) + ", " +
+                return refuse(needs + ": the first that is missing or does not fit is " + names[i] +
+                                  ": argument " + std::to_string(i + 2) + ", " +
                                   visibleText(argv[i + 2]) + ", " + why,
                               true);
         }
         const size_t missing = names.size() - given;
-        return refuse(needs + ": " + joined(names, given) + (missing == 1 ? " is" : " are") +
-                          " missing",
-                      true);
+        return refuse(
+            needs + ": " + joined(names, given) + (missing == 1 ? " is" : " are") + " missing",
+            true);
     }
 
     CommandLine line;
@@ -176,8 +175,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         line.action = CommandLine::Action::Bootstrap;
         if (!readInteger(argv, 2, "first sample index FROM", 0, maxUnsigned, "",
                          line.fromSampleIndex, problem) ||
-            !readInteger(argv, 3, "last sample index TO", 0, maxUnsigned, "",
-                         line.toSampleIndex, problem) ||
+            !readInteger(argv, 3, "last sample index TO", 0, maxUnsigned, "", line.toSampleIndex,
+                         problem) ||
             // Sample counts are 64-bit: only the order is checked.
             !checkRange("sample", 2, line.fromSampleIndex, line.toSampleIndex, maxUnsigned + 1,
                         problem))
@@ -193,8 +192,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     if (!readInteger(argv, 4, "number of classes K", 1, MAX_NUM_OF_CLASSES,
                      " (the model counts its K + 3 parameters in a signed 32-bit integer)",
                      line.numOfClasses, problem) ||
-        !readInteger(argv, 5, "first run number FROM", 0, maxUnsigned, "", line.fromRun,
-                     problem) ||
+        !readInteger(argv, 5, "first run number FROM", 0, maxUnsigned, "", line.fromRun, problem) ||
         !readInteger(argv, 6, "last run number TO", 0, maxUnsigned, "", line.toRun, problem) ||
         !checkRange("run", 5, line.fromRun, line.toRun, MAX_NUM_OF_EM_RUNS, problem))
         return refuse(problem, false);

@@ -15,7 +15,6 @@
 
 namespace korvane {
 
-
 namespace {
 
 // A bound as the user wrote such numbers: shortest form, no trailing zeros.
@@ -103,8 +102,8 @@ void ConfigurationFile::echo(const char* delim) const {
         if (!startsAsNumber(entry.first))
             std::cout << "(" << entry.first << " , " << entry.second << ")" << std::endl;
     if (strayLines > 0)
-        std::cerr << "The configuration file " << name << " holds " << strayLines
-                  << " line" << (strayLines == 1 ? "" : "s")
+        std::cerr << "The configuration file " << name << " holds " << strayLines << " line"
+                  << (strayLines == 1 ? "" : "s")
                   << " that are no key and value, the first at line " << strayLineNumber << " ("
                   << visibleText(strayLine)
                   << "): is it a network file? A configuration holds a key and a value per line "
@@ -123,7 +122,9 @@ void ConfigurationFile::echo(const char* delim) const {
                   << " and a value" << std::endl;
 }
 
-bool ConfigurationFile::has(const std::string& key) const { return entries.count(key) > 0; }
+bool ConfigurationFile::has(const std::string& key) const {
+    return entries.count(key) > 0;
+}
 
 void ConfigurationFile::reportModelType(int needed, const char* mode) const {
     std::cerr << "The configuration file " << name;
@@ -161,8 +162,7 @@ double ConfigurationFile::real(const std::string& key, double defaultValue) cons
     return has(key) ? std::atof(text(key).c_str()) : defaultValue;
 }
 
-int ConfigurationFile::integer(const std::string& key, int defaultValue, int lowest,
-                               int highest) {
+int ConfigurationFile::integer(const std::string& key, int defaultValue, int lowest, int highest) {
     if (!has(key)) return defaultValue;
     const std::string value = text(key);
     // atoi's reading, but without its wrap: 2147483648 must not pass as
@@ -190,8 +190,8 @@ double ConfigurationFile::real(const std::string& key, double defaultValue,
     const bool belowHighest =
         range.highestIncluded ? number <= range.highest : number < range.highest;
     if (std::isfinite(number) && aboveLowest && belowHighest) return number;
-    problems.push_back(key + " in the configuration file " + name + " must be " +
-                       describe(range) + ", but is " + visibleText(value));
+    problems.push_back(key + " in the configuration file " + name + " must be " + describe(range) +
+                       ", but is " + visibleText(value));
     return defaultValue;
 }
 

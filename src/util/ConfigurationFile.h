@@ -72,7 +72,7 @@ public:
 
 private:
     std::map<std::string, std::string> entries;
-    std::string name;  // of the file read
+    std::string name;       // of the file read
     bool opened = false;    // the file read could be opened
     std::string markedKey;  // the first key, when a byte-order mark leads it
     // The first line that is no key and value (its key starts as a number),

@@ -18,9 +18,13 @@ std::ostream& console() {
     return capturedStream != nullptr ? *capturedStream : std::cout;
 }
 
-void useTraceNumberFormat(std::ostream& out) { out << std::fixed << std::setprecision(20); }
+void useTraceNumberFormat(std::ostream& out) {
+    out << std::fixed << std::setprecision(20);
+}
 
-ProblemLine::ProblemLine() { text.copyfmt(console()); }
+ProblemLine::ProblemLine() {
+    text.copyfmt(console());
+}
 
 ProblemLine::~ProblemLine() {
     const std::string line = text.str();
@@ -33,6 +37,8 @@ ConsoleCapture::ConsoleCapture(std::ostream& buffer) : previous(capturedStream) 
     capturedStream = &buffer;
 }
 
-ConsoleCapture::~ConsoleCapture() { capturedStream = previous; }
+ConsoleCapture::~ConsoleCapture() {
+    capturedStream = previous;
+}
 
 }  // namespace korvane

@@ -20,14 +20,18 @@ FitCpuClock::FitCpuClock() : startSeconds(threadCpuSeconds()), previous(currentC
     currentClock = this;
 }
 
-FitCpuClock::~FitCpuClock() { currentClock = previous; }
+FitCpuClock::~FitCpuClock() {
+    currentClock = previous;
+}
 
 double FitCpuClock::seconds() const {
     return threadCpuSeconds() - startSeconds +
            1e-9 * static_cast<double>(workerNanoseconds.load(std::memory_order_relaxed));
 }
 
-FitCpuClock* FitCpuClock::current() { return currentClock; }
+FitCpuClock* FitCpuClock::current() {
+    return currentClock;
+}
 
 void FitCpuClock::addWorkerSeconds(double seconds) {
     if (seconds <= 0) return;

@@ -57,6 +57,8 @@ RandomDrawSection::RandomDrawSection() {
     turnChanged.wait(lock, [] { return nextTurn == currentTicket; });
 }
 
-RandomDrawSection::~RandomDrawSection() { finishCurrentTicket(); }
+RandomDrawSection::~RandomDrawSection() {
+    finishCurrentTicket();
+}
 
 }  // namespace korvane

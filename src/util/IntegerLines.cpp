@@ -15,12 +15,13 @@ bool writesPlainIntegers(const std::ostream& out) {
 
 }  // namespace
 
-IntegerLines::IntegerLines(std::ostream& stream)
-    : out(stream), plain(writesPlainIntegers(stream)) {
+IntegerLines::IntegerLines(std::ostream& stream) : out(stream), plain(writesPlainIntegers(stream)) {
     if (plain) buffer.reserve(kFlushSize + 64);
 }
 
-IntegerLines::~IntegerLines() { flush(); }
+IntegerLines::~IntegerLines() {
+    flush();
+}
 
 void IntegerLines::flush() {
     if (buffer.empty()) return;

@@ -39,8 +39,12 @@ public:
     using Delivery = std::function<void(long, Result&, const std::string&)>;
 
     OrderedBatch(long tasks, const Task& run, const Delivery& delivery, long held)
-        : count(tasks), task(run), deliver(delivery), window(held),
-          slots(static_cast<size_t>(tasks)), failedAt(tasks),
+        : count(tasks),
+          task(run),
+          deliver(delivery),
+          window(held),
+          slots(static_cast<size_t>(tasks)),
+          failedAt(tasks),
           format(NumberFormat::of(std::cout)) {}
 
     void run(int threads) {
@@ -144,13 +148,13 @@ private:
     const long window;
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Slot> slots;      // guarded by mutex
+    std::vector<Slot> slots;  // guarded by mutex
     std::atomic<long> nextTask{0};
-    long delivered = 0;           // guarded by mutex
+    long delivered = 0;  // guarded by mutex
     // The earliest task (or delivery) that failed, count while none has; no
     // task after it runs. Written under mutex.
     std::atomic<long> failedAt;
-    std::exception_ptr failure;   // of failedAt, guarded by mutex
+    std::exception_ptr failure;  // of failedAt, guarded by mutex
     const NumberFormat format;
 };
 

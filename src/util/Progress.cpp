@@ -40,8 +40,7 @@ ProgressModel::Snapshot ProgressModel::snapshot() const {
     for (const std::atomic<int>& place : places) {
         const int completed = place.load(std::memory_order_relaxed);
         if (completed == kFree) continue;
-        if (shot.running == 0 || completed < shot.lowestIteration)
-            shot.lowestIteration = completed;
+        if (shot.running == 0 || completed < shot.lowestIteration) shot.lowestIteration = completed;
         if (shot.running == 0 || completed > shot.highestIteration)
             shot.highestIteration = completed;
         ++shot.running;
@@ -56,7 +55,7 @@ int ProgressModel::startFit() {
     for (int p = 0; p < kFollowedFits; ++p) {
         int expected = kFree;
         if (places[static_cast<size_t>(p)].compare_exchange_strong(expected, 0,
-                                                                  std::memory_order_relaxed))
+                                                                   std::memory_order_relaxed))
             return p;
     }
     return -1;
@@ -65,8 +64,7 @@ int ProgressModel::startFit() {
 void ProgressModel::reportIterations(int place, int completed, int limit) {
     if (limit > 0) iterationLimit.store(limit, std::memory_order_relaxed);
     if (place >= 0)
-        places[static_cast<size_t>(place)].store(std::max(0, completed),
-                                                 std::memory_order_relaxed);
+        places[static_cast<size_t>(place)].store(std::max(0, completed), std::memory_order_relaxed);
 }
 
 void ProgressModel::endFit(int place) {
@@ -80,9 +78,13 @@ ProgressModel::Installed::Installed(ProgressModel& model) {
     installedModel.store(&model, std::memory_order_release);
 }
 
-ProgressModel::Installed::~Installed() { installedModel.store(nullptr, std::memory_order_release); }
+ProgressModel::Installed::~Installed() {
+    installedModel.store(nullptr, std::memory_order_release);
+}
 
-ProgressModel* ProgressModel::installed() { return installedModel.load(std::memory_order_acquire); }
+ProgressModel* ProgressModel::installed() {
+    return installedModel.load(std::memory_order_acquire);
+}
 
 FitProgress::FitProgress() : model(ProgressModel::installed()), place(-1), outer(currentFit) {
     if (model != nullptr) place = model->startFit();

@@ -195,14 +195,16 @@ struct ProgressDisplay::Active {
 ProgressDisplay::ProgressDisplay() {
     const char* setting = std::getenv("KORVANE_PROGRESS");
     switch (readProgressChoice(setting)) {
-        case ProgressChoice::Off: return;
+        case ProgressChoice::Off:
+            return;
         case ProgressChoice::Unusable:
             std::cerr << "korvane: KORVANE_PROGRESS is \"" << setting
                       << "\", but must be 0 (no progress line) or 1 (a progress line while "
                          "standard error is a terminal, the default); no progress line is shown"
                       << std::endl;
             return;
-        case ProgressChoice::WhenTerminal: break;
+        case ProgressChoice::WhenTerminal:
+            break;
     }
     if (!::isatty(STDERR_FILENO)) return;
     try {

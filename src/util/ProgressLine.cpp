@@ -30,8 +30,8 @@ std::string progressLine(const ProgressModel::Snapshot& shot, double elapsedSeco
     if (bootstrap && shot.drawn < shot.samples)
         line << (compact ? "drawn " : "samples ") << shot.drawn << "/" << shot.samples
              << (compact ? ", " : " drawn, ");
-    line << (bootstrap ? "refits " : "runs ") << std::min(shot.done, shot.fits) << "/"
-         << shot.fits << (compact ? "" : " done");
+    line << (bootstrap ? "refits " : "runs ") << std::min(shot.done, shot.fits) << "/" << shot.fits
+         << (compact ? "" : " done");
     if (shot.running > 0) {
         if (!compact) line << ", " << shot.running << " running";
         if (shot.iterationLimit > 0) {

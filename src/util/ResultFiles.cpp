@@ -21,8 +21,7 @@ namespace korvane {
 
 namespace {
 
-
-void setProblem(std::string *problem, const std::string &text) {
+void setProblem(std::string* problem, const std::string& text) {
     if (problem != nullptr) *problem = text;
 }
 
@@ -40,7 +39,7 @@ bool endsWithoutNewline(int descriptor, off_t size) {
     return ::pread(descriptor, &last, 1, size - 1) == 1 && last != '\n';
 }
 
-bool isAllDigits(const std::string &text) {
+bool isAllDigits(const std::string& text) {
     if (text.empty() || text.size() > 10) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
@@ -49,15 +48,15 @@ bool isAllDigits(const std::string &text) {
 
 }  // namespace
 
-int temporaryOwner(const std::string &name) {
+int temporaryOwner(const std::string& name) {
     struct Pattern {
-        const char *prefix;
-        const char *marker;
+        const char* prefix;
+        const char* marker;
     };
     static const Pattern patterns[] = {{korvane::kBestModelPrefix, ".txt.tmp."},
                                        {korvane::kBestBoundPrefix, ".txt.tmp."},
                                        {korvane::kBestBoundPrefix, ".txt.pending."}};
-    for (const Pattern &pattern : patterns) {
+    for (const Pattern& pattern : patterns) {
         if (name.compare(0, std::strlen(pattern.prefix), pattern.prefix) != 0) continue;
         const size_t at = name.rfind(pattern.marker);
         if (at == std::string::npos) continue;
@@ -69,10 +68,12 @@ int temporaryOwner(const std::string &name) {
     return 0;
 }
 
-bool processHasEnded(int pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+bool processHasEnded(int pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
-bool appendToFile(const std::string &path, const std::string &text, std::string *problem,
-                  const std::string &headerWhenEmpty) {
+bool appendToFile(const std::string& path, const std::string& text, std::string* problem,
+                  const std::string& headerWhenEmpty) {
     // Read access only serves to look at the last byte; a file that may be
     // written but not read still takes the line.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -93,7 +94,7 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
     // starts on a line of its own.
     // An empty table gets its header first, in the same write and under the
     // same lock as the line: no appender can come between the two.
-    const std::string whole = sized && before.st_size == 0     ? headerWhenEmpty + text
+    const std::string whole = sized && before.st_size == 0 ? headerWhenEmpty + text
                               : sized && endsWithoutNewline(fd, before.st_size) ? "\n" + text
                                                                                 : text;
     size_t toWrite = whole.size();
@@ -127,9 +128,11 @@ bool appendToFile(const std::string &path, const std::string &text, std::string 
     return false;
 }
 
-std::string lockFileOf(const std::string &directory) { return directory + "/.korvane.lock"; }
+std::string lockFileOf(const std::string& directory) {
+    return directory + "/.korvane.lock";
+}
 
-DirectoryLock::DirectoryLock(const std::string &directory) : descriptor(-1), locked(false) {
+DirectoryLock::DirectoryLock(const std::string& directory) : descriptor(-1), locked(false) {
     const std::string lockFile = lockFileOf(directory);
     // Opened for writing: a lock on a descriptor opened for reading only may
     // not be granted by network file systems, which lock through writes.
@@ -153,13 +156,13 @@ DirectoryLock::~DirectoryLock() {
     ::close(descriptor);
 }
 
-int removeStaleTemporaryFiles(const std::string &directory) {
-    DIR *listing = ::opendir(directory.c_str());
+int removeStaleTemporaryFiles(const std::string& directory) {
+    DIR* listing = ::opendir(directory.c_str());
     // A directory that cannot be listed keeps its leftovers.
     if (listing == nullptr) return 0;
     const int directoryFd = ::dirfd(listing);
     int removed = 0;
-    while (const dirent *entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         const int owner = temporaryOwner(name);
         if (owner == 0 || owner == ::getpid() || !processHasEnded(owner)) continue;

@@ -35,15 +35,25 @@ int StringTokenizer::countTokens() {
     return count;
 }
 
-bool StringTokenizer::hasMoreTokens() { return !token_str.empty(); }
+bool StringTokenizer::hasMoreTokens() {
+    return !token_str.empty();
+}
 
-std::string StringTokenizer::nextToken() { return nextToken(delim); }
+std::string StringTokenizer::nextToken() {
+    return nextToken(delim);
+}
 
-int StringTokenizer::nextIntToken() { return std::atoi(nextToken().c_str()); }
+int StringTokenizer::nextIntToken() {
+    return std::atoi(nextToken().c_str());
+}
 
-long StringTokenizer::nextLongToken() { return std::atol(nextToken().c_str()); }
+long StringTokenizer::nextLongToken() {
+    return std::atol(nextToken().c_str());
+}
 
-double StringTokenizer::nextDoubleToken() { return std::atof(nextToken().c_str()); }
+double StringTokenizer::nextDoubleToken() {
+    return std::atof(nextToken().c_str());
+}
 
 // With a delimiter other than the stored one nothing was collapsed for it, so
 // empty tokens can come out; an empty delimiter matches at the start and
@@ -62,7 +72,9 @@ std::string StringTokenizer::nextToken(const std::string& delimiter) {
     return token;
 }
 
-std::string StringTokenizer::remainingString() { return token_str; }
+std::string StringTokenizer::remainingString() {
+    return token_str;
+}
 
 // Each search restarts where the last occurrence was erased, so an occurrence
 // formed across the erased text, starting before that point, is kept.
@@ -70,7 +82,8 @@ std::string StringTokenizer::filterNextToken(const std::string& filterStr) {
     std::string token = nextToken();
     if (filterStr.empty()) return token;
     std::string::size_type pos = 0;
-    while ((pos = token.find(filterStr, pos)) != std::string::npos) token.erase(pos, filterStr.length());
+    while ((pos = token.find(filterStr, pos)) != std::string::npos)
+        token.erase(pos, filterStr.length());
     return token;
 }
 

@@ -29,7 +29,8 @@ struct NumberFormat {
 // the number format the task left its stream in (useTraceNumberFormat).
 class TaskContext {
 public:
-    TaskContext(long index, const NumberFormat& format) : capture(withFormat(format)), ticket(index) {}
+    TaskContext(long index, const NumberFormat& format)
+        : capture(withFormat(format)), ticket(index) {}
     TaskContext(const TaskContext&) = delete;
     TaskContext& operator=(const TaskContext&) = delete;
 

@@ -23,7 +23,7 @@ namespace korvane {
 class TerminalLine : public ProgressSink {
 public:
     using Write = std::function<void(const std::string&)>;  // to the terminal, unbuffered
-    using Columns = std::function<int()>;                    // its width now
+    using Columns = std::function<int()>;                   // its width now
 
     TerminalLine(Write write, Columns columns);
 
@@ -63,7 +63,7 @@ private:
     const Write write;
     const Columns width;
     std::atomic<size_t> shown{0};  // of the line on the terminal; written under mutex
-    int unfinishedLines = 0;  // guards whose last text did not end its line
+    int unfinishedLines = 0;       // guards whose last text did not end its line
 };
 
 }  // namespace korvane

@@ -16,36 +16,49 @@ thread_local const char* mustNotDraw = nullptr;
 // thread, before main.
 const std::thread::id firstThread = std::this_thread::get_id();
 
-[[noreturn]] void broken(const std::string& rule) { throw std::logic_error(rule); }
+[[noreturn]] void broken(const std::string& rule) {
+    throw std::logic_error(rule);
+}
 #endif
 
 }  // namespace
 
-HelperPieceMark::HelperPieceMark() : previous(inHelperPiece) { inHelperPiece = true; }
+HelperPieceMark::HelperPieceMark() : previous(inHelperPiece) {
+    inHelperPiece = true;
+}
 
-HelperPieceMark::~HelperPieceMark() { inHelperPiece = previous; }
+HelperPieceMark::~HelperPieceMark() {
+    inHelperPiece = previous;
+}
 
-NoDrawsMark::NoDrawsMark(const char* why) : previous(mustNotDraw) { mustNotDraw = why; }
+NoDrawsMark::NoDrawsMark(const char* why) : previous(mustNotDraw) {
+    mustNotDraw = why;
+}
 
-NoDrawsMark::~NoDrawsMark() { mustNotDraw = previous; }
+NoDrawsMark::~NoDrawsMark() {
+    mustNotDraw = previous;
+}
 
 void checkMayPrint() {
 #ifndef NDEBUG
     if (inHelperPiece)
-        broken("a helper piece printed; pieces run on any thread in any order, so they print "
-               "nothing");
+        broken(
+            "a helper piece printed; pieces run on any thread in any order, so they print "
+            "nothing");
 #endif
 }
 
 void checkMayDraw(bool holdsTicket) {
 #ifndef NDEBUG
     if (inHelperPiece)
-        broken("a helper piece drew random numbers; pieces run on any thread in any order, so "
-               "they draw nothing");
+        broken(
+            "a helper piece drew random numbers; pieces run on any thread in any order, so "
+            "they draw nothing");
     if (mustNotDraw != nullptr) broken(std::string("random numbers were drawn by ") + mustNotDraw);
     if (!holdsTicket && std::this_thread::get_id() != firstThread)
-        broken("random numbers were drawn on a thread without a draw ticket; only the first "
-               "thread draws without one");
+        broken(
+            "random numbers were drawn on a thread without a draw ticket; only the first "
+            "thread draws without one");
 #else
     (void)holdsTicket;
 #endif

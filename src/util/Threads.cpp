@@ -64,8 +64,7 @@ int ThreadShare::borrow(int wanted, Use& decision) {
     }
 }
 
-ThreadShare::Grant::Grant(ThreadShare* s, int wanted, int withoutShare)
-    : share(s), granted(1) {
+ThreadShare::Grant::Grant(ThreadShare* s, int wanted, int withoutShare) : share(s), granted(1) {
     if (share == nullptr)
         granted = std::max(1, std::min(wanted, withoutShare));
     else if (wanted > 1)

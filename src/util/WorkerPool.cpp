@@ -121,9 +121,13 @@ private:
 
 }  // namespace
 
-int WorkerOffer::post(int seats) { return seats > 0 ? pool().post(*this, seats) : 0; }
+int WorkerOffer::post(int seats) {
+    return seats > 0 ? pool().post(*this, seats) : 0;
+}
 
-int WorkerOffer::withdraw() { return pool().withdraw(*this); }
+int WorkerOffer::withdraw() {
+    return pool().withdraw(*this);
+}
 
 void runPieces(int count, const std::function<void(int)>& piece) {
     if (count <= 0) return;

@@ -201,8 +201,8 @@ std::string agreementField(const ClassMatching* matching) {
 
 std::string refitTableLine(const RunRecord& record, int boundPrecision,
                            const ClassMatching* matching) {
-    return run_table::withClassFields(runTableLine(record, boundPrecision),
-                                      classesField(matching), agreementField(matching));
+    return run_table::withClassFields(runTableLine(record, boundPrecision), classesField(matching),
+                                      agreementField(matching));
 }
 
 }  // namespace korvane

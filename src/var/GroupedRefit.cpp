@@ -29,14 +29,14 @@ TrueThresholds trueClassThresholds(const DegreeGroups& groups, const UnsignedInt
     size_t g = 0;
     for (uint32_t p = 0; p + 1 < K; ++p) {
         target += sizes[result.order[p]];
-        while (g < groups.size() && below + groups.counts[g] / 2 <= target) below += groups.counts[g++];
+        while (g < groups.size() && below + groups.counts[g] / 2 <= target)
+            below += groups.counts[g++];
         result.cuts.push_back(g);
     }
     return result;
 }
 
-DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVector& Z,
-                               uint32_t K) {
+DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVector& Z, uint32_t K) {
     const TrueThresholds thresholds = trueClassThresholds(groups, Z, K);
     const size_t D = groups.size();
     const DoubleVector ordered = thresholdRows(D, K, thresholds.cuts, kTrueThresholdWeight);

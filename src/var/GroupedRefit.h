@@ -27,8 +27,7 @@ TrueThresholds trueClassThresholds(const DegreeGroups& groups, const UnsignedInt
 
 // The soft start rows (D * K) of that partition, in the true classes' own
 // columns, so that the refit's class k stays the fitted model's class k.
-DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVector& Z,
-                               uint32_t K);
+DoubleVector trueThresholdRows(const DegreeGroups& groups, const UnsignedIntVector& Z, uint32_t K);
 
 // Refits the sample loaded in refit as an estimation over degree groups
 // does (to convergence, from the true classes' thresholds), then leaves the

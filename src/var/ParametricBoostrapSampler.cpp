@@ -97,7 +97,10 @@ bool closeWritten(std::ofstream& file, const std::string& path) {
 }  // namespace
 
 ParametricBoostrapSampler::ParametricBoostrapSampler()
-    : numOfVertices(0), numOfClasses(0), model(nullptr), lostOutput(false),
+    : numOfVertices(0),
+      numOfClasses(0),
+      model(nullptr),
+      lostOutput(false),
       heldStatistics(tuning::kHeldSampleStatisticsBytes) {}
 
 ParametricBoostrapSampler::~ParametricBoostrapSampler() {
@@ -196,8 +199,8 @@ void ParametricBoostrapSampler::generateSampleRange(uint64_t firstSampleIndex,
     // output keeps the order of one thread: the messages of the writing and
     // of the drawing are held back and shown in that order, each sample's
     // after its "Generating" line.
-    const bool writeAside =
-        numOfSamples > 1 && chooseThreadCount(tuning::kDrawingThreads, 0) >= tuning::kDrawingThreads;
+    const bool writeAside = numOfSamples > 1 && chooseThreadCount(tuning::kDrawingThreads, 0) >=
+                                                    tuning::kDrawingThreads;
     EdgeList samplesY[2];
     UnsignedIntVector samplesZ[2] = {UnsignedIntVector(numOfVertices, 0),
                                      UnsignedIntVector(writeAside ? numOfVertices : 0, 0)};
@@ -384,9 +387,9 @@ void ParametricBoostrapSampler::drawSampleRange(uint64_t firstSampleIndex, uint6
                                                 const std::string& directory) {
     // A drawing holds the classes of its sample and the buffer of its file.
     const size_t bytesPerDrawing = static_cast<size_t>(numOfVertices) * 8 + (size_t(1) << 20);
-    int threads = chooseThreadCount(static_cast<long>(std::min<uint64_t>(
-                                        numOfSamples, std::numeric_limits<long>::max())),
-                                    bytesPerDrawing);
+    int threads = chooseThreadCount(
+        static_cast<long>(std::min<uint64_t>(numOfSamples, std::numeric_limits<long>::max())),
+        bytesPerDrawing);
     if (drawingThreadCap > 0) threads = std::min(threads, drawingThreadCap);
     auto delivered = [this](uint64_t n, bool written, const std::string& messages) {
         console() << messages << std::flush;
@@ -457,7 +460,9 @@ size_t refitBytes(uint32_t N, uint32_t K) {
 
 // Threads that drawing the samples keeps busy: the drawing and the
 // sample-file writer, as many as are allowed.
-int drawingThreads() { return chooseThreadCount(tuning::kDrawingThreads, 0); }
+int drawingThreads() {
+    return chooseThreadCount(tuning::kDrawingThreads, 0);
+}
 
 }  // namespace
 
@@ -465,12 +470,11 @@ int ParametricBoostrapSampler::refitThreads() const {
     if (threadBudget > 0) return threadBudget;
     // A refit over the groups alone holds its sample's sums, memberships and
     // groups, not rows of tau.
-    const size_t bytes =
-        compactRefits()
-            ? static_cast<size_t>(bootstrapMemoryNeed(numOfVertices, numOfClasses, 0,
-                                                      BootstrapPlan{true, true})
-                                      .refitBytes)
-            : refitBytes(numOfVertices, numOfClasses);
+    const size_t bytes = compactRefits()
+                             ? static_cast<size_t>(bootstrapMemoryNeed(numOfVertices, numOfClasses,
+                                                                       0, BootstrapPlan{true, true})
+                                                       .refitBytes)
+                             : refitBytes(numOfVertices, numOfClasses);
     return chooseThreadCount(std::numeric_limits<long>::max(), bytes);
 }
 
@@ -480,7 +484,8 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
                                                 unsigned outputPrecision, bool isIterationFixed) {
     if (fromSampleIndex > toSampleIndex) return;
     // Counted in 64 bits so that a range ending at the largest index ends.
-    const long count = static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
+    const long count =
+        static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
     const int budget = refitThreads();
     const FitThreads split(budget, count);
     const int threads = split.threads, spare = split.spare;
@@ -496,24 +501,23 @@ void ParametricBoostrapSampler::estimateSamples(unsigned fromSampleIndex, unsign
                     isIterationFixed, threads, spare, share);
 }
 
-bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex,
-                                                 unsigned toSampleIndex,
+bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
                                                  const std::string& sampleDirectory,
                                                  const std::string& estimateDirectory,
                                                  unsigned outputPrecision, bool isIterationFixed,
                                                  const std::function<bool()>& beforeEstimates) {
-    const long count = fromSampleIndex > toSampleIndex
-                           ? 0
-                           : static_cast<long>(static_cast<uint64_t>(toSampleIndex) -
-                                               fromSampleIndex + 1);
+    const long count =
+        fromSampleIndex > toSampleIndex
+            ? 0
+            : static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
     const int budget = refitThreads();
     const FitThreads split(budget, count);
     const int threads = split.threads;
     // Samples with streams of their own are drawn side by side; a quarter of
     // the threads (at least one) refit the samples already written, which
     // takes their statistics out of memory as the drawing goes on.
-    const int drawing = drawsPerSample() ? std::max(1, budget - std::max(1, budget / 4))
-                                         : drawingThreads();
+    const int drawing =
+        drawsPerSample() ? std::max(1, budget - std::max(1, budget / 4)) : drawingThreads();
     const int besideDrawing = budget - drawing;
     // A refit may only begin before the last sample is drawn when it draws
     // nothing from the process's generator: starts that draw take their
@@ -654,7 +658,6 @@ void ParametricBoostrapSampler::estimateSample(unsigned sampleIndex,
     finishSample(sampleIndex, result, outputDirectory, outputPrecision);
 }
 
-
 ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex, const std::string& inputDirectory,
     bool isIterationFixed) {
@@ -722,9 +725,9 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
                            bestModel->tau);
         } catch (const std::invalid_argument& problem) {
             result.matching.reset();
-            result.diagnostics += "The classes of the refit of sample " + s +
-                                  " could not be matched to the generating classes: " +
-                                  problem.what() + "\n";
+            result.diagnostics +=
+                "The classes of the refit of sample " + s +
+                " could not be matched to the generating classes: " + problem.what() + "\n";
         }
     }
     // The parameter file needs no memberships: a held estimate keeps only
@@ -758,9 +761,8 @@ bool ParametricBoostrapSampler::canRefit(const BootstrapNRMMExcessTrustModel* re
     return true;
 }
 
-bool ParametricBoostrapSampler::readMemberships(const std::string& zPath,
-                                                const std::string& yPath, unsigned sampleIndex,
-                                                UnsignedIntVector& Z) const {
+bool ParametricBoostrapSampler::readMemberships(const std::string& zPath, const std::string& yPath,
+                                                unsigned sampleIndex, UnsignedIntVector& Z) const {
     const uint32_t networkN = static_cast<uint32_t>(Z.size());
     console() << "Z file is " << zPath << std::endl;
     std::ifstream zFile(zPath);
@@ -770,12 +772,12 @@ bool ParametricBoostrapSampler::readMemberships(const std::string& zPath,
     }
     std::string line;
     uint64_t declaredN = 0;
-    if (!std::getline(zFile, line) ||
-        parseMembership(line, declaredN) != MembershipParse::Number || declaredN != networkN) {
+    if (!std::getline(zFile, line) || parseMembership(line, declaredN) != MembershipParse::Number ||
+        declaredN != networkN) {
         console() << "The membership file " << zPath << " should declare " << networkN
                   << " vertices on its first line, as the network file " << yPath
-                  << " does, but its first line is \"" << line << "\": the sample "
-                  << sampleIndex << " is not estimated" << std::endl;
+                  << " does, but its first line is \"" << line << "\": the sample " << sampleIndex
+                  << " is not estimated" << std::endl;
         return false;
     }
     uint32_t numRead = 0;
@@ -836,8 +838,7 @@ void ParametricBoostrapSampler::getBestEMRun(const UnsignedIntVector& Z, DegreeM
 
 void ParametricBoostrapSampler::getBestEMRunWithFixedIterations(const UnsignedIntVector& Z,
                                                                 DegreeModel* bestModel,
-                                                                double& bestCLL,
-                                                                double& bestICL) {
+                                                                double& bestCLL, double& bestICL) {
     fitSample(*model, Z, bestModel, bestCLL, bestICL, true);
 }
 
@@ -861,8 +862,8 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
         std::ostringstream message;
         message << "The refit of sample " << sampleIndex << " ended with the lower bound "
                 << std::fixed << std::setprecision(10) << result.bestCLL
-                << ", which cannot be a result: " << impossible << ". Its estimate is not written to "
-                << parametersPath;
+                << ", which cannot be a result: " << impossible
+                << ". Its estimate is not written to " << parametersPath;
         std::cerr << message.str() << std::endl;
         lostOutput = true;
         return;
@@ -915,8 +916,8 @@ void ParametricBoostrapSampler::appendRefitTableLine(const std::string& outputDi
     const std::string line = refitTableLine(record, static_cast<int>(outputPrecision), matching);
     std::string problem;
     if (appendToFile(path, line, &problem, run_table::refitHeaderLine() + "\n")) return;
-    std::cerr << "The line of sample " << record.run << " could not be appended whole to "
-              << path << " (" << problem << ")" << std::endl;
+    std::cerr << "The line of sample " << record.run << " could not be appended whole to " << path
+              << " (" << problem << ")" << std::endl;
     lostOutput = true;
 }
 
@@ -924,9 +925,9 @@ void ParametricBoostrapSampler::writeConvergenceAccount(std::ostream& out) const
     if (refitAccount) refitAccount->write(out);
 }
 
-void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
-                                          DegreeModel* bestModel, double& bestCLL,
-                                          double& bestICL, bool isIterationFixed,
+void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit,
+                                          const UnsignedIntVector& Z, DegreeModel* bestModel,
+                                          double& bestCLL, double& bestICL, bool isIterationFixed,
                                           FitOutcome* outcome, uint64_t sampleIndex,
                                           CompactGroupedRefit* compact) {
     console() << (isIterationFixed ? "ParametricBoostrapSampler::getBestEMRunWithFixedIterations"
@@ -950,16 +951,17 @@ void ParametricBoostrapSampler::fitSample(BootstrapNRMMExcessTrustModel& refit, 
         bestModel->copyParameters(&refit);
 }
 
-void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) { runRefit(*model, Z, true, 0); }
+void ParametricBoostrapSampler::runEM(const UnsignedIntVector& Z) {
+    runRefit(*model, Z, true, 0);
+}
 
 void ParametricBoostrapSampler::runEMWithFixedIterations(const UnsignedIntVector& Z) {
     runRefit(*model, Z, false, 0);
 }
 
 FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& refit,
-                                               const UnsignedIntVector& Z,
-                                               bool stopOnConvergence, uint64_t sampleIndex,
-                                               CompactGroupedRefit* compact) {
+                                               const UnsignedIntVector& Z, bool stopOnConvergence,
+                                               uint64_t sampleIndex, CompactGroupedRefit* compact) {
     console() << (stopOnConvergence ? "ParametricBoostrapSampler::runEM"
                                     : "ParametricBoostrapSampler::runEMWithFixedIterations")
               << std::endl;

@@ -98,9 +98,9 @@ public:
     // its sample's files are written, on the cores the drawing leaves; every
     // file and every message is the same as in the two calls.
     bool bootstrapSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
-                          const std::string& sampleDirectory,
-                          const std::string& estimateDirectory, unsigned outputPrecision,
-                          bool isIterationFixed, const std::function<bool()>& beforeEstimates);
+                          const std::string& sampleDirectory, const std::string& estimateDirectory,
+                          unsigned outputPrecision, bool isIterationFixed,
+                          const std::function<bool()>& beforeEstimates);
 
     // Threads the refits may use; 0, the default, chooses them from the
     // cores, KORVANE_THREADS and the memory.
@@ -150,12 +150,12 @@ private:
     // What one refit leaves for its parameter file, the job-time log and the
     // failure flag.
     struct SampleRefit {
-        bool started = false;  // the refit's start ran (console format switched)
-        bool logTime = false;  // the estimate was made: it gets a job-time line
-        bool lost = false;     // the sample could not be estimated
+        bool started = false;       // the refit's start ran (console format switched)
+        bool logTime = false;       // the estimate was made: it gets a job-time line
+        bool lost = false;          // the sample could not be estimated
         std::string unwrittenFile;  // set: its file that was not written completely
-        double cpuSeconds = 0;  // of the refit's own thread, for the job-time line
-        RunRecord record;       // for the refit table and the account
+        double cpuSeconds = 0;      // of the refit's own thread, for the job-time line
+        RunRecord record;           // for the refit table and the account
         double bestCLL = 0;
         double bestICL = 0;
         std::unique_ptr<BootstrapNRMMExcessTrustModel> estimate;  // its parameters, when made
@@ -176,8 +176,8 @@ private:
     // its Z file into Z; false when the file does not match the network file
     // or holds a class that is no class of the model. A file that cannot be
     // opened, or lines missing, leave their classes at 0.
-    bool readMemberships(const std::string& zPath, const std::string& yPath,
-                         unsigned sampleIndex, UnsignedIntVector& Z) const;
+    bool readMemberships(const std::string& zPath, const std::string& yPath, unsigned sampleIndex,
+                         UnsignedIntVector& Z) const;
     // Writes the sample's parameter file and its job-time line, and records
     // a loss.
     void finishSample(unsigned sampleIndex, const SampleRefit& result,
@@ -200,8 +200,8 @@ private:
     // sampleIndex names the stream of a random start. With compact given
     // (a refit over the groups only, see compactRefits) the refit forms no
     // rows of tau: compact takes its bound and its class counts.
-    void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z, DegreeModel* bestModel,
-                   double& bestCLL, double& bestICL, bool isIterationFixed,
+    void fitSample(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,
+                   DegreeModel* bestModel, double& bestCLL, double& bestICL, bool isIterationFixed,
                    FitOutcome* outcome = nullptr, uint64_t sampleIndex = 0,
                    CompactGroupedRefit* compact = nullptr);
     FitOutcome runRefit(BootstrapNRMMExcessTrustModel& refit, const UnsignedIntVector& Z,

@@ -30,7 +30,9 @@ void RefitPipeline::openEstimates(bool usable) {
     changed.notify_all();
 }
 
-void RefitPipeline::abandon() { openEstimates(false); }
+void RefitPipeline::abandon() {
+    openEstimates(false);
+}
 
 bool RefitPipeline::abandoned() const {
     std::lock_guard<std::mutex> lock(mutex);

@@ -35,8 +35,8 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     tauPrecision = file.real("Tau_Precision", defaults.tauPrecision, precision);
     paramPrecision = file.real("ParamPrecision", defaults.paramPrecision, precision);
     randomizedInit = file.integer("Randomized_Init", defaults.randomizedInit, INT_MIN, INT_MAX);
-    samplerStream = file.integer("Sampler_Stream", defaults.samplerStream, kCounterStreams,
-                                 kFromToGenerator);
+    samplerStream =
+        file.integer("Sampler_Stream", defaults.samplerStream, kCounterStreams, kFromToGenerator);
     samplerSeed = file.integer("Sampler_Seed", defaults.samplerSeed, 0, INT_MAX);
     // Classes are realigned by default where the refit's classes can come
     // out in another order than the generating ones: the refit over the
@@ -48,16 +48,16 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
 }
 
-void SamplerSettings::requireKnownStart(const ConfigurationFile& file,
-                                        const char* fileName) const {
+void SamplerSettings::requireKnownStart(const ConfigurationFile& file, const char* fileName) const {
     // Any other start would leave the refit model unstarted and its parameters
     // would be written as if they were estimates: refuse before drawing.
     if (randomizedInit < 0 || randomizedInit > 3) {
-        ProblemLine() << "Randomized_Init in the configuration file " << fileName
-                  << " must be 0 (start from the true classes), 1 (partly from the true"
-                     " classes), 2 (random classes) or 3 (over the received-sign sums, from the true"
-                     " classes' thresholds), but is "
-                  << file.text("Randomized_Init");
+        ProblemLine()
+            << "Randomized_Init in the configuration file " << fileName
+            << " must be 0 (start from the true classes), 1 (partly from the true"
+               " classes), 2 (random classes) or 3 (over the received-sign sums, from the true"
+               " classes' thresholds), but is "
+            << file.text("Randomized_Init");
         throw UnusableInput(EXIT_BAD_INPUT);
     }
 }

@@ -56,7 +56,9 @@ struct BadInputCase {
     std::vector<std::string> errorShown = {};
 };
 
-void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const char* const kEstimation = "Model_Type\t1\nData_File\tnet.txt\nData_Format\t0\nDelim\t1\n";
 const char* const kBootstrap = "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\n";
@@ -84,141 +86,221 @@ std::vector<BadInputCase> cases() {
     return {
         // --- configuration file of the estimation modes
         // The carriage return of a Windows line end is no part of a value.
-        {"ConfigurationWithWindowsLineEnds", estimate("0"),
-         {file("conf.txt", kEstimation, Form::WindowsLineEnds), network}, 0,
+        {"ConfigurationWithWindowsLineEnds",
+         estimate("0"),
+         {file("conf.txt", kEstimation, Form::WindowsLineEnds), network},
+         0,
          {"(Data_File , net.txt)\n", "The number of edges is 103\n", "Run 0 achieved a LLH = "}},
         // Each mode says which Model_Type it found and which it needs.
-        {"BootstrapConfigurationGivenToTheEstimation", estimate("0"),
+        {"BootstrapConfigurationGivenToTheEstimation",
+         estimate("0"),
          {file("conf.txt", std::string(kBootstrap) + "Data_File\tnet.txt\nData_Format\t0\n"),
           network},
-         255, {"Need to specify the model type. I am quitting now!\n"}, nullptr, nullptr,
+         255,
+         {"Need to specify the model type. I am quitting now!\n"},
+         nullptr,
+         nullptr,
          {"Need to specify the model type. I am quitting now!\n",
           "The configuration file conf.txt gives Model_Type 2, but the estimation (modes 0, 1 and "
           "3) needs Model_Type 1 (2 is the configuration of the bootstrap, mode 2)\n"}},
-        {"EstimationConfigurationGivenToTheBootstrap", bootstrap(),
-         {file("conf.txt", kEstimation), file("fitted.txt", kFitted)}, 255,
-         {"Model type must be specified!!!\n"}, nullptr, nullptr,
+        {"EstimationConfigurationGivenToTheBootstrap",
+         bootstrap(),
+         {file("conf.txt", kEstimation), file("fitted.txt", kFitted)},
+         255,
+         {"Model type must be specified!!!\n"},
+         nullptr,
+         nullptr,
          {"The configuration file conf.txt gives Model_Type 1, but the bootstrap (mode 2) needs "
           "Model_Type 2 (1 is the configuration of the estimation, modes 0, 1 and 3)\n"}},
         // A network file given as the configuration: its lines are not
         // echoed, and standard error says what the file looks like.
-        {"NetworkGivenAsTheConfiguration", {"0", "net.txt", "out", "2", "1", "1"}, {network}, 255,
-         {"The configuration file is net.txt\n", "Need to specify the model type."}, nullptr,
+        {"NetworkGivenAsTheConfiguration",
+         {"0", "net.txt", "out", "2", "1", "1"},
+         {network},
+         255,
+         {"The configuration file is net.txt\n", "Need to specify the model type."},
+         nullptr,
          "Need to specify the model type. I am quitting now!\n",
          {"The configuration file net.txt holds 103 lines that are no key and value, the first at "
           "line 2 (",
           "is it a network file?",
           "The configuration file net.txt has no Model_Type line, but the estimation (modes 0, 1 "
           "and 3) needs Model_Type 1\n"}},
-        {"ConfigurationMissing", {"0", "nothing.conf", "out", "2", "1", "1"}, {network}, 255,
-         {"can not read the configuration file\n"}, nullptr, nullptr,
+        {"ConfigurationMissing",
+         {"0", "nothing.conf", "out", "2", "1", "1"},
+         {network},
+         255,
+         {"can not read the configuration file\n"},
+         nullptr,
+         nullptr,
          {"The configuration file nothing.conf cannot be read: No such file or directory\n"}},
-        {"ConfigurationWithByteOrderMark", estimate("0"),
-         {file("conf.txt", kEstimation, Form::ByteOrderMark), network}, 255,
+        {"ConfigurationWithByteOrderMark",
+         estimate("0"),
+         {file("conf.txt", kEstimation, Form::ByteOrderMark), network},
+         255,
          {"begins with a UTF-8 byte-order mark, which becomes part of its first key, "
           "\"\\xEF\\xBB\\xBFModel_Type\": that key is not recognised; save the file without the "
           "mark\n",
           "Need to specify the model type. I am quitting now!\n"}},
-        {"EmptyConfiguration", estimate("1"), {file("conf.txt", ""), network}, 255,
+        {"EmptyConfiguration",
+         estimate("1"),
+         {file("conf.txt", ""), network},
+         255,
          {"The configuration file conf.txt holds no entry: each line should hold a key, a tab and "
           "a value\n",
           "Need to specify the model type. I am quitting now!\n"}},
-        {"NoFinalLineEnds", estimate("0"),
+        {"NoFinalLineEnds",
+         estimate("0"),
          {file("conf.txt", kEstimation, Form::NoFinalLineEnd),
           file("net.txt", "@network", Form::NoFinalLineEnd)},
-         0, {"(Delim , 1)\n", "The number of edges is 103\n", "Run 0 achieved a LLH = "}},
+         0,
+         {"(Delim , 1)\n", "The number of edges is 103\n", "Run 0 achieved a LLH = "}},
         // --- network file
-        {"NetworkWithWindowsLineEnds", estimate("1"),
-         {estimationConf, file("net.txt", "@network", Form::WindowsLineEnds)}, 0,
+        {"NetworkWithWindowsLineEnds",
+         estimate("1"),
+         {estimationConf, file("net.txt", "@network", Form::WindowsLineEnds)},
+         0,
          {"The number of vertices is 18\n", "The number of edges is 103\n"}},
-        {"NetworkWithByteOrderMark", estimate("1"),
-         {estimationConf, file("net.txt", "@network", Form::ByteOrderMark)}, 255,
+        {"NetworkWithByteOrderMark",
+         estimate("1"),
+         {estimationConf, file("net.txt", "@network", Form::ByteOrderMark)},
+         255,
          {"The number of vertices is 0\n",
           "The network file net.txt holds no vertex: its first line should hold the number of "
           "vertices N, a positive integer, but it holds \"\\xEF\\xBB\\xBF18\" (the line begins "
           "with a UTF-8 byte-order mark, which hides the number: save the file without it)\n",
           "cannot be estimated"}},
-        {"EmptyNetwork", estimate("0"), {estimationConf, file("net.txt", "")}, 255,
+        {"EmptyNetwork",
+         estimate("0"),
+         {estimationConf, file("net.txt", "")},
+         255,
          {"The network file net.txt holds no vertex: its first line should hold the number of "
           "vertices N, a positive integer, but the file is empty\n",
           "cannot be estimated"}},
         // Vertices without ties are part of the network: not an error.
-        {"HeaderNLargerThanTheTiesUse", estimate("0"),
-         {estimationConf, file("net.txt", "30\n@ties")}, 0,
+        {"HeaderNLargerThanTheTiesUse",
+         estimate("0"),
+         {estimationConf, file("net.txt", "30\n@ties")},
+         0,
          {"The number of vertices is 30\n", "The number of edges is 103\n",
           "Run 0 achieved a LLH = "}},
-        {"VertexNumbersOutOfRange", estimate("0"),
-         {estimationConf, file("net.txt", "18\n@ties18\t0\t1\n0\t-1\t-1\n")}, 0,
+        {"VertexNumbersOutOfRange",
+         estimate("0"),
+         {estimationConf, file("net.txt", "18\n@ties18\t0\t1\n0\t-1\t-1\n")},
+         0,
          {"Skipped 2 ties with a vertex number outside 0..N-1 (lines 105, 106)\n",
           "The number of edges is 103\n"}},
         // The header line names no vertex: it is skipped, and reported on
         // standard error (NetworkFileChecksEndToEnd).
-        {"WordsInTheNetwork", estimate("0"),
-         {estimationConf, file("net.txt", "18\nsender\treceiver\tsign\n@ties")}, 0,
+        {"WordsInTheNetwork",
+         estimate("0"),
+         {estimationConf, file("net.txt", "18\nsender\treceiver\tsign\n@ties")},
+         0,
          {"The number of edges is 103\n", "Run 0 achieved a LLH = "}},
-        {"NetworkWithTheWrongDelimiter", estimate("0"),
-         {file("conf.txt", std::string(kEstimation) + "Delim\t0\n"), network}, 255,
+        {"NetworkWithTheWrongDelimiter",
+         estimate("0"),
+         {file("conf.txt", std::string(kEstimation) + "Delim\t0\n"), network},
+         255,
          {"Skipped 103 lines that do not hold 3 fields separated by a blank (lines 2, 3, 4, 5, 6, "
           "...)\n",
           "No tie could be read from the network file net.txt: 103 of its lines do not hold 3 "
           "fields separated by a blank and no other line holds a tie (check Delim and Data_Format "
           "in the configuration)\n",
           "cannot be estimated"},
-         nullptr, nullptr,
+         nullptr,
+         nullptr,
          {"In the network file net.txt, Delim 1 (a tab) reads line 2 as a tie: set it in the "
           "configuration\n"}},
-        {"SparseNetworkReadAsMatrix", estimate("0"),
+        {"SparseNetworkReadAsMatrix",
+         estimate("0"),
          {file("conf.txt", "Model_Type\t1\nData_File\tnet.txt\nData_Format\t1\nDelim\t1\n"),
           network},
-         255, {"cannot be estimated"}, nullptr, nullptr,
+         255,
+         {"cannot be estimated"},
+         nullptr,
+         nullptr,
          {"In the network file net.txt, Data_Format 0 (one tie per line) reads line 2 as a tie: "
           "set it in the configuration\n"}},
-        {"UnknownDataFormat", estimate("1"),
-         {file("conf.txt", std::string(kEstimation) + "Data_Format\t2\n"), network}, 255,
+        {"UnknownDataFormat",
+         estimate("1"),
+         {file("conf.txt", std::string(kEstimation) + "Data_Format\t2\n"), network},
+         255,
          {"Data_Format must be 0 (one tie per line) or 1 (adjacency matrix rows), but is 2. I am "
           "quitting now!\n"}},
         // --- command line and output directory of the estimation modes
-        {"OutputDirectoryMissing", estimate("1", "2", "nowhere"), {estimationConf, network}, 1,
+        {"OutputDirectoryMissing",
+         estimate("1", "2", "nowhere"),
+         {estimationConf, network},
+         1,
          {"The output directory nowhere does not exist or is not writable\n"}},
-        {"OutputDirectoryNotWritable", estimate("0", "2", "locked"), {estimationConf, network}, 1,
-         {"The output directory locked does not exist or is not writable\n"}, "locked"},
+        {"OutputDirectoryNotWritable",
+         estimate("0", "2", "locked"),
+         {estimationConf, network},
+         1,
+         {"The output directory locked does not exist or is not writable\n"},
+         "locked"},
         // --- fitted model file and configuration of the bootstrap
-        {"BestModelFileGivenAsFittedModel", bootstrap(),
-         {bootstrapConf, file("fitted.txt", "@bestModel")}, 255,
+        {"BestModelFileGivenAsFittedModel",
+         bootstrap(),
+         {bootstrapConf, file("fitted.txt", "@bestModel")},
+         255,
          {"The fitted model file fitted.txt is not usable: it is a labelled best-model file of the "
           "estimation modes (its first line is \"alpha:\"), but a fitted model file is expected"}},
-        {"FittedModelWithHugeTheta", bootstrap(),
-         {bootstrapConf, file("fitted.txt", "18\n2\n0.5\t0.5\n1e300\t0\n-3\n1\n2\n")}, 255,
+        {"FittedModelWithHugeTheta",
+         bootstrap(),
+         {bootstrapConf, file("fitted.txt", "18\n2\n0.5\t0.5\n1e300\t0\n-3\n1\n2\n")},
+         255,
          {"The fitted model file fitted.txt is not usable: the dyad-state weights of the classes 0 "
           "and 0 overflow"}},
-        {"FittedModelWithoutClasses", bootstrap(),
-         {bootstrapConf, file("fitted.txt", "18\n0\n\n\n-3\n1\n2\n")}, 255,
+        {"FittedModelWithoutClasses",
+         bootstrap(),
+         {bootstrapConf, file("fitted.txt", "18\n0\n\n\n-3\n1\n2\n")},
+         255,
          {"line 2 should hold the number of classes K, a positive integer, but holds \"0\"; no "
           "sample is drawn\n"}},
-        {"FittedModelWithHugeClassCount", bootstrap(),
-         {bootstrapConf, file("fitted.txt", "18\n2000000000\n0.5\t0.5\n0\t0\n-3\n1\n2\n")}, 255,
+        {"FittedModelWithHugeClassCount",
+         bootstrap(),
+         {bootstrapConf, file("fitted.txt", "18\n2000000000\n0.5\t0.5\n0\t0\n-3\n1\n2\n")},
+         255,
          {"line 3 should hold 2000000000 class proportions, but holds 2; no sample is drawn\n"}},
-        {"FittedModelWithByteOrderMark", bootstrap(),
-         {bootstrapConf, file("fitted.txt", kFitted, Form::ByteOrderMark)}, 255,
+        {"FittedModelWithByteOrderMark",
+         bootstrap(),
+         {bootstrapConf, file("fitted.txt", kFitted, Form::ByteOrderMark)},
+         255,
          {"line 1 should hold the number of vertices N, a positive integer, but holds "
           "\"\\xEF\\xBB\\xBF18\" (the line begins with a UTF-8 byte-order mark: save the file "
           "without it)"}},
-        {"EmptyFittedModel", bootstrap(), {bootstrapConf, file("fitted.txt", "")}, 255,
+        {"EmptyFittedModel",
+         bootstrap(),
+         {bootstrapConf, file("fitted.txt", "")},
+         255,
          {"The fitted model file fitted.txt is not usable: it ends before line 1"}},
-        {"BootstrapFilesWithWindowsLineEnds", bootstrap(),
+        {"BootstrapFilesWithWindowsLineEnds",
+         bootstrap(),
          {file("conf.txt", kBootstrap, Form::WindowsLineEnds),
           file("fitted.txt", kFitted, Form::WindowsLineEnds)},
-         0, {"numOfClasses = 2\n", "Bootstrapping samples!\n", "Estimating samples!\n"}},
-        {"BootstrapConfigurationWithByteOrderMark", bootstrap(),
-         {file("conf.txt", kBootstrap, Form::ByteOrderMark), file("fitted.txt", kFitted)}, 255,
+         0,
+         {"numOfClasses = 2\n", "Bootstrapping samples!\n", "Estimating samples!\n"}},
+        {"BootstrapConfigurationWithByteOrderMark",
+         bootstrap(),
+         {file("conf.txt", kBootstrap, Form::ByteOrderMark), file("fitted.txt", kFitted)},
+         255,
          {"begins with a UTF-8 byte-order mark", "Model type must be specified!!!\n"}},
         // Standard output of mode 2 ends where its sub-directory could not be
         // made; the reason goes to standard error (InputLimitsEndToEndTest).
-        {"BootstrapOutputDirectoryMissing", bootstrap("nowhere"),
-         {bootstrapConf, file("fitted.txt", kFitted)}, 1, {"Bootstrapping samples!\n"}, nullptr,
+        {"BootstrapOutputDirectoryMissing",
+         bootstrap("nowhere"),
+         {bootstrapConf, file("fitted.txt", kFitted)},
+         1,
+         {"Bootstrapping samples!\n"},
+         nullptr,
          "Bootstrapping samples!\n"},
-        {"BootstrapOutputDirectoryNotWritable", bootstrap("locked"),
-         {bootstrapConf, file("fitted.txt", kFitted)}, 1, {"Bootstrapping samples!\n"}, "locked",
+        {"BootstrapOutputDirectoryNotWritable",
+         bootstrap("locked"),
+         {bootstrapConf, file("fitted.txt", kFitted)},
+         1,
+         {"Bootstrapping samples!\n"},
+         "locked",
          "Bootstrapping samples!\n"},
     };
 }
@@ -240,13 +322,14 @@ protected:
         const std::string placeholders[][2] = {
             {"@network", network},
             {"@ties", network.substr(network.find('\n') + 1)},
-            {"@bestModel", readFile(std::string(KORVANE_TEST_DATA) +
-                                    "/../golden/mode0-sampson-K2/expected/out/"
-                                    "bestModel_2_30_30.txt")}};
+            {"@bestModel",
+             readFile(std::string(KORVANE_TEST_DATA) + "/../golden/mode0-sampson-K2/expected/out/"
+                                                       "bestModel_2_30_30.txt")}};
         std::string expanded = text;
         for (const auto& placeholder : placeholders) {
             const size_t pos = expanded.find(placeholder[0]);
-            if (pos != std::string::npos) expanded.replace(pos, placeholder[0].size(), placeholder[1]);
+            if (pos != std::string::npos)
+                expanded.replace(pos, placeholder[0].size(), placeholder[1]);
         }
         return expanded;
     }
@@ -307,21 +390,24 @@ TEST_P(BadInputEndToEnd, ShowsWhatWentWrongAndEndsWithItsStatus) {
     size_t from = 0;
     for (const std::string& part : c.shown) {
         const size_t found = out.find(part, from);
-        EXPECT_NE(std::string::npos, found) << "missing, or out of order: [" << part << "]\n" << out;
+        EXPECT_NE(std::string::npos, found) << "missing, or out of order: [" << part << "]\n"
+                                            << out;
         if (found != std::string::npos) from = found + part.size();
     }
     from = 0;
     for (const std::string& part : c.errorShown) {
         const size_t found = errors.find(part, from);
         EXPECT_NE(std::string::npos, found)
-            << "missing on standard error, or out of order: [" << part << "]\n" << errors;
+            << "missing on standard error, or out of order: [" << part << "]\n"
+            << errors;
         if (found != std::string::npos) from = found + part.size();
     }
     if (c.lastOutput != nullptr) {
         const std::string last = c.lastOutput;
-        EXPECT_TRUE(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(),
-                                                             last) == 0)
-            << "printed after [" << last << "]:\n" << out;
+        EXPECT_TRUE(out.size() >= last.size() &&
+                    out.compare(out.size() - last.size(), last.size(), last) == 0)
+            << "printed after [" << last << "]:\n"
+            << out;
     }
     // A job that failed says why on standard error too, where a user who
     // sends standard output away still reads it; and it leaves no result

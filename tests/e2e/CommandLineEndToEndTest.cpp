@@ -37,10 +37,12 @@ struct CommandLineCase {
     std::vector<std::string> arguments;
     int status;
     Shown shown;
-    std::string error;   // all of standard error, without the "korvane: " and the line end
+    std::string error;  // all of standard error, without the "korvane: " and the line end
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::string> estimate(const char* classes, const char* from, const char* to) {
     return {"0", "conf.txt", "out", classes, from, to};
@@ -61,45 +63,81 @@ std::vector<CommandLineCase> cases() {
         {"UnknownMode", {"4", "a", "b", "c", "d", "e"}, 2, USAGE, "unknown mode \"4\"" + modes},
         {"NegativeMode", {"-1", "a", "b", "c", "d", "e"}, 2, USAGE, "unknown mode \"-1\"" + modes},
         // Read as mode 0 before.
-        {"LetterMode", {"x", "conf.txt", "out", "2", "1", "2"}, 2, USAGE,
+        {"LetterMode",
+         {"x", "conf.txt", "out", "2", "1", "2"},
+         2,
+         USAGE,
          "unknown mode \"x\"" + modes},
-        {"ModeWithTrailingText", {"0x", "conf.txt", "out", "2", "1", "2"}, 2, USAGE,
+        {"ModeWithTrailingText",
+         {"0x", "conf.txt", "out", "2", "1", "2"},
+         2,
+         USAGE,
          "unknown mode \"0x\"" + modes},
         // Printed nothing with status 0 before.
-        {"ModeAlone", {"1"}, 2, USAGE,
+        {"ModeAlone",
+         {"1"},
+         2,
+         USAGE,
          "mode 1 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 0: CONF OUTDIR K "
          "FROM TO are missing"},
-        {"EstimationWithoutTo", {"0", "conf.txt", "out", "2", "1"}, 2, USAGE,
+        {"EstimationWithoutTo",
+         {"0", "conf.txt", "out", "2", "1"},
+         2,
+         USAGE,
          "mode 0 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: TO is missing"},
-        {"GroupedEstimationWithoutTo", {"3", "conf.txt", "out", "2", "1"}, 2, USAGE,
+        {"GroupedEstimationWithoutTo",
+         {"3", "conf.txt", "out", "2", "1"},
+         2,
+         USAGE,
          "mode 3 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: TO is missing"},
         // Counted from the front, the first argument that is missing or
         // does not fit is named; all three said "TO is missing" before.
-        {"ConfigurationForgotten", {"3", "out", "2", "1", "10"}, 2, USAGE,
+        {"ConfigurationForgotten",
+         {"3", "out", "2", "1", "10"},
+         2,
+         USAGE,
          "mode 3 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: the first "
          "that is missing or does not fit is CONF: argument 2, \"out\", is a directory, not a "
          "configuration file"},
-        {"OutputDirectoryForgotten", {"0", "conf.txt", "2", "1", "10"}, 2, USAGE,
+        {"OutputDirectoryForgotten",
+         {"0", "conf.txt", "2", "1", "10"},
+         2,
+         USAGE,
          "mode 0 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: the first "
          "that is missing or does not fit is OUTDIR: argument 3, \"2\", is a number, and no "
          "directory of that name exists"},
-        {"FileWhereTheOutputDirectoryGoes", {"1", "conf.txt", "conf.txt", "2", "1"}, 2, USAGE,
+        {"FileWhereTheOutputDirectoryGoes",
+         {"1", "conf.txt", "conf.txt", "2", "1"},
+         2,
+         USAGE,
          "mode 1 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: the first "
          "that is missing or does not fit is OUTDIR: argument 3, \"conf.txt\", is a file, not "
          "a directory"},
-        {"ClassCountMisplaced", {"3", "conf.txt", "out", "x", "1"}, 2, USAGE,
+        {"ClassCountMisplaced",
+         {"3", "conf.txt", "out", "x", "1"},
+         2,
+         USAGE,
          "mode 3 needs 5 arguments after the mode (CONF OUTDIR K FROM TO), found 4: the first "
          "that is missing or does not fit is K: argument 4, \"x\", is not a whole number from 1 "
          "to 2147483644"},
-        {"BootstrapFittedModelForgotten", {"2", "1", "10", "conf.txt", "out"}, 2, USAGE,
+        {"BootstrapFittedModelForgotten",
+         {"2", "1", "10", "conf.txt", "out"},
+         2,
+         USAGE,
          "mode 2 needs 5 arguments after the mode (FROM TO FITTED CONF OUTDIR), found 4: the "
          "first that is missing or does not fit is CONF: argument 5, \"out\", is a directory, "
          "not a configuration file"},
-        {"BootstrapRangeHalfGiven", {"2", "1", "fitted.txt", "conf.txt", "out"}, 2, USAGE,
+        {"BootstrapRangeHalfGiven",
+         {"2", "1", "fitted.txt", "conf.txt", "out"},
+         2,
+         USAGE,
          "mode 2 needs 5 arguments after the mode (FROM TO FITTED CONF OUTDIR), found 4: the "
          "first that is missing or does not fit is TO: argument 3, \"fitted.txt\", is not a "
          "whole number from 0 to 4294967295"},
-        {"BootstrapWithoutOutputDirectory", {"2", "1", "2", "fitted.txt", "conf.txt"}, 2, USAGE,
+        {"BootstrapWithoutOutputDirectory",
+         {"2", "1", "2", "fitted.txt", "conf.txt"},
+         2,
+         USAGE,
          "mode 2 needs 5 arguments after the mode (FROM TO FITTED CONF OUTDIR), found 4: OUTDIR is "
          "missing"},
         // Read as 3, as 0 and as 0 before.
@@ -197,11 +235,13 @@ TEST_F(CommandLineEndToEnd, LargestValuesInRangeAreAccepted) {
         const char* shown;
     };
     const Accepted accepted[] = {
-        {{"0", "conf.txt", "nowhere", "2147483644", "4294967294", "4294967295"}, 1,
+        {{"0", "conf.txt", "nowhere", "2147483644", "4294967294", "4294967295"},
+         1,
          "Number of classes is 2147483644\n"},
         // Leading zeros are still decimal; 2147483647 runs are the most.
         {{"1", "conf.txt", "nowhere", "007", "0", "2147483646"}, 1, "Number of classes is 7\n"},
-        {{"2", "4294967295", "4294967295", "fitted.txt", "conf.txt", "out"}, 255,
+        {{"2", "4294967295", "4294967295", "fitted.txt", "conf.txt", "out"},
+         255,
          "Setting parameters!\n"},
     };
     for (const Accepted& a : accepted) {

@@ -33,7 +33,9 @@ struct ReportRow {
     std::vector<std::string> account;  // parts of standard error, in order
 };
 
-void PrintTo(const ReportRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ReportRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 // The parameters that the fits of the all-negative network leave at infinity.
 const std::string kNegativeExtremes =
@@ -259,19 +261,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "; 4 of 4 runs within 1e-06 of it (relative)\n"}},
         // On the all-negative network three of these mode 3 runs diverge:
         // they are counted apart, and the other is marked.
-        ReportRow{"ModeThreeDivergesOnAllNegativeTies",
-                  "all-negative-20.txt",
-                  {"3", "conf.txt", "out", "2", "1", "4"},
-                  "",
-                  1,
-                  "out/runs_2_30_30.tsv",
-                  {"diverged " + kNegativeExtremes,
-                   "diverged " + kNegativeExtremes,
-                   "converged " + kNegativeExtremes + ",newton-cut:14",
-                   "diverged " + kNegativeExtremes},
-                  {"Convergence account of 4 runs: 1 converged, 0 stopped at the iteration "
-                   "limit, 3 ended with a bound that cannot be a result\n",
-                   "  1 of 4 runs ended with a parameter at infinity"}},
+        ReportRow{
+            "ModeThreeDivergesOnAllNegativeTies",
+            "all-negative-20.txt",
+            {"3", "conf.txt", "out", "2", "1", "4"},
+            "",
+            1,
+            "out/runs_2_30_30.tsv",
+            {"diverged " + kNegativeExtremes, "diverged " + kNegativeExtremes,
+             "converged " + kNegativeExtremes + ",newton-cut:14", "diverged " + kNegativeExtremes},
+            {"Convergence account of 4 runs: 1 converged, 0 stopped at the iteration "
+             "limit, 3 ended with a bound that cannot be a result\n",
+             "  1 of 4 runs ended with a parameter at infinity"}},
         // The refits of a bootstrap run their fixed iterations; one of these
         // samples meets a singular curvature in every M-step.
         ReportRow{"BootstrapRefitsRunFixedIterations",

@@ -302,7 +302,7 @@ TEST_P(EstimationModeEndToEnd, WritesThreeResultFilesNamedByCommandLineClassCoun
 
     const ResultNames names("3_30_30");
     EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.runTable,
-                                  names.lock}),
+                                     names.lock}),
               listDirectory(at("out")));
 
     // Per-run lines are numbered from the first run of the range, while the
@@ -414,7 +414,8 @@ TEST_F(EstimationEndToEnd, BestRunIsKeptThroughLaterLowerRunsOnOneThreadAndOnSev
             finalTrace.back() = fields;
         }
         ASSERT_EQ(6u, finalTrace.size());
-        const std::vector<std::string> model = splitLines(readFile(at(dir + "/" + names.bestModel)));
+        const std::vector<std::string> model =
+            splitLines(readFile(at(dir + "/" + names.bestModel)));
         ASSERT_GE(model.size(), 4u);
         char expected[128];
         std::snprintf(expected, sizeof expected, "%.10f\t%.10f", finalTrace[best][3],
@@ -467,7 +468,7 @@ TEST_F(EstimationEndToEnd, LaterInvocationReplacesBestFilesOnlyWithAHigherBound)
     EXPECT_EQ(readFile(at(high + "/" + names.perRun)) + readFile(at(low + "/" + names.perRun)),
               readFile(at("falling/" + names.perRun)));
     EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.runTable,
-                                  names.lock}),
+                                     names.lock}),
               listDirectory(at("falling")));
 }
 
@@ -628,10 +629,9 @@ TEST_F(EstimationEndToEnd, ConcurrentInvocationsKeepHighestBestAndEveryRunLine) 
                 rangeOfRun[run] = p;
         }
 
-        EXPECT_EQ(
-            (std::set<std::string>{names.perRun, names.bestBound, names.bestModel, names.runTable,
-                                  names.lock}),
-            listDirectory(at(shared)))
+        EXPECT_EQ((std::set<std::string>{names.perRun, names.bestBound, names.bestModel,
+                                         names.runTable, names.lock}),
+                  listDirectory(at(shared)))
             << "no temporary file may be left behind";
 
         const std::string perRunText = readFile(at(shared + "/" + names.perRun));
@@ -737,13 +737,25 @@ TEST_F(EstimationEndToEnd, ResultFileThatCannotBeWrittenIsReportedAndOthersAreKe
     const std::vector<Case> cases = {
         // A best bound must match a per-run line: runs without one are not
         // merged.
-        {"perRun", names.perRun, {}, {names.bestBound, names.bestModel}, 2,
+        {"perRun",
+         names.perRun,
+         {},
+         {names.bestBound, names.bestModel},
+         2,
          "could not be appended whole to perRun/" + names.perRun + " (Is a directory)"},
         // The model cannot take its place, so the bound does not either: a
         // bound without its model would stand for a model nobody can read.
-        {"bestModel", names.bestModel, {names.perRun}, {names.bestBound}, 0,
+        {"bestModel",
+         names.bestModel,
+         {names.perRun},
+         {names.bestBound},
+         0,
          " could not be renamed to bestModel/" + names.bestModel + " (Is a directory)"},
-        {"bestBound", names.bestBound, {names.perRun}, {names.bestModel}, 0,
+        {"bestBound",
+         names.bestBound,
+         {names.perRun},
+         {names.bestModel},
+         0,
          "The best bound file bestBound/" + names.bestBound + " cannot be read (Is a directory)"},
     };
     for (const Case& c : cases) {

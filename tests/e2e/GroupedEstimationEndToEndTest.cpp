@@ -104,7 +104,8 @@ TEST_F(GroupedEstimationEndToEnd, PrintsOneLinePerRunAndWritesItsBound) {
         // The per-vertex model that loads the network is not the one fitted.
         EXPECT_EQ(std::string::npos, line.find("Creating NRMMExcessTrustModel")) << line;
         std::smatch match;
-        if (std::regex_match(line, match, runLine)) shown.emplace_back(std::stoul(match[1]), match[2]);
+        if (std::regex_match(line, match, runLine))
+            shown.emplace_back(std::stoul(match[1]), match[2]);
     }
     const auto written = perRunBounds(readFile(at("out/" + std::string(kPerRun))));
     EXPECT_EQ(written, shown) << readFile(at("out.stdout"));
@@ -169,8 +170,10 @@ TEST_F(GroupedEstimationEndToEnd, CombinesWithModeZeroRunsInEitherOrder) {
     double bestOfModeZero = -INFINITY, worstOfModeThree = 0;
     for (const auto& run : runs) {
         const double bound = std::atof(run.second.c_str());
-        if (run.first < 11) bestOfModeZero = std::max(bestOfModeZero, bound);
-        else worstOfModeThree = std::min(worstOfModeThree, bound);
+        if (run.first < 11)
+            bestOfModeZero = std::max(bestOfModeZero, bound);
+        else
+            worstOfModeThree = std::min(worstOfModeThree, bound);
     }
     EXPECT_GE(worstOfModeThree, bestOfModeZero - 1e-6 * std::fabs(bestOfModeZero));
     // The summary reads the combined directory as one study.
@@ -194,7 +197,8 @@ TEST_F(GroupedEstimationEndToEnd, RunNumberReproducesItsRunInAnyRange) {
     if (previous != nullptr) ::setenv("KORVANE_THREADS", saved.c_str(), 1);
     EXPECT_EQ(readFile(at("first.stdout")).substr(readFile(at("first.stdout")).find("Fitting")),
               readFile(at("second.stdout")).substr(readFile(at("second.stdout")).find("Fitting")));
-    for (const char* name : {"modelICL_3_30_30.txt", "bestICL_3_30_30.txt", "bestModel_3_30_30.txt"})
+    for (const char* name :
+         {"modelICL_3_30_30.txt", "bestICL_3_30_30.txt", "bestModel_3_30_30.txt"})
         EXPECT_EQ(readFile(at(std::string("first/") + name)),
                   readFile(at(std::string("second/") + name)))
             << name;
@@ -209,8 +213,8 @@ TEST_F(GroupedEstimationEndToEnd, RunNumberReproducesItsRunInAnyRange) {
     ASSERT_EQ(6u, whole.size());
     // The same runs split over three invocations into one directory, and
     // inside a wider range.
-    for (const auto& range : std::vector<std::pair<std::string, std::string>>{
-             {"4", "6"}, {"1", "1"}, {"2", "3"}})
+    for (const auto& range :
+         std::vector<std::pair<std::string, std::string>>{{"4", "6"}, {"1", "1"}, {"2", "3"}})
         expectSuccess(estimate("3", "split", "3", range.first, range.second), "split");
     expectSuccess(estimate("3", "wider", "3", "3", "9"), "wider");
     std::map<unsigned, std::string> fromSplit;
@@ -220,8 +224,7 @@ TEST_F(GroupedEstimationEndToEnd, RunNumberReproducesItsRunInAnyRange) {
         EXPECT_EQ(runs.second, fromSplit[runs.first]) << "run " << runs.first;
     // (The best model may be another run's with the same bound: on a tie
     // the model merged first stays.)
-    EXPECT_EQ(readFile(at("first/bestICL_3_30_30.txt")),
-              readFile(at("split/bestICL_3_30_30.txt")));
+    EXPECT_EQ(readFile(at("first/bestICL_3_30_30.txt")), readFile(at("split/bestICL_3_30_30.txt")));
     const std::map<unsigned, std::string> wider = runLines("wider.stdout");
     for (unsigned run = 3; run <= 6; ++run) EXPECT_EQ(whole.at(run), wider.at(run));
     // Another seed draws other starts (their weights show on the run lines).
@@ -256,8 +259,7 @@ TEST_F(GroupedEstimationEndToEnd, RunsWhoseParametersRunOffAreNeverTheBest) {
         if (line.find(", diverged (") == std::string::npos) continue;
         ++diverged;
         const std::string run = line.substr(4, line.find(':') - 4);
-        EXPECT_NE(std::string::npos,
-                  errors.find("Run " + run + " ended with the lower bound "))
+        EXPECT_NE(std::string::npos, errors.find("Run " + run + " ended with the lower bound "))
             << errors;
     }
     EXPECT_GT(diverged, 0) << out;
@@ -273,7 +275,9 @@ struct Refusal {
     const char* message;  // part of standard output or error
 };
 
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GroupedEstimationRefusal : public GroupedEstimationEndToEnd,
                                  public ::testing::WithParamInterface<Refusal> {};
@@ -300,13 +304,19 @@ TEST_P(GroupedEstimationRefusal, EndsWithItsStatusAndWritesNoResult) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupedEstimationRefusal,
     ::testing::Values(
-        Refusal{"MoreClassesThanVertices", {"conf.txt", "out", "19", "1", "2"}, 255,
+        Refusal{"MoreClassesThanVertices",
+                {"conf.txt", "out", "19", "1", "2"},
+                255,
                 "The number of classes K must be from 1 to 18 (the number of vertices of the "
                 "network), but is 19"},
         Refusal{"MissingConfiguration", {"none.txt", "out", "2", "1", "2"}, 255, "none.txt"},
-        Refusal{"MissingOutputDirectory", {"conf.txt", "absent", "2", "1", "2"}, 1,
+        Refusal{"MissingOutputDirectory",
+                {"conf.txt", "absent", "2", "1", "2"},
+                1,
                 "The output directory absent does not exist or is not writable"},
-        Refusal{"EmptyRunRange", {"conf.txt", "out", "2", "5", "4"}, 0,
+        Refusal{"EmptyRunRange",
+                {"conf.txt", "out", "2", "5", "4"},
+                0,
                 "No EM run was asked for (empty run range); no best result is written"}),
     [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
 

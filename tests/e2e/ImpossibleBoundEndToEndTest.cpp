@@ -42,7 +42,9 @@ struct ImpossibleRow {
     std::vector<std::string> errors;  // parts of standard error
 };
 
-void PrintTo(const ImpossibleRow& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ImpossibleRow& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const char* const kRun1 =
     "Run 1 ended with the lower bound -22.7725913006, which cannot be a result: a parameter "
@@ -147,9 +149,10 @@ TEST_F(ImpossibleBoundEndToEnd, ShowsTheFirstSingularPivotOfEachRunInRunOrder) {
     fs::remove(at(kPerRun));
     ASSERT_EQ(1, estimate("4", "1", "4").exitStatus);
     EXPECT_EQ(oneThread, readFile(at("stderr.txt")));
-    const std::string first = "src/math/ludcmp.cpp:26: pivot: Assertion `fabs(big)>1e-30' failed.\n";
-    EXPECT_EQ(0u, e2e::withoutBoundaryWarnings(oneThread)
-                      .find(first + "... and 9 more singular pivots in this run\n"))
+    const std::string first =
+        "src/math/ludcmp.cpp:26: pivot: Assertion `fabs(big)>1e-30' failed.\n";
+    EXPECT_EQ(0u, e2e::withoutBoundaryWarnings(oneThread).find(
+                      first + "... and 9 more singular pivots in this run\n"))
         << oneThread;
     size_t shown = 0;
     for (size_t at = oneThread.find(first); at != std::string::npos;

@@ -48,7 +48,9 @@ struct LimitCase {
     bool skipAsRoot = false;  // relies on a read-only directory
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::string> bootstrap(const char* outputDir = "out") {
     return {"2", "1", "2", "fitted.txt", "conf.txt", outputDir};
@@ -103,14 +105,22 @@ std::vector<LimitCase> cases() {
          "K = 2 classes give about 3.28e+15 ties per sample, more than the 4294967295 ties a "
          "network can hold; no sample is drawn\n",
          Left::Nothing},
-        {"EstimationClassCountAboveTheVertices", {"0", "conf.txt", "out", "19", "1", "1"},
-         kEstimation, "", nothing, 255,
+        {"EstimationClassCountAboveTheVertices",
+         {"0", "conf.txt", "out", "19", "1", "1"},
+         kEstimation,
+         "",
+         nothing,
+         255,
          "The number of classes K must be from 1 to 18 (the number of vertices of the network), "
          "but is 19\n",
          Left::Nothing},
         // The floors are checked against the command line's class count.
-        {"FloorAboveOneOverTheCommandLinesK", {"1", "conf.txt", "out", "4", "1", "1"},
-         std::string(kEstimation) + "Min_Tau\t0.3\n", "", nothing, 255,
+        {"FloorAboveOneOverTheCommandLinesK",
+         {"1", "conf.txt", "out", "4", "1", "1"},
+         std::string(kEstimation) + "Min_Tau\t0.3\n",
+         "",
+         nothing,
+         255,
          "Min_Tau in the configuration file conf.txt must be a finite number greater than 0 and "
          "less than 0.25 (1/K, for K = 4 classes), but is \"0.3\"\n",
          Left::Nothing},

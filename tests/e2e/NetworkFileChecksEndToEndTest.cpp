@@ -36,7 +36,9 @@ struct CheckRow {
     std::vector<std::string> shown;   // parts of standard output, in this order
 };
 
-void PrintTo(const CheckRow& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckRow& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string estimation(const char* format, const char* delim, const char* file = "net.txt") {
     return std::string("Model_Type\t1\nData_File\t") + file + "\nData_Format\t" + format +
@@ -45,57 +47,97 @@ std::string estimation(const char* format, const char* delim, const char* file =
 
 const std::vector<std::string> kMode0 = {"0", "conf.txt", "out", "2", "1", "1"};
 const std::vector<std::string> kMode1 = {"1", "conf.txt", "out", "2", "1", "1"};
-const char* const kNoTie = "holds 18 vertices but no tie (after the lines reported as skipped): "
-                           "there is nothing to estimate\n";
+const char* const kNoTie =
+    "holds 18 vertices but no tie (after the lines reported as skipped): "
+    "there is nothing to estimate\n";
 
 std::vector<CheckRow> rows() {
     const std::string sparse = estimation("0", "1");
     return {
-        {"EveryTieOutOfRange", kMode0, sparse, "18\n18\t0\t1\n0\t4294967297\t-1\n", 255,
+        {"EveryTieOutOfRange",
+         kMode0,
+         sparse,
+         "18\n18\t0\t1\n0\t4294967297\t-1\n",
+         255,
          {"Skipped 2 ties of the network file net.txt with a vertex number outside 0..N-1, N = "
           "18 (lines 2, 3)\n",
           std::string("The network file net.txt ") + kNoTie},
          {"Skipped 2 ties with a vertex number outside 0..N-1 (lines 2, 3)\n"}},
         {"OnlyTheLineOfN", kMode1, sparse, "18\n", 255, {kNoTie}, {}},
-        {"MatrixOfZeros", kMode0, estimation("1", "0"), "2\n0 0\n0 0\n", 255,
-         {"holds 2 vertices but no tie"}, {}},
-        {"ExponentAsN", kMode0, sparse, "1e3\n@ties", 255,
+        {"MatrixOfZeros",
+         kMode0,
+         estimation("1", "0"),
+         "2\n0 0\n0 0\n",
+         255,
+         {"holds 2 vertices but no tie"},
+         {}},
+        {"ExponentAsN",
+         kMode0,
+         sparse,
+         "1e3\n@ties",
+         255,
          {"The network file net.txt cannot be read: line 1 should hold the number of vertices N, "
           "a plain decimal integer, but its first field is \"1e3\"\n"},
          {"cannot be estimated"}},
-        {"MatrixCutShort", kMode1, estimation("1", "0"), "3\n0 1 -1\n1 0 0\n", 255,
+        {"MatrixCutShort",
+         kMode1,
+         estimation("1", "0"),
+         "3\n0 1 -1\n1 0 0\n",
+         255,
          {"The network file net.txt is cut short: its first line gives N = 3 vertices, so 3 "
           "matrix rows should follow it, but 2 do\n"},
          {"cannot be estimated"}},
-        {"DeviceAsNetwork", kMode0, estimation("0", "1", "/dev/zero"), "", 255,
+        {"DeviceAsNetwork",
+         kMode0,
+         estimation("0", "1", "/dev/zero"),
+         "",
+         255,
          {"The network file /dev/zero cannot be read: line 1 is longer than 1048576 bytes"},
          {"cannot be estimated"}},
-        {"HeaderLineAndAWrappingVertex", kMode0, sparse,
-         "18\nsender\treceiver\tsign\n@ties4294967297\t0\t1\n", 0,
+        {"HeaderLineAndAWrappingVertex",
+         kMode0,
+         sparse,
+         "18\nsender\treceiver\tsign\n@ties4294967297\t0\t1\n",
+         0,
          {"Skipped 1 lines of the network file net.txt whose sender or receiver is not a plain "
           "decimal integer (line 2; the first holds \"sender\\treceiver\\tsign\")\n"},
          {"Skipped 1 ties with a vertex number outside 0..N-1 (line 106)\n",
           "The number of edges is 103\n", "Run 0 achieved a LLH = "}},
         // Lines that are no ties of a signed network are skipped, said on
         // standard error, and the fit goes on with the ties that stand.
-        {"RatingsAreSkipped", kMode0, sparse, "18\n@ties0\t3\t3\n2\t5\t0\n", 0,
+        {"RatingsAreSkipped",
+         kMode0,
+         sparse,
+         "18\n@ties0\t3\t3\n2\t5\t0\n",
+         0,
          {"Skipped 2 lines of the network file net.txt whose value is neither 1 nor -1, the two "
           "signs of a tie (lines 105, 106; the first holds \"0\\t3\\t3\"): map ratings or "
           "weights to signs (1 or -1) before the fit\n"},
          {"The number of edges is 103\n", "Run 0 achieved a LLH = "}},
-        {"RepeatedPairIsSkipped", kMode1, sparse, "18\n@ties0\t1\t-1\n", 0,
+        {"RepeatedPairIsSkipped",
+         kMode1,
+         sparse,
+         "18\n@ties0\t1\t-1\n",
+         0,
          {"Skipped 1 lines of the network file net.txt that repeat the sender and receiver of an "
           "earlier line, whose tie stands (line 105)\n"},
          {"The number of edges is 103\n", "Run 0 achieved a LLH = "}},
-        {"MatrixDiagonalIsSkipped", kMode0, estimation("1", "0"), "3\n1 1 -1\n-1 0 1\n1 1 -1\n",
+        {"MatrixDiagonalIsSkipped",
+         kMode0,
+         estimation("1", "0"),
+         "3\n1 1 -1\n-1 0 1\n1 1 -1\n",
          0,
          {"Skipped 2 self-ties of the network file net.txt, diagonal entries that tie a vertex to "
           "itself, which the model leaves out (lines 2, 4)\n"},
          {"The number of edges is 6\n", "Run 0 achieved a LLH = "}},
         // Ties this improbable leave the drawn samples empty: they are
         // refitted, as a bootstrap needs.
-        {"BootstrapSamplesWithoutTies", {"2", "1", "2", "fitted.txt", "conf.txt", "out"},
-         "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\n", "", 0, {},
+        {"BootstrapSamplesWithoutTies",
+         {"2", "1", "2", "fitted.txt", "conf.txt", "out"},
+         "Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\n",
+         "",
+         0,
+         {},
          {"Estimating samples!\n", "The number of edges is 0\n", "The number of edges is 0\n"}},
     };
 }

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 using test_files::readFile;
 using test_files::writeFile;
 
-const char* const kFitted = "18\n2\n0.5449291682\t0.4550708318\n-1.8985458560\t-1.9883178235\n"
-                            "-3.7529687123\n1.4700562614\n2.2327730037\n";
+const char* const kFitted =
+    "18\n2\n0.5449291682\t0.4550708318\n-1.8985458560\t-1.9883178235\n"
+    "-3.7529687123\n1.4700562614\n2.2327730037\n";
 
 // A file as two runs of one build must agree on it: the processor seconds
 // of the run tables (their seventh column) and the times and dates of
@@ -127,7 +128,8 @@ TEST_F(ProgressEndToEndTest, OnATerminalTheLineIsShownAndChangesNoOutput) {
         EXPECT_EQ(std::string::npos, errors.find('\r')) << "progress in a file:\n" << errors;
         EXPECT_EQ(std::string::npos, errors.find(c.firstLine)) << errors;
         EXPECT_NE(std::string::npos, withTerminal.shown.find(std::string("\r") + c.firstLine))
-            << "no progress line on the terminal:\n" << withTerminal.shown;
+            << "no progress line on the terminal:\n"
+            << withTerminal.shown;
         // What stays on the screen is the messages alone, and the cursor at
         // the start of an empty line.
         EXPECT_EQ(e2e::screenLines(errors), e2e::screenLines(withTerminal.shown))
@@ -151,11 +153,10 @@ TEST_F(ProgressEndToEndTest, KorvaneProgressTurnsTheLineOffOrIsRefusedWithAMessa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string directory = runDirectory("setting-" + std::to_string(n++));
-        const e2e::TerminalResult run = e2e::runWithTerminal(KORVANE_EXE, arguments("0"),
-                                                             directory, "out/stdout.txt", c.setting);
+        const e2e::TerminalResult run = e2e::runWithTerminal(KORVANE_EXE, arguments("0"), directory,
+                                                             "out/stdout.txt", c.setting);
         ASSERT_TRUE(run.program.exited() && run.program.exitStatus == 0) << run.program.describe();
-        EXPECT_EQ(c.lineShown, run.shown.find("\rruns 0/5 done") != std::string::npos)
-            << run.shown;
+        EXPECT_EQ(c.lineShown, run.shown.find("\rruns 0/5 done") != std::string::npos) << run.shown;
         EXPECT_EQ(c.messageShown,
                   run.shown.find("korvane: KORVANE_PROGRESS is \"yes\", but must be 0 (no "
                                  "progress line) or 1") != std::string::npos)

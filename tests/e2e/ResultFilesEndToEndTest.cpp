@@ -53,8 +53,7 @@ TEST_F(ResultFilesEndToEnd, LeftoversOfOtherWritersAreRepairedOrRefusedBeforeAny
                                     "/sampson.txt\nData_Format\t0\nDelim\t1\n");
     ASSERT_EQ(0, ::mkdir(path("solo").c_str(), 0755));
     ASSERT_EQ(0, estimate("solo").exitStatus);
-    const std::string stale =
-        std::string(kModel) + ".tmp." + std::to_string(e2e::deadProcessId());
+    const std::string stale = std::string(kModel) + ".tmp." + std::to_string(e2e::deadProcessId());
     const std::string foreignModel = "a model that is not ours to replace";
 
     const std::vector<Row> rows = {

@@ -38,7 +38,9 @@ struct LossCase {
     const char* threads;
 };
 
-void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // N = 2000 with thousands of ties: Y files of about 780 KB, Z files of 4 KB.
 const char* const kManyTies = "2000\n2\n0.5\t0.5\n-5\t-5.5\n-12\n4\n6\n";
@@ -56,13 +58,13 @@ long long sizeOf(const std::string& path) {
 // Runs mode 2 over the samples into dir/out with KORVANE_THREADS set and, when
 // fileSizeLimit > 0, under that file-size limit; standard output is thrown
 // away (a device is not limited), standard error goes to dir/stderr.txt.
-e2e::ProgramResult runBootstrap(const std::string& dir, const char* threads,
-                                rlim_t fileSizeLimit) {
+e2e::ProgramResult runBootstrap(const std::string& dir, const char* threads, rlim_t fileSizeLimit) {
     EXPECT_EQ(0, ::mkdir((dir + "/out").c_str(), 0755));
     e2e::ProgramCall call;
     call.executable = KORVANE_EXE;
-    call.arguments = {"2", std::to_string(kFirstSample), std::to_string(kLastSample),
-                      "fitted.txt", "boot.txt", "out"};
+    call.arguments = {
+        "2",  std::to_string(kFirstSample), std::to_string(kLastSample), "fitted.txt", "boot.txt",
+        "out"};
     call.workingDirectory = dir;
     call.stderrFile = "stderr.txt";
     std::vector<std::string> words{call.executable};
@@ -90,8 +92,7 @@ e2e::ProgramResult runBootstrap(const std::string& dir, const char* threads,
     return e2e::waitForProgram(pid, 120.0);
 }
 
-class SampleFileLossTest
-    : public test_files::ScratchDirectory<::testing::TestWithParam<LossCase>> {
+class SampleFileLossTest : public test_files::ScratchDirectory<::testing::TestWithParam<LossCase>> {
 protected:
     SampleFileLossTest() : ScratchDirectory("korvane-sample-loss") {}
 };
@@ -133,9 +134,9 @@ TEST_P(SampleFileLossTest, CutSamplesAreReportedAndNotRefitted) {
             const std::string written = sampleFile(cut, kind, s);
             if (sizeOf(written) == sizeOf(sampleFile(full, kind, s))) continue;
             whole = false;
-            const std::string message = "The sample " + std::to_string(s) +
-                                        " is not refitted: its file out/samples/" + kind + "_" +
-                                        std::to_string(s) + ".txt could not be written completely\n";
+            const std::string message =
+                "The sample " + std::to_string(s) + " is not refitted: its file out/samples/" +
+                kind + "_" + std::to_string(s) + ".txt could not be written completely\n";
             EXPECT_NE(std::string::npos, errors.find(message)) << errors;
         }
         const std::string parameters = "/out/estimates/parameters" + std::to_string(s) + ".txt";

@@ -41,11 +41,11 @@ protected:
             writeFile(dir + "/fitted.txt", kFitted);
             writeFile(dir + "/boot.txt", conf);
             e2e::ThreadLimit limit(job.threads);
-            const e2e::ProgramResult result = e2e::runInDirectory(
-                KORVANE_EXE,
-                {"2", std::to_string(job.from), std::to_string(job.to), "fitted.txt", "boot.txt",
-                 "out"},
-                dir);
+            const e2e::ProgramResult result =
+                e2e::runInDirectory(KORVANE_EXE,
+                                    {"2", std::to_string(job.from), std::to_string(job.to),
+                                     "fitted.txt", "boot.txt", "out"},
+                                    dir);
             EXPECT_TRUE(result.exited() && result.exitStatus == 0)
                 << result.describe() << readFile(dir + "/stderr.txt");
             dirs.push_back(dir);

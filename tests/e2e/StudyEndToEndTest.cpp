@@ -65,8 +65,8 @@ protected:
     }
     void writeConf(const std::string& name, const std::string& network,
                    const std::string& extra = "") {
-        writeFile(at(name), "Model_Type\t1\nData_File\t" + network +
-                                "\nData_Format\t0\nDelim\t1\n" + extra);
+        writeFile(at(name),
+                  "Model_Type\t1\nData_File\t" + network + "\nData_Format\t0\nDelim\t1\n" + extra);
     }
     // korvane-study with the arguments in the scratch directory; standard
     // output and error in NAME.stdout and NAME.stderr.
@@ -84,9 +84,8 @@ protected:
         return e2e::runProgram(call, 300);
     }
     void expectSuccess(const e2e::ProgramResult& result, const std::string& name) {
-        EXPECT_TRUE(result.exited() && result.exitStatus == 0)
-            << result.describe() << "\n"
-            << readFile(at(name + ".stderr"));
+        EXPECT_TRUE(result.exited() && result.exitStatus == 0) << result.describe() << "\n"
+                                                               << readFile(at(name + ".stderr"));
     }
     // The chosen K of a study's table, 0 when none is marked.
     unsigned chosenK(const std::string& directory) {
@@ -100,9 +99,10 @@ TEST_F(StudyEndToEnd, WritesModeThreeFilesTheStudyTableAndTheChart) {
     expectSuccess(study("out", {"--k", "1-4", "conf.txt", "out"}), "out");
     const auto rows = tsvRows(readFile(at("out/study.tsv")));
     ASSERT_EQ(5u, rows.size()) << readFile(at("out/study.tsv"));
-    EXPECT_EQ("K\tsuffix\tbest_bound\tICL\truns\truns_at_best\tfound_by\tdistinct_classes\thit_cap"
-              "\tchosen\tnetwork",
-              readFile(at("out/study.tsv")).substr(0, readFile(at("out/study.tsv")).find('\n')));
+    EXPECT_EQ(
+        "K\tsuffix\tbest_bound\tICL\truns\truns_at_best\tfound_by\tdistinct_classes\thit_cap"
+        "\tchosen\tnetwork",
+        readFile(at("out/study.tsv")).substr(0, readFile(at("out/study.tsv")).find('\n')));
     int chosen = 0;
     double previous = -INFINITY;
     for (size_t r = 1; r < rows.size(); ++r) {
@@ -120,8 +120,9 @@ TEST_F(StudyEndToEnd, WritesModeThreeFilesTheStudyTableAndTheChart) {
         const std::string best = readFile(at("out/bestICL_" + row[1] + ".txt"));
         EXPECT_NEAR(bound, std::stod(best), 1e-9 * std::fabs(bound)) << best;
         EXPECT_TRUE(fs::exists(at("out/bestModel_" + row[1] + ".txt")));
-        EXPECT_EQ(std::stol(row[4]),
-                  static_cast<long>(perRunLines(readFile(at("out/modelICL_" + row[1] + ".txt"))).size()));
+        EXPECT_EQ(
+            std::stol(row[4]),
+            static_cast<long>(perRunLines(readFile(at("out/modelICL_" + row[1] + ".txt"))).size()));
         EXPECT_GE(std::stol(row[5]), 1);
     }
     EXPECT_EQ(1, chosen);
@@ -156,8 +157,10 @@ TEST_F(StudyEndToEnd, SameBytesOnAnyThreadCountAndRunsInAnyRange) {
     }
     expectSuccess(study("part", {"--k", "4-5", "conf.txt", "part"}), "part");
     for (const char* suffix : {"4_30_30", "5_30_30"}) {
-        const auto whole = perRunLines(readFile(at(std::string("one/modelICL_") + suffix + ".txt")));
-        const auto part = perRunLines(readFile(at(std::string("part/modelICL_") + suffix + ".txt")));
+        const auto whole =
+            perRunLines(readFile(at(std::string("one/modelICL_") + suffix + ".txt")));
+        const auto part =
+            perRunLines(readFile(at(std::string("part/modelICL_") + suffix + ".txt")));
         for (unsigned long run = 1; run <= 4; ++run) {
             ASSERT_TRUE(whole.count(run) && part.count(run)) << suffix << " run " << run;
             EXPECT_EQ(whole.at(run), part.at(run)) << suffix << " run " << run;
@@ -212,9 +215,9 @@ TEST_F(StudyEndToEnd, ChoosesThePlantedNumberOfClasses) {
 }
 
 TEST_F(StudyEndToEnd, BootstrapsTheChosenK) {
-    expectSuccess(study("boot", {"--k", "1-3", "--bootstrap", "3", "--bootstrap-k", "2",
-                                 "conf.txt", "boot"}),
-                  "boot");
+    expectSuccess(
+        study("boot", {"--k", "1-3", "--bootstrap", "3", "--bootstrap-k", "2", "conf.txt", "boot"}),
+        "boot");
     for (const char* file : {"boot/bootstrap/fitted_2_30_30.txt", "boot/bootstrap/boot.conf",
                              "boot/bootstrap/estimates/refits.tsv", "boot/bootstrap/bootstrap.svg"})
         EXPECT_TRUE(fs::exists(at(file))) << file;
@@ -252,9 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReversedRange", {"--k", "5-3", "conf.txt", "out"}, 2, "--k must give"},
         Refusal{"NotARange", {"--k", "two", "conf.txt", "out"}, 2, "--k must be KMIN-KMAX"},
         Refusal{"NoAgreement", {"--agree", "0", "conf.txt", "out"}, 2, "--agree"},
-        Refusal{"BootstrapKAlone", {"--bootstrap-k", "2", "conf.txt", "out"}, 2,
+        Refusal{"BootstrapKAlone",
+                {"--bootstrap-k", "2", "conf.txt", "out"},
+                2,
                 "--bootstrap-k needs --bootstrap"},
-        Refusal{"MoreClassesThanVertices", {"--k", "19-20", "conf.txt", "out"}, 255,
+        Refusal{"MoreClassesThanVertices",
+                {"--k", "19-20", "conf.txt", "out"},
+                255,
                 "must be from 1 to 18"},
         Refusal{"MissingNetwork", {"nofile.conf", "out"}, 255, "missing.txt"},
         Refusal{"OutputIsAFile", {"conf.txt", "afile"}, 1, "is not a directory"}),

@@ -70,8 +70,7 @@ std::vector<double> leadingNumbers(const std::string& cell, size_t keys) {
         if (*p != ',') break;
         ++p;
     }
-    if (numbers.size() == 1 && std::string(p).find(" each") == 0)
-        numbers.assign(keys, numbers[0]);
+    if (numbers.size() == 1 && std::string(p).find(" each") == 0) numbers.assign(keys, numbers[0]);
     return numbers;
 }
 

@@ -81,7 +81,9 @@ struct LineCase {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigurationLineTest : public ConfigurationTest,
                               public testing::WithParamInterface<LineCase> {};
@@ -185,13 +187,12 @@ TEST_F(ConfigurationTest, EngineDefaultsAndTheModelsShare) {
 
 TEST_F(ConfigurationTest, EngineTakesEachSettingFromItsKey) {
     TestableEngine engine;
-    configure(engine,
-              "Model_Type\t1\n" + dataLines() +
-                  "Num_Of_Clusters\t3\nSEED_1\t11\nSEED_2\t12\nNum_Of_EM_Runs\t4\n"
-                  "Max_Num_Of_EM_Iterations\tmany\n"
-                  "Max_Num_Of_E_Steps\t5\nMax_Num_Of_E_Steps\t7\n"
-                  "Min_Tau\t\t1e-8\tword\nMin_Alpha\t1e-7\nTau_Precision\t1e-6\n"
-                  "ParamPrecision\t1e-5\n");
+    configure(engine, "Model_Type\t1\n" + dataLines() +
+                          "Num_Of_Clusters\t3\nSEED_1\t11\nSEED_2\t12\nNum_Of_EM_Runs\t4\n"
+                          "Max_Num_Of_EM_Iterations\tmany\n"
+                          "Max_Num_Of_E_Steps\t5\nMax_Num_Of_E_Steps\t7\n"
+                          "Min_Tau\t\t1e-8\tword\nMin_Alpha\t1e-7\nTau_Precision\t1e-6\n"
+                          "ParamPrecision\t1e-5\n");
     EXPECT_EQ(3, engine.numOfClasses);
     EXPECT_EQ(3u, engine.model->numOfClasses);
     EXPECT_EQ(11, engine.seed1);
@@ -209,8 +210,8 @@ TEST_F(ConfigurationTest, EngineTakesEachSettingFromItsKey) {
 
 TEST_F(ConfigurationTest, MisformedKeyLinesLeaveTheDefaults) {
     TestableEngine engine;
-    const std::string printed = configure(
-        engine, "Model_Type\t1\n" + dataLines() + "Min_Tau 1e-8\nMin_Alpha \t1e-3\n");
+    const std::string printed =
+        configure(engine, "Model_Type\t1\n" + dataLines() + "Min_Tau 1e-8\nMin_Alpha \t1e-3\n");
     EXPECT_EQ(1e-10, engine.minTau);
     EXPECT_EQ(1e-10, engine.minAlpha);
     EXPECT_NE(std::string::npos, printed.find("\n(Min_Alpha  , 1e-3)\n")) << printed;
@@ -234,7 +235,9 @@ struct DelimCase {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const DelimCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DelimCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DelimTest : public ConfigurationTest, public testing::WithParamInterface<DelimCase> {};
 
@@ -331,11 +334,11 @@ TEST_F(ConfigurationDeathTest, NetworkThatCannotBeEstimatedEndsTheProgram) {
     // three fields, and estimating it as a network without ties would pass
     // the wrong Delim off as a result.
     const std::string blank = writeScratch("blank.txt", "3\n0 1 1\n1 0 -1\n2 0 -1\n");
-    EXPECT_EXIT(configureOnStderr("Model_Type\t1\nData_Format\t0\nDelim\t1\nData_File\t" +
-                                  blank + "\n"),
-                testing::ExitedWithCode(255),
-                "Skipped 3 lines that do not hold 3 fields separated by a tab \\(lines 2, 3, 4\\)"
-                ".*No tie could be read.*cannot be estimated");
+    EXPECT_EXIT(
+        configureOnStderr("Model_Type\t1\nData_Format\t0\nDelim\t1\nData_File\t" + blank + "\n"),
+        testing::ExitedWithCode(255),
+        "Skipped 3 lines that do not hold 3 fields separated by a tab \\(lines 2, 3, 4\\)"
+        ".*No tie could be read.*cannot be estimated");
 }
 
 TEST_F(ConfigurationDeathTest, NegativeClassCountEndsTheProgram) {

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "em/GroupedFit.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/GroupedTestSupport.h"
@@ -30,7 +29,9 @@ struct FitCase {
     uint32_t K;
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GroupedFitTest : public grouped_test::GroupedFixture,
                        public ::testing::WithParamInterface<FitCase> {
@@ -48,8 +49,7 @@ protected:
         std::vector<korvane::GroupedStart> all;
         for (unsigned run = 0; run < 5; ++run) {
             korvane::CounterStream stream = korvane::runStartStream(17, run);
-            all.push_back(
-                korvane::startForRun(run, groups.counts, GetParam().K, searched, stream));
+            all.push_back(korvane::startForRun(run, groups.counts, GetParam().K, searched, stream));
         }
         return all;
     }

@@ -22,18 +22,19 @@ struct TestableEngine : korvane::EMEngine {
 };
 
 const char* const kNetwork = "3\n0\t1\t1\n1\t0\t-1\n2\t0\t-1\n2\t1\t1\n";
-const char* const kBeta = "alpha:\n0.25\t0.75\nexcessTrustTheta:\n0.5\t-0.5\nnegDenTheta:\n-1\n"
-                          "negRecTheta:\n0.3\nposRecTheta:\n0.2\n";
+const char* const kBeta =
+    "alpha:\n0.25\t0.75\nexcessTrustTheta:\n0.5\t-0.5\nnegDenTheta:\n-1\n"
+    "negRecTheta:\n0.3\nposRecTheta:\n0.2\n";
 
 class InitializedEMTest : public model_test::ModelTest {
 protected:
     // An engine with 2 classes on the small network and the given EM limit.
     void configure(TestableEngine& engine, int iterations) {
         const std::string network = writeScratch("network.txt", kNetwork);
-        const std::string conf = writeScratch(
-            "conf.txt", "Model_Type\t1\nData_File\t" + network +
-                            "\nData_Format\t0\nDelim\t1\nMax_Num_Of_EM_Iterations\t" +
-                            std::to_string(iterations) + "\n");
+        const std::string conf =
+            writeScratch("conf.txt", "Model_Type\t1\nData_File\t" + network +
+                                         "\nData_Format\t0\nDelim\t1\nMax_Num_Of_EM_Iterations\t" +
+                                         std::to_string(iterations) + "\n");
         engine.setNumOfClasses(2);
         captureStdout([&] { engine.configure(conf.c_str(), "\t"); });
     }
@@ -47,10 +48,11 @@ TEST_F(InitializedEMTest, ReadsTauRowsAndTheBetaPairsAsTheyStand) {
     const std::string beta = writeScratch("beta.txt", kBeta);
     const std::string printed =
         captureStdout([&] { engine.runInitializedEM(tau.c_str(), beta.c_str()); });
-    EXPECT_EQ("EMEngine::runInitializedEM\nMMExcessTrustModel::setModel()\n"
-              "Number Of Vertices = 3\nNumber Of Classes = 2\nCreating parameter matrices\n"
-              "Starting a EM run\n",
-              printed);
+    EXPECT_EQ(
+        "EMEngine::runInitializedEM\nMMExcessTrustModel::setModel()\n"
+        "Number Of Vertices = 3\nNumber Of Classes = 2\nCreating parameter matrices\n"
+        "Starting a EM run\n",
+        printed);
     korvane::MMExcessTrustModel& model = engine.fitted();
     EXPECT_EQ(korvane::DoubleMatrix({{0.2, 0.8}, {0.5, 0.5}, {1, 0}}), model.tau);
     EXPECT_EQ(korvane::DoubleVector({0.25, 0.75}), model.alpha);
@@ -114,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Unable to open beta file ", true},
         // A short file would start the fit from zeros the caller did not
         // give: it is named and no run is made.
-        UnusableStart{"TauWithTooFewRows", "0.5\t0.5\n", kBeta, "holds 1 rows, expected 3",
-                      false},
+        UnusableStart{"TauWithTooFewRows", "0.5\t0.5\n", kBeta, "holds 1 rows, expected 3", false},
         UnusableStart{"TauRowWithOneValue", "0.5\t0.5\n0.5\n0.5\t0.5\n", kBeta,
                       "Line 2 of the tau file", false},
         UnusableStart{"BetaEndingEarly", "0.5\t0.5\n0.5\t0.5\n0.5\t0.5\n",

@@ -37,7 +37,9 @@ struct ExtremeStart {
     bool fits;  // the run ends with a finite bound
 };
 
-void PrintTo(const ExtremeStart& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExtremeStart& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExtremeStartTest : public model_test::ModelTest,
                          public testing::WithParamInterface<ExtremeStart> {};
@@ -45,16 +47,16 @@ class ExtremeStartTest : public model_test::ModelTest,
 TEST_P(ExtremeStartTest, RunEndsAndAFailedFitIsReported) {
     const ExtremeStart& start = GetParam();
     const std::string network = writeScratch("network.txt", kNetwork);
-    const std::string conf = writeScratch(
-        "conf.txt", "Model_Type\t1\nData_File\t" + network +
-                        "\nData_Format\t0\nDelim\t1\nMax_Num_Of_EM_Iterations\t20\n");
+    const std::string conf =
+        writeScratch("conf.txt", "Model_Type\t1\nData_File\t" + network +
+                                     "\nData_Format\t0\nDelim\t1\nMax_Num_Of_EM_Iterations\t20\n");
     const std::string tau = writeScratch("tau.txt", start.tau);
     const std::string betaFile = writeScratch("beta.txt", start.beta);
     TestableEngine engine;
     engine.setNumOfClasses(2);
     model_test::captureStdout([&] { engine.configure(conf.c_str(), "\t"); });
-    const std::string printed = model_test::captureStdout(
-        [&] { engine.runInitializedEM(tau.c_str(), betaFile.c_str()); });
+    const std::string printed =
+        model_test::captureStdout([&] { engine.runInitializedEM(tau.c_str(), betaFile.c_str()); });
     const bool reported = printed.find("ended without a finite lower bound") != std::string::npos;
     EXPECT_EQ(!start.fits, reported) << printed;
     if (start.fits) {
@@ -67,13 +69,13 @@ TEST_P(ExtremeStartTest, RunEndsAndAFailedFitIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, ExtremeStartTest,
-    testing::Values(ExtremeStart{"Ordinary", kTau, beta("0.5\t-0.5", "-1", "0.2"), true},
-                    ExtremeStart{"TauRowsOfZeros", kZeroTau, beta("0.5\t-0.5", "-1", "0.2"), true},
-                    ExtremeStart{"HugeExcessTrust", kTau, beta("1e300\t-1e300", "-1", "0.2"), false},
-                    ExtremeStart{"WeightsOverflow", kTau, beta("800\t-800", "900", "1e308"), false},
-                    ExtremeStart{"ZeroTauAndOverflow", kZeroTau, beta("800\t-800", "900", "0.2"),
-                                 false},
-                    ExtremeStart{"InfiniteDensity", kTau, beta("0\t0", "inf", "0.2"), false}),
+    testing::Values(
+        ExtremeStart{"Ordinary", kTau, beta("0.5\t-0.5", "-1", "0.2"), true},
+        ExtremeStart{"TauRowsOfZeros", kZeroTau, beta("0.5\t-0.5", "-1", "0.2"), true},
+        ExtremeStart{"HugeExcessTrust", kTau, beta("1e300\t-1e300", "-1", "0.2"), false},
+        ExtremeStart{"WeightsOverflow", kTau, beta("800\t-800", "900", "1e308"), false},
+        ExtremeStart{"ZeroTauAndOverflow", kZeroTau, beta("800\t-800", "900", "0.2"), false},
+        ExtremeStart{"InfiniteDensity", kTau, beta("0\t0", "inf", "0.2"), false}),
     [](const testing::TestParamInfo<ExtremeStart>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST_F(RunTableFileTest, HeaderIsWrittenOnceAndFirstByConcurrentAppenders) {
         if (pid == 0) {
             bool whole = true;
             for (int l = 0; l < linesEach; ++l)
-                whole = appendToFile(
-                            table, std::to_string(w * 1000 + l) + "\t-1.0\n", nullptr, header) &&
+                whole = appendToFile(table, std::to_string(w * 1000 + l) + "\t-1.0\n", nullptr,
+                                     header) &&
                         whole;
             ::_exit(whole ? 0 : 1);
         }
@@ -161,9 +161,8 @@ TEST(ConvergenceAccountTest, CountsEndingsFindsTheBestAndAdvisesOnTheLimit) {
         mixed);
     // Runs at the limit with a parameter at infinity get no advice to raise
     // the limit.
-    const std::string atInfinity =
-        accountOf({{record(1, -9.0, E::IterationLimit, 0, {"negDenTheta"}), true}},
-                  estimationTerms(true));
+    const std::string atInfinity = accountOf(
+        {{record(1, -9.0, E::IterationLimit, 0, {"negDenTheta"}), true}}, estimationTerms(true));
     EXPECT_EQ(std::string::npos, atInfinity.find("raise")) << atInfinity;
     EXPECT_NE(std::string::npos, atInfinity.find("1 of 1 run ended with a parameter at infinity"))
         << atInfinity;

@@ -61,8 +61,7 @@ protected:
         const std::string directory = path(name);
         EXPECT_EQ(0, ::mkdir(directory.c_str(), 0755));
         const std::string conf = path(name + ".conf");
-        test_files::writeFile(conf, std::string("Model_Type\t1\nData_File\t") +
-                                        KORVANE_TEST_DATA +
+        test_files::writeFile(conf, std::string("Model_Type\t1\nData_File\t") + KORVANE_TEST_DATA +
                                         "/sampson.txt\nData_Format\t0\nDelim\t1\n");
         const std::string mode = GetParam();
         bool lost = false;
@@ -127,8 +126,8 @@ TEST_P(UnwrittenRunLineTest, RunWithoutItsLineIsNeverTheBest) {
     const double stored = std::strtod(readFile(path("cut/bestICL_2_30_30.txt")).c_str(), nullptr);
     const double expected = bestOf(written).bound;
     EXPECT_NEAR(expected, stored, 1e-9 * std::fabs(expected)) << errors;
-    EXPECT_NE(std::string::npos,
-              errors.find("Run " + std::to_string(best.run) + " (lower bound ")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("Run " + std::to_string(best.run) + " (lower bound "))
+        << errors;
     EXPECT_NE(std::string::npos,
               errors.find(") is not merged into the best files: its line could not be written to " +
                           path("cut/modelICL_2_30_30.txt")))

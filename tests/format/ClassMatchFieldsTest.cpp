@@ -17,9 +17,10 @@ namespace cf = korvane::class_fields;
 namespace rt = korvane::run_table;
 
 TEST(ClassMatchFieldsTest, RefitHeaderAndLineAddTheTwoColumnsOnly) {
-    EXPECT_EQ("sample\tbound\titerations\tended\tlargest_change\trelative_bound_change\t"
-              "cpu_seconds\tmarks\tclasses\tagreement",
-              rt::refitHeaderLine());
+    EXPECT_EQ(
+        "sample\tbound\titerations\tended\tlargest_change\trelative_bound_change\t"
+        "cpu_seconds\tmarks\tclasses\tagreement",
+        rt::refitHeaderLine());
     rt::Row row;
     row.number = 4;
     row.bound = -10.25;
@@ -36,8 +37,8 @@ TEST(ClassMatchFieldsTest, RefitHeaderAndLineAddTheTwoColumnsOnly) {
         "4\t-10.2500000000\t0\tlimit\t0\tNA\t0.500\t-\treordered:1,0\t0.500000\n";
     EXPECT_EQ(expected, rt::refitRowLine(row, 10));
     // With or without the line end of rowLine.
-    EXPECT_EQ(expected, rt::withClassFields(runLine.substr(0, runLine.size() - 1),
-                                            "reordered:1,0", "0.500000"));
+    EXPECT_EQ(expected, rt::withClassFields(runLine.substr(0, runLine.size() - 1), "reordered:1,0",
+                                            "0.500000"));
 }
 
 struct FieldsCase {
@@ -50,7 +51,9 @@ struct FieldsCase {
     double agreementValue;
 };
 
-void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FieldsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClassFieldsParseTest : public testing::TestWithParam<FieldsCase> {};
 
@@ -78,8 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldsCase{"Kept", "kept", "0.987654", true, true, {}, 0.987654},
         FieldsCase{"KeptWhole", "kept", "1.000000", true, true, {}, 1.0},
         FieldsCase{"Reordered", "reordered:2,0,1", "0.400000", true, true, {2, 0, 1}, 0.4},
-        FieldsCase{"ReorderedTenClasses", "reordered:9,1,2,3,4,5,6,7,8,0", "0.000000", true,
-                   true, {9, 1, 2, 3, 4, 5, 6, 7, 8, 0}, 0.0},
+        FieldsCase{"ReorderedTenClasses",
+                   "reordered:9,1,2,3,4,5,6,7,8,0",
+                   "0.000000",
+                   true,
+                   true,
+                   {9, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+                   0.0},
         // A dash goes with NA, a matching with a number.
         FieldsCase{"DashWithNumber", "-", "0.500000", false, false, {}, 0.0},
         FieldsCase{"KeptWithoutNumber", "kept", "NA", false, false, {}, 0.0},

@@ -19,12 +19,14 @@ namespace rt = korvane::run_table;
 TEST(RunTableTest, NamesAndHeaders) {
     EXPECT_EQ("runs_2_30_30.tsv", rt::runsFileName(korvane::studySuffix(2, 30, 30)));
     EXPECT_EQ(std::string("refits.tsv"), rt::kRefitsFileName);
-    EXPECT_EQ("run\tbound\titerations\tended\tlargest_change\trelative_bound_change\tcpu_seconds\t"
-              "marks",
-              rt::headerLine(rt::kRunColumn));
-    EXPECT_EQ("sample\tbound\titerations\tended\tlargest_change\trelative_bound_change\t"
-              "cpu_seconds\tmarks",
-              rt::headerLine(rt::kSampleColumn));
+    EXPECT_EQ(
+        "run\tbound\titerations\tended\tlargest_change\trelative_bound_change\tcpu_seconds\t"
+        "marks",
+        rt::headerLine(rt::kRunColumn));
+    EXPECT_EQ(
+        "sample\tbound\titerations\tended\tlargest_change\trelative_bound_change\t"
+        "cpu_seconds\tmarks",
+        rt::headerLine(rt::kSampleColumn));
 }
 
 TEST(RunTableTest, EndingWordsReadBack) {
@@ -50,7 +52,9 @@ struct MarksCase {
     std::vector<std::vector<unsigned long>> duplicates = {};
 };
 
-void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarksCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MarksFieldTest : public testing::TestWithParam<MarksCase> {};
 
@@ -74,11 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
         MarksCase{"OneExtreme", "extreme:negDenTheta", true, {"negDenTheta"}, 0},
         MarksCase{"IndexedName", "extreme:excessTrustTheta[2]", true, {"excessTrustTheta[2]"}, 0},
         MarksCase{"NewtonCut", "newton-cut:3", true, {}, 3},
-        MarksCase{"All", "extreme:negRecTheta,extreme:excessTrustTheta[0],newton-cut:12", true,
-                  {"negRecTheta", "excessTrustTheta[0]"}, 12},
+        MarksCase{"All",
+                  "extreme:negRecTheta,extreme:excessTrustTheta[0],newton-cut:12",
+                  true,
+                  {"negRecTheta", "excessTrustTheta[0]"},
+                  12},
         MarksCase{"Duplicates", "duplicate:0=2,duplicate:1=3=4", true, {}, 0, {{0, 2}, {1, 3, 4}}},
-        MarksCase{"EveryKind", "extreme:negDenTheta,duplicate:1=2,newton-cut:3", true,
-                  {"negDenTheta"}, 3, {{1, 2}}},
+        MarksCase{"EveryKind",
+                  "extreme:negDenTheta,duplicate:1=2,newton-cut:3",
+                  true,
+                  {"negDenTheta"},
+                  3,
+                  {{1, 2}}},
         MarksCase{"OneClassIsNoDuplicate", "duplicate:1", false, {}, 0},
         MarksCase{"ClassesNotIncreasing", "duplicate:2=1", false, {}, 0},
         MarksCase{"ClassTwice", "duplicate:1=1", false, {}, 0},
@@ -115,9 +126,10 @@ TEST(RunTableTest, RowLineHasTheFormatsOfTheColumns) {
     row.relativeBoundChange = 3.25e-9;
     row.marks.extremeParameters = {"negDenTheta", "excessTrustTheta[1]"};
     row.marks.newtonCuts = 2;
-    EXPECT_EQ("7\t-250.7799921498\t30\tnewton-singular\t0.000123457\t3.25e-09\t1.235\t"
-              "extreme:negDenTheta,extreme:excessTrustTheta[1],newton-cut:2\n",
-              rt::rowLine(row, 10));
+    EXPECT_EQ(
+        "7\t-250.7799921498\t30\tnewton-singular\t0.000123457\t3.25e-09\t1.235\t"
+        "extreme:negDenTheta,extreme:excessTrustTheta[1],newton-cut:2\n",
+        rt::rowLine(row, 10));
 }
 
 // The per-run file writes a bound through a stream in fixed notation with the
@@ -132,7 +144,8 @@ TEST(RunTableTest, BoundTextIsThePerRunFilesText) {
         std::ostringstream perRun;
         perRun << std::fixed << std::setprecision(10) << 0u << "\t" << bound << "\n";
         EXPECT_EQ(perRun.str().substr(0, perRun.str().size() - 1),
-                  line.substr(0, line.find('\t', 2))) << bound;
+                  line.substr(0, line.find('\t', 2)))
+            << bound;
     }
 }
 

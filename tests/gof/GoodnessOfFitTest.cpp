@@ -16,14 +16,13 @@
 
 namespace {
 
-using summarytest::ScratchDirectory;
 using summarytest::readText;
+using summarytest::ScratchDirectory;
 using summarytest::shellQuote;
 using summarytest::writeText;
 
 // Two classes of 60 vertices: a trusted class and a distrusted one.
-const char* const kFittedModel =
-    "60\n2\n0.4\t0.6\n-1.2\t-2.6\n-3.0\n1.2\n1.8\n";
+const char* const kFittedModel = "60\n2\n0.4\t0.6\n-1.2\t-2.6\n-3.0\n1.2\n1.8\n";
 
 int runKorvane(const ScratchDirectory& scratch, const std::string& arguments,
                std::string* err = nullptr) {
@@ -41,7 +40,8 @@ int runKorvane(const ScratchDirectory& scratch, const std::string& arguments,
 int drawOnly(const ScratchDirectory& scratch, const std::string& fitted, const std::string& outdir,
              int from, int to, int seed, std::string* err = nullptr) {
     const std::string conf = scratch.path("draw.conf");
-    writeText(conf, "Model_Type\t2\nRefit_Samples\t0\nSampler_Seed\t" + std::to_string(seed) + "\n");
+    writeText(conf,
+              "Model_Type\t2\nRefit_Samples\t0\nSampler_Seed\t" + std::to_string(seed) + "\n");
     std::filesystem::create_directories(outdir);
     return runKorvane(scratch,
                       std::to_string(2) + " " + std::to_string(from) + " " + std::to_string(to) +
@@ -95,9 +95,8 @@ TEST(GoodnessOfFitTest, RefitSamplesZeroDrawsTheSameSamplesAndRefitsNone) {
     writeText(fitted, kFittedModel);
     std::string err;
     ASSERT_EQ(0, drawOnly(scratch, fitted, scratch.path("draw"), 1, 3, 7, &err)) << err;
-    EXPECT_NE(std::string::npos,
-              err.find("Refit_Samples 0: 3 samples drawn into " + scratch.path("draw") +
-                       "/samples, none refitted"))
+    EXPECT_NE(std::string::npos, err.find("Refit_Samples 0: 3 samples drawn into " +
+                                          scratch.path("draw") + "/samples, none refitted"))
         << err;
     EXPECT_FALSE(std::filesystem::exists(scratch.path("draw/estimates")));
     // A full bootstrap with the same seed draws the same bytes.
@@ -114,8 +113,10 @@ TEST(GoodnessOfFitTest, RefitSamplesZeroDrawsTheSameSamplesAndRefitsNone) {
     // Only 0 and 1.
     writeText(conf, "Model_Type\t2\nRefit_Samples\t2\n");
     std::filesystem::create_directories(scratch.path("bad"));
-    EXPECT_NE(0, runKorvane(scratch, "2 1 3 " + shellQuote(fitted) + " " + shellQuote(conf) + " " +
-                                         shellQuote(scratch.path("bad")), &err));
+    EXPECT_NE(0, runKorvane(scratch,
+                            "2 1 3 " + shellQuote(fitted) + " " + shellQuote(conf) + " " +
+                                shellQuote(scratch.path("bad")),
+                            &err));
     EXPECT_NE(std::string::npos, err.find("Refit_Samples")) << err;
     EXPECT_FALSE(std::filesystem::exists(scratch.path("bad/samples/Y_1.txt")));
 }
@@ -140,8 +141,8 @@ TEST(GoodnessOfFitTest, DyadCensusAndTieCountsMatchTheirExpectationUnderTheModel
         ASSERT_EQ(0u, skipped.count);
         for (const auto& x : korvane::gof::networkStatistics(network).scalars)
             observed[x.name] += x.value;
-        const auto e =
-            korvane::gof::expectedCounts(model, classSizes(dir + "Z_" + std::to_string(s) + ".txt", 2));
+        const auto e = korvane::gof::expectedCounts(
+            model, classSizes(dir + "Z_" + std::to_string(s) + ".txt", 2));
         expected["ties_positive"] += e.positiveTies;
         expected["ties_negative"] += e.negativeTies;
         const char* kinds[] = {"dyads_empty",           "dyads_positive_only",
@@ -178,7 +179,8 @@ TEST(GoodnessOfFitTest, ANetworkOfTheModelPassesAndPlantedTrianglesAreFlagged) {
     // The observed network: sample 1 of the model (seed 11), not among the
     // 99 simulations (samples 2..100).
     ASSERT_EQ(0, drawOnly(scratch, fitted, scratch.path("one"), 1, 1, 11));
-    const GofTable fit = gofAgainstModel(scratch, fitted, scratch.path("one/samples/Y_1.txt"), "fit");
+    const GofTable fit =
+        gofAgainstModel(scratch, fitted, scratch.path("one/samples/Y_1.txt"), "fit");
     // With n = 99 simulations the smallest p-value is 2 / (n + 1) = 0.02:
     // the observed value beyond every simulation. Each number of a network
     // of the model lies inside their range, and among the distributions'
@@ -208,7 +210,8 @@ TEST(GoodnessOfFitTest, ANetworkOfTheModelPassesAndPlantedTrianglesAreFlagged) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 if (i != j)
-                    planted += std::to_string(3 * t + i) + "\t" + std::to_string(3 * t + j) + "\t1\n";
+                    planted +=
+                        std::to_string(3 * t + i) + "\t" + std::to_string(3 * t + j) + "\t1\n";
     for (int a = 0; a < 60; ++a)
         for (int b = 0; b < 60; ++b)
             if (a / 3 != b / 3 && u(random) < 0.03)
@@ -221,13 +224,14 @@ TEST(GoodnessOfFitTest, ANetworkOfTheModelPassesAndPlantedTrianglesAreFlagged) {
                                          shellQuote(scratch.path("plantedfit")) + " 2 1 5"));
     std::string best;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path("plantedfit")))
-        if (entry.path().filename().string().rfind("bestModel_2_", 0) == 0) best = entry.path().string();
+        if (entry.path().filename().string().rfind("bestModel_2_", 0) == 0)
+            best = entry.path().string();
     ASSERT_FALSE(best.empty());
     const summarytest::SummaryRun made = summarytest::runSummary(scratch, {"fitted", best});
     ASSERT_EQ(0, made.status) << made.err;
     writeText(scratch.path("planted-fitted.txt"), made.out);
-    const GofTable bad =
-        gofAgainstModel(scratch, scratch.path("planted-fitted.txt"), scratch.path("planted.txt"), "bad");
+    const GofTable bad = gofAgainstModel(scratch, scratch.path("planted-fitted.txt"),
+                                         scratch.path("planted.txt"), "bad");
     for (const char* name : {"triangles_ppp", "triads_balanced"}) {
         EXPECT_EQ(smallest, bad.scalars.at(name).at("p_value")) << name;
         EXPECT_GT(bad.scalars.at(name).at("observed"), bad.scalars.at(name).at("q97.5")) << name;
@@ -250,10 +254,13 @@ TEST(GoodnessOfFitTest, BadInputsAreRefusedWithTheFileNamed) {
     const std::string net = scratch.path("net.txt");
     const Case cases[] = {
         {{"gof", net}, 2, "gof takes a network file and a samples directory"},
-        {{"gof", scratch.path("missing.txt"), scratch.path("samples")}, 1, "missing.txt: cannot be opened"},
+        {{"gof", scratch.path("missing.txt"), scratch.path("samples")},
+         1,
+         "missing.txt: cannot be opened"},
         {{"gof", net, scratch.path("nothing")}, 1, "nothing: not a directory"},
         {{"gof", net, scratch.path("out")}, 1, "no sample file Y_<s>.txt; its samples are in"},
-        {{"gof", net, scratch.path("samples"), "--svg", scratch.path("no/such/dir.svg")}, 1,
+        {{"gof", net, scratch.path("samples"), "--svg", scratch.path("no/such/dir.svg")},
+         1,
          "dir.svg: cannot be written"},
     };
     for (const Case& c : cases) {
@@ -264,7 +271,8 @@ TEST(GoodnessOfFitTest, BadInputsAreRefusedWithTheFileNamed) {
     }
     // The self-tie of the network is left out, and said; the two samples
     // give the table.
-    summarytest::SummaryRun run = summarytest::runSummary(scratch, {"gof", net, scratch.path("samples")});
+    summarytest::SummaryRun run =
+        summarytest::runSummary(scratch, {"gof", net, scratch.path("samples")});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("1 lines name no tie and are left out")) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("ties_positive\tNA\t1\t1\t1\t1\t1\t2\n")) << run.out;
@@ -277,7 +285,8 @@ TEST(GoodnessOfFitTest, BadInputsAreRefusedWithTheFileNamed) {
     writeText(scratch.path("samples/Y_2.txt"), "4\n2\t1\t1\n");
     run = summarytest::runSummary(scratch, {"gof", net, scratch.path("samples")});
     EXPECT_EQ(1, run.status);
-    EXPECT_NE(std::string::npos, run.err.find("Y_2.txt: N = 4, but the network has N = 3")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Y_2.txt: N = 4, but the network has N = 3"))
+        << run.err;
 }
 
 }  // namespace

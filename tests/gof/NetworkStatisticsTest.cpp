@@ -53,10 +53,14 @@ BruteForce bruteForce(const SignedTies& network) {
             if (y[a][b] < 0) ++neg;
             if (b <= a) continue;
             const int x = y[a][b], z = y[b][a];
-            if (x == 0 && z == 0) ++census[0];
-            else if (x == 0 || z == 0) ++census[x + z > 0 ? 1 : 2];
-            else if (x == z) ++census[x > 0 ? 3 : 4];
-            else ++census[5];
+            if (x == 0 && z == 0)
+                ++census[0];
+            else if (x == 0 || z == 0)
+                ++census[x + z > 0 ? 1 : 2];
+            else if (x == z)
+                ++census[x > 0 ? 3 : 4];
+            else
+                ++census[5];
         }
     double tri[4] = {0, 0, 0, 0}, triads = 0, balanced = 0, status = 0;
     for (int a = 0; a < n; ++a)
@@ -89,9 +93,22 @@ BruteForce bruteForce(const SignedTies& network) {
                         }
             }
     const double all = tri[0] + tri[1] + tri[2] + tri[3];
-    const double values[] = {pos,     neg,     census[0], census[1], census[2], census[3],
-                             census[4], census[5], tri[0], tri[1],   tri[2],    tri[3],
-                             all > 0 ? (tri[0] + tri[2]) / all : NAN, triads, balanced, status};
+    const double values[] = {pos,
+                             neg,
+                             census[0],
+                             census[1],
+                             census[2],
+                             census[3],
+                             census[4],
+                             census[5],
+                             tri[0],
+                             tri[1],
+                             tri[2],
+                             tri[3],
+                             all > 0 ? (tri[0] + tri[2]) / all : NAN,
+                             triads,
+                             balanced,
+                             status};
     const std::vector<std::string>& names = scalarStatisticNames();
     for (std::size_t i = 0; i < names.size(); ++i) r.scalars[names[i]] = values[i];
 
@@ -117,9 +134,10 @@ BruteForce bruteForce(const SignedTies& network) {
             (s > 0 ? ep : en).push_back(e);
         }
     const std::vector<std::vector<std::int64_t>*> lists = {&pin, &pout, &nin, &nout, &sum,
-                                                            &fp,  &ep,   &fn,  &en};
+                                                           &fp,  &ep,   &fn,  &en};
     const std::vector<std::string>& dnames = distributionStatisticNames();
-    for (std::size_t i = 0; i < dnames.size(); ++i) r.distributions[dnames[i]] = histogramOf(*lists[i]);
+    for (std::size_t i = 0; i < dnames.size(); ++i)
+        r.distributions[dnames[i]] = histogramOf(*lists[i]);
     return r;
 }
 
@@ -148,12 +166,14 @@ TEST(NetworkStatisticsTest, HandCountedFourVertexNetwork) {
     EXPECT_EQ(0u, skipped.count);
     const NetworkStatistics s = networkStatistics(network);
     const std::map<std::string, double> expected = {
-        {"ties_positive", 4},       {"ties_negative", 4},         {"dyads_empty", 1},
-        {"dyads_positive_only", 1}, {"dyads_negative_only", 1},   {"dyads_mutual_positive", 1},
-        {"dyads_mutual_negative", 1}, {"dyads_mixed", 1},         {"triangles_ppp", 0},
-        {"triangles_ppn", 1},       {"triangles_pnn", 0},         {"triangles_nnn", 0},
-        {"balance_ratio", 0},       {"triads", 6},                {"triads_balanced", 2},
-        {"triads_status", 4},
+        {"ties_positive", 4},         {"ties_negative", 4},
+        {"dyads_empty", 1},           {"dyads_positive_only", 1},
+        {"dyads_negative_only", 1},   {"dyads_mutual_positive", 1},
+        {"dyads_mutual_negative", 1}, {"dyads_mixed", 1},
+        {"triangles_ppp", 0},         {"triangles_ppn", 1},
+        {"triangles_pnn", 0},         {"triangles_nnn", 0},
+        {"balance_ratio", 0},         {"triads", 6},
+        {"triads_balanced", 2},       {"triads_status", 4},
     };
     EXPECT_EQ(expected, scalarsOf(s));
     const std::map<std::string, Histogram> distributions = {

@@ -28,12 +28,13 @@ double luProduct(const Matrix& lu, int i, int j) {
     return sum;
 }
 
-void expectFactorsReproduceRows(const Matrix& original, const Matrix& lu, const std::vector<int>& order,
-                                double tol) {
+void expectFactorsReproduceRows(const Matrix& original, const Matrix& lu,
+                                const std::vector<int>& order, double tol) {
     int n = original.rows();
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
-            EXPECT_NEAR(original[order[i]][j], luProduct(lu, i, j), tol) << "at (" << i << ", " << j << ")";
+            EXPECT_NEAR(original[order[i]][j], luProduct(lu, i, j), tol)
+                << "at (" << i << ", " << j << ")";
 }
 
 int permutationSign(const std::vector<int>& order) {
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         // |2| = |-2| = |2| in column 0: the diagonal row stays, no sign change.
         PivotCase{"TieWithDiagonalRowKeepsDiagonal", 3, {2, 1, 0, -2, 3, 1, 2, 0, 4}, 1, {0, 1, 2}},
         // |-3| = |3| below the diagonal: the earlier row is taken.
-        PivotCase{"TieBelowDiagonalTakesEarlierRow", 3, {1, 5, 0, -3, 1, 0, 3, 0, 1}, -1, {1, 0, 2}}),
+        PivotCase{
+            "TieBelowDiagonalTakesEarlierRow", 3, {1, 5, 0, -3, 1, 0, 3, 0, 1}, -1, {1, 0, 2}}),
     [](const testing::TestParamInfo<PivotCase>& param) { return std::string(param.param.name); });
 
 // Random matrices with one dominant element per row and column, placed by a
@@ -163,10 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LudcmpSingularTest,
     testing::Values(SingularCase{"ZeroFirstColumn", 3, {0, 1, 2, 0, 3, 4, 0, 5, 7}},
                     SingularCase{"DependentSecondColumn", 3, {1, 2, 3, 2, 4, 5, 3, 6, 7}},
-                    SingularCase{"NanOnDiagonal", 2, {std::numeric_limits<double>::quiet_NaN(), 1, 1, 1}},
+                    SingularCase{
+                        "NanOnDiagonal", 2, {std::numeric_limits<double>::quiet_NaN(), 1, 1, 1}},
                     // The bound is strict: a pivot of exactly TINY is rejected.
                     SingularCase{"PivotEqualToTiny", 1, {1e-30}}),
-    [](const testing::TestParamInfo<SingularCase>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<SingularCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(LudcmpTest, PivotJustAboveTinyIsAccepted) {
     Matrix a = makeMatrix(1, {2e-30});

@@ -160,9 +160,10 @@ TEST(MatrixTest, PrintShowsValuesBelowThresholdAsZero) {
     testing::internal::CaptureStdout();
     m.print();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ("         0     1e-13      -2.5\n"
-              "         0 1.235e+05         0\n",
-              out);
+    EXPECT_EQ(
+        "         0     1e-13      -2.5\n"
+        "         0 1.235e+05         0\n",
+        out);
 }
 
 TEST(VecTest, ElementWiseOperators) {

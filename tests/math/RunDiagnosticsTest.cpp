@@ -32,7 +32,9 @@ struct CountCase {
     std::string text;
 };
 
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunDiagnosticsCountTest : public testing::TestWithParam<CountCase> {};
 
@@ -51,11 +53,11 @@ TEST_P(RunDiagnosticsCountTest, KeepsTheFirstAndCountsTheOthers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, RunDiagnosticsCountTest,
-    testing::Values(CountCase{"None", 0, ""}, CountCase{"One", 1, kPivot},
-                    CountCase{"Two", 2,
-                              std::string(kPivot) + "... and 1 more singular pivot in this run\n"},
-                    CountCase{"Many", 272,
-                              std::string(kPivot) + "... and 271 more singular pivots in this run\n"}),
+    testing::Values(
+        CountCase{"None", 0, ""}, CountCase{"One", 1, kPivot},
+        CountCase{"Two", 2, std::string(kPivot) + "... and 1 more singular pivot in this run\n"},
+        CountCase{"Many", 272,
+                  std::string(kPivot) + "... and 271 more singular pivots in this run\n"}),
     [](const testing::TestParamInfo<CountCase>& p) { return std::string(p.param.name); });
 
 // Outside a fit every diagnostic is shown at once; a fit's log holds only

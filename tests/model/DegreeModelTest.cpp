@@ -49,7 +49,9 @@ struct QPRow {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const QPRow& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QPRow& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SolveQPRowTest : public testing::TestWithParam<QPRow> {};
 
@@ -63,28 +65,29 @@ TEST_P(SolveQPRowTest, RowMatchesTheActiveSetIteration) {
         EXPECT_NEAR(row.expected[j], tau[0][j], 1e-15) << "class " << j;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SolveQPRowTest,
-    testing::Values(
-        // One class: the first pass ends on the pass limit with the entry 1,
-        // whether the class lands inside or at the upper bound.
-        QPRow{"OneClassInside", {3}, {0.5}, {1}},
-        QPRow{"OneClassLargeLinear", {1}, {100}, {1}},
-        // Both classes inside; the row sum is met exactly.
-        QPRow{"TwoEqualClasses", {1, 1}, {0, 0}, {0.5, 0.5}},
-        // Class 0 at the upper bound, class 1 at the lower bound, nothing
-        // inside: the row is written at once.
-        QPRow{"UpperAndLowerBound", {1, 1}, {10, 0}, {1, 0}},
-        // Class 2 is dropped after the first pass; the second pass meets the
-        // sum with the two others.
-        QPRow{"ClassDroppedThenSolved", {2, 2, 2}, {2, 2, -4}, {0.5, 0.5, 0}},
-        // Two classes at the upper bound: the indicator row sums to 2; the
-        // E-step's normalisation makes halves of it.
-        QPRow{"TwoClassesAtUpperBound", {1, 1, 1}, {10, 10, 0}, {1, 1, 0}},
-        // Unequal curvatures, all inside: (s - lambda) / (2 m) with
-        // lambda = (sum s/m - 2) / sum 1/m = -4/3.
-        QPRow{"UnequalCurvatures", {1, 2}, {0, 0}, {2.0 / 3, 1.0 / 3}}),
-    [](const testing::TestParamInfo<QPRow>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SolveQPRowTest,
+                         testing::Values(
+                             // One class: the first pass ends on the pass limit with the entry 1,
+                             // whether the class lands inside or at the upper bound.
+                             QPRow{"OneClassInside", {3}, {0.5}, {1}},
+                             QPRow{"OneClassLargeLinear", {1}, {100}, {1}},
+                             // Both classes inside; the row sum is met exactly.
+                             QPRow{"TwoEqualClasses", {1, 1}, {0, 0}, {0.5, 0.5}},
+                             // Class 0 at the upper bound, class 1 at the lower bound, nothing
+                             // inside: the row is written at once.
+                             QPRow{"UpperAndLowerBound", {1, 1}, {10, 0}, {1, 0}},
+                             // Class 2 is dropped after the first pass; the second pass meets the
+                             // sum with the two others.
+                             QPRow{"ClassDroppedThenSolved", {2, 2, 2}, {2, 2, -4}, {0.5, 0.5, 0}},
+                             // Two classes at the upper bound: the indicator row sums to 2; the
+                             // E-step's normalisation makes halves of it.
+                             QPRow{"TwoClassesAtUpperBound", {1, 1, 1}, {10, 10, 0}, {1, 1, 0}},
+                             // Unequal curvatures, all inside: (s - lambda) / (2 m) with
+                             // lambda = (sum s/m - 2) / sum 1/m = -4/3.
+                             QPRow{"UnequalCurvatures", {1, 2}, {0, 0}, {2.0 / 3, 1.0 / 3}}),
+                         [](const testing::TestParamInfo<QPRow>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(SolveQPTest, EveryRowStartsWithAllClassesFree) {
     // The first row drops class 2; the second row needs it again. Rows of
@@ -243,23 +246,23 @@ TEST_F(VectorPrinterTest, TextFileNumbersAreThoseOfTheStreamInEveryFormat) {
     // Tau rows are converted directly where the stream is in plain fixed
     // notation; the characters must be those the stream itself writes, for
     // halfway cases, extremes and special values as for ordinary ones.
-    const DoubleVector values = {0.125,   0.375,    2.5,     -0.5,    1e300,
-                                 -1e-300, 0.0,      -0.0,    5e-324,  1.0 / 3,
+    const DoubleVector values = {0.125,    0.375,     2.5,          -0.5,          1e300,
+                                 -1e-300,  0.0,       -0.0,         5e-324,        1.0 / 3,
                                  HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""), 123456789.0};
     struct Format {
         std::ios_base::fmtflags flags;
         int precision;
     };
-    const Format formats[] = {{std::ios::fixed, 0},  {std::ios::fixed, 2},
-                              {std::ios::fixed, 20}, {std::ios::fixed | std::ios::showpos, 3},
+    const Format formats[] = {{std::ios::fixed, 0},      {std::ios::fixed, 2},
+                              {std::ios::fixed, 20},     {std::ios::fixed | std::ios::showpos, 3},
                               {std::ios::scientific, 6}, {std::ios::fmtflags(), 6}};
     for (const Format& format : formats) {
         const std::string file = path("vector.txt");
         std::ostringstream expected;
         {
             std::ofstream out(file);
-            for (std::ostream* stream : {static_cast<std::ostream*>(&out),
-                                         static_cast<std::ostream*>(&expected)}) {
+            for (std::ostream* stream :
+                 {static_cast<std::ostream*>(&out), static_cast<std::ostream*>(&expected)}) {
                 stream->flags(format.flags);
                 stream->precision(format.precision);
             }
@@ -286,8 +289,8 @@ TEST_F(VectorPrinterTest, MatrixRowsAreLinesOfTheStreamsNumbers) {
         std::ostringstream expected;
         {
             std::ofstream out(file);
-            for (std::ostream* stream : {static_cast<std::ostream*>(&out),
-                                         static_cast<std::ostream*>(&expected)}) {
+            for (std::ostream* stream :
+                 {static_cast<std::ostream*>(&out), static_cast<std::ostream*>(&expected)}) {
                 stream->flags(flags);
                 stream->precision(10);
             }
@@ -303,8 +306,9 @@ TEST_F(VectorPrinterTest, MatrixRowsAreLinesOfTheStreamsNumbers) {
 }
 
 TEST_F(VectorPrinterTest, StandardOutputHasLabelLineAndTrailingTab) {
-    const std::string printed =
-        model_test::captureStdout([] { korvane::printDoubleVector("alpha", {0.5, 2}); });
+    const std::string printed = model_test::captureStdout([] {
+        korvane::printDoubleVector("alpha", {0.5, 2});
+    });
     EXPECT_EQ("alpha\n0.5\t2\t\n", printed);
 }
 

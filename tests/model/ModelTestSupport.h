@@ -36,7 +36,9 @@
 
 namespace model_test {
 
-inline std::string makeScratchDirectory() { return test_files::makeScratchDirectory("korvane-model"); }
+inline std::string makeScratchDirectory() {
+    return test_files::makeScratchDirectory("korvane-model");
+}
 using test_files::readFile;
 using test_files::removeTree;
 using test_files::writeFile;
@@ -74,7 +76,9 @@ inline std::vector<std::string> splitLines(const std::string& text) {
 
 // Uniform in [0, 1) from the raw 32-bit output, the same on every platform
 // (the standard distributions are not).
-inline double uniform01(std::mt19937& rng) { return rng() / 4294967296.0; }
+inline double uniform01(std::mt19937& rng) {
+    return rng() / 4294967296.0;
+}
 
 inline double uniformIn(std::mt19937& rng, double low, double high) {
     return low + (high - low) * uniform01(rng);
@@ -168,10 +172,9 @@ inline double expectedDyadLogLikelihood(const RandomNetwork& network,
         for (int j = i + 1; j < network.n; ++j)
             for (int k = 0; k < K; ++k)
                 for (int l = 0; l < K; ++l) {
-                    const double logProb =
-                        dyadPotential(network.tie[i][j], network.tie[j][i], theta[k], theta[l],
-                                      nd, nr, pr) -
-                        dyadLogNormaliser(theta[k], theta[l], nd, nr, pr);
+                    const double logProb = dyadPotential(network.tie[i][j], network.tie[j][i],
+                                                         theta[k], theta[l], nd, nr, pr) -
+                                           dyadLogNormaliser(theta[k], theta[l], nd, nr, pr);
                     total += tau[i][k] * tau[j][l] * logProb;
                 }
     return total;
@@ -179,6 +182,13 @@ inline double expectedDyadLogLikelihood(const RandomNetwork& network,
 
 // The Newton-Raphson model with its protected members opened.
 struct TestableNRModel : korvane::NRMMExcessTrustModel {
+    using MMExcessTrustModel::prev_excessTrustTheta;
+    using MMExcessTrustModel::prev_negDenTheta;
+    using MMExcessTrustModel::prev_negRecTheta;
+    using MMExcessTrustModel::prev_posRecTheta;
+    using MMExcessTrustModel::prevAlpha;
+    using MMExcessTrustModel::prevTau;
+    using MMExcessTrustModel::updateKappa;
     using NRMMExcessTrustModel::A_t;
     using NRMMExcessTrustModel::computeAlphaProduct;
     using NRMMExcessTrustModel::computeDyadProbs;
@@ -195,13 +205,6 @@ struct TestableNRModel : korvane::NRMMExcessTrustModel {
     using NRMMExcessTrustModel::numStats;
     using NRMMExcessTrustModel::runNewtonRaphson;
     using NRMMExcessTrustModel::statDyadTest;
-    using MMExcessTrustModel::prev_excessTrustTheta;
-    using MMExcessTrustModel::prev_negDenTheta;
-    using MMExcessTrustModel::prev_negRecTheta;
-    using MMExcessTrustModel::prev_posRecTheta;
-    using MMExcessTrustModel::prevAlpha;
-    using MMExcessTrustModel::prevTau;
-    using MMExcessTrustModel::updateKappa;
 
     // The model's parameters in the M-step's layout.
     korvane::DoubleVector params() {

@@ -27,7 +27,9 @@ struct BadCase {
     std::vector<std::string> message;  // parts of standard error
 };
 
-void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const BadCase kCases[] = {
     {"MissingFile", "absent.csv", nullptr, {}, PREPARE_INPUT_ERROR, {"cannot open", "absent.csv"}},
@@ -226,8 +228,9 @@ TEST_F(BadInputPrepareTest, OutputDirectoryThatDoesNotExist) {
 TEST_F(BadInputPrepareTest, NulByteInALabel) {
     const PrepareRun run = prepareText("e.csv", std::string("1,2,1\n2,a\0b,-1\n", 15));
     EXPECT_EQ(PREPARE_INPUT_ERROR, run.status);
-    EXPECT_TRUE(contains(run.err, "e.csv, line 2: the label in column 2 holds a NUL byte, which a "
-                                  "vertex table cannot carry"))
+    EXPECT_TRUE(contains(run.err,
+                         "e.csv, line 2: the label in column 2 holds a NUL byte, which a "
+                         "vertex table cannot carry"))
         << run.err;
     EXPECT_EQ(std::vector<std::string>{"e.csv"}, outputsBesides({}));
 }
@@ -239,10 +242,10 @@ TEST_F(BadInputPrepareTest, QuoteErrorsAreTheSameWithTheDelimiterFound) {
         const char* input;
         const char* delimiter;
     } cases[] = {
-        {"a,b\"c,1\n2,3,1\n", "comma"},     // a stray quote in the first row
-        {"1,\"2,1\n2,3,1\n", "comma"},      // a quote never closed
+        {"a,b\"c,1\n2,3,1\n", "comma"},  // a stray quote in the first row
+        {"1,\"2,1\n2,3,1\n", "comma"},   // a quote never closed
         {"1\t2\"x\t1\n", "tab"},
-        {"\"a\"b;c;1\n", "semicolon"},      // text after a closing quote
+        {"\"a\"b;c;1\n", "semicolon"},  // text after a closing quote
     };
     for (const auto& c : cases) {
         const PrepareRun found = prepareText("e.txt", c.input);

@@ -23,7 +23,9 @@ struct DelimitedCase {
     std::vector<std::string> summary;  // parts of standard error
 };
 
-void PrintTo(const DelimitedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DelimitedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Repeated pairs: 1->2 three times (3, -1, -1), 2->1 once, 2->3 twice
 // summing to 0.

@@ -63,11 +63,10 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& text, Delimiter 
 
 TEST(DelimitedRowsTest, PlainLinesSplitAsLibcsvSplitsThem) {
     const std::vector<std::string> lines = {
-        "a,b,1",          " a , b , -1 ",   "a,,b",          ",a,",
-        ",,",             "\ta\t,\t b \t",  "a\t\tb",        "\ta\tb\t",
-        " a  b\t c ",     "a \t b",         "a;b; c ;",      " ; ;x",
-        "x y,z;w\tv",     "a\vb,\fc",       "a,b,1\r",       "a b 1 \r",
-        "single",         "  spaced  out ", "\t\t\tend",     "a,b,c,d,e,f,g",
+        "a,b,1",         " a , b , -1 ", "a,,b",           ",a,",        ",,",
+        "\ta\t,\t b \t", "a\t\tb",       "\ta\tb\t",       " a  b\t c ", "a \t b",
+        "a;b; c ;",      " ; ;x",        "x y,z;w\tv",     "a\vb,\fc",   "a,b,1\r",
+        "a b 1 \r",      "single",       "  spaced  out ", "\t\t\tend",  "a,b,c,d,e,f,g",
     };
     for (Delimiter delimiter :
          {Delimiter::Comma, Delimiter::Tab, Delimiter::Semicolon, Delimiter::Blank}) {

@@ -24,7 +24,9 @@ struct GraphCase {
     std::vector<std::string> summary;
 };
 
-void PrintTo(const GraphCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GraphCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const GraphCase kCases[] = {
     {"GraphMLSignAttribute",

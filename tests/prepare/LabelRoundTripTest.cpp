@@ -64,16 +64,16 @@ protected:
             input += csvField(kLabels[i]) + "," + csvField(kLabels[(i + 1) % kLabels.size()]) +
                      "," + (i % 3 == 0 ? "-1" : "1") + "\n";
         test_files::writeFile(path("labels.csv"), input);
-        e2e::ProgramResult run = e2e::runInDirectory(
-            KORVANE_PREPARE_EXE, {path("labels.csv"), path("net.txt")}, dir);
+        e2e::ProgramResult run =
+            e2e::runInDirectory(KORVANE_PREPARE_EXE, {path("labels.csv"), path("net.txt")}, dir);
         ASSERT_EQ(0, run.exitStatus) << test_files::readFile(path("stderr.txt"));
         ASSERT_EQ(0, ::mkdir(path("fit").c_str(), 0755));
         run = e2e::runInDirectory(KORVANE_EXE, {"0", path("net.conf"), path("fit"), "1", "1", "1"},
                                   dir);
         ASSERT_EQ(0, run.exitStatus) << test_files::readFile(path("stderr.txt"));
-        run = e2e::runInDirectory(
-            KORVANE_SUMMARY_EXE, {"members", path("fit"), "--vertices", path("net.vertices.tsv")},
-            dir);
+        run = e2e::runInDirectory(KORVANE_SUMMARY_EXE,
+                                  {"members", path("fit"), "--vertices", path("net.vertices.tsv")},
+                                  dir);
         ASSERT_EQ(0, run.exitStatus) << test_files::readFile(path("stderr.txt"));
         test_files::writeFile(path("members.tsv"), test_files::readFile(path("stdout.txt")));
     }

@@ -42,7 +42,9 @@ struct RenameCase {
     SetState left;
 };
 
-void PrintTo(const RenameCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RenameCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const RenameCase kCases[] = {
     {"KilledBeforeTheFirstRename", ResultFileStep::Rename, "net.conf", Fault::Kill, SetState::Old},
@@ -110,7 +112,8 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             korvane::setResultFileHook([&](ResultFileStep step, const std::string& at) {
-                const bool here = step == c.step && (at == target || at.rfind(target + ".tmp.", 0) == 0);
+                const bool here =
+                    step == c.step && (at == target || at.rfind(target + ".tmp.", 0) == 0);
                 if (here && c.fault == Fault::Kill) ::_exit(77);
                 return !here;
             });
@@ -138,8 +141,8 @@ protected:
     // vertex table; its status, standard output and standard error.
     int members(std::string& out, std::string& err) const {
         const e2e::ProgramResult run = e2e::runInDirectory(
-            KORVANE_SUMMARY_EXE, {"members", path("old-fit"), "--vertices", inSet("net.vertices.tsv")},
-            dir);
+            KORVANE_SUMMARY_EXE,
+            {"members", path("old-fit"), "--vertices", inSet("net.vertices.tsv")}, dir);
         out = test_files::readFile(path("stdout.txt"));
         err = test_files::readFile(path("stderr.txt"));
         return run.exited() ? run.exitStatus : -1;
@@ -168,9 +171,10 @@ TEST_P(PreparedSetFaultTest, LeavesTheOldSetTheNewSetOrOneThatEveryReaderRefuses
         EXPECT_EQ(korvane::prepare::PREPARE_OUTPUT_ERROR, status);
         EXPECT_TRUE(contains(err, korvane::kInjectedFailure)) << err;
         EXPECT_EQ(c.left == SetState::Mixed,
-                  contains(err, "net.conf is already this preparation's, so korvane and "
-                                "korvane-summary refuse the three files until korvane-prepare "
-                                "runs again"))
+                  contains(err,
+                           "net.conf is already this preparation's, so korvane and "
+                           "korvane-summary refuse the three files until korvane-prepare "
+                           "runs again"))
             << err;
         // A failure removes its temporary files; a kill cannot.
         EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(setDir()),
@@ -223,13 +227,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, PreparedSetFaultTest, ::testing::ValuesIn(kCase
 // beside it, and the fit says so in the same words.
 TEST_F(PreparedSetTest, AFirstPreparationKilledAfterItsConfigurationIsRefused) {
     std::string err;
-    ASSERT_EQ(77, prepareWithFault({"", ResultFileStep::AfterRename, "net.conf", Fault::Kill,
-                                    SetState::Mixed},
-                                   err));
+    ASSERT_EQ(
+        77, prepareWithFault(
+                {"", ResultFileStep::AfterRename, "net.conf", Fault::Kill, SetState::Mixed}, err));
     EXPECT_EQ(255, fit("fit", err));
     EXPECT_TRUE(contains(err, "The network file " + inSet("net.txt") +
                                   " is not the one that korvane-prepare wrote with " +
-                                  inSet("net.conf") + ": it cannot be read (No such file or "
+                                  inSet("net.conf") +
+                                  ": it cannot be read (No such file or "
                                   "directory)"))
         << err;
 }
@@ -240,21 +245,24 @@ TEST_F(PreparedSetTest, AFirstPreparationKilledAfterItsConfigurationIsRefused) {
 TEST_F(PreparedSetTest, TheSetLineBindsOnlyTheFilesItNames) {
     ASSERT_EQ(0, prepare("old.csv"));
     const std::string configuration = test_files::readFile(inSet("net.conf"));
-    test_files::writeFile(inSet("other.txt"), test_files::readFile(inSet("net.txt")) + "0\t3\t-1\n");
+    test_files::writeFile(inSet("other.txt"),
+                          test_files::readFile(inSet("net.txt")) + "0\t3\t-1\n");
     std::string err;
     const size_t dataFile = configuration.find("Data_File\t");
     ASSERT_NE(std::string::npos, dataFile);
     test_files::writeFile(inSet("net.conf"), configuration.substr(0, dataFile) + "Data_File\t" +
-                                                 inSet("other.txt") + "\nData_Format\t0\nDelim\t1\n");
+                                                 inSet("other.txt") +
+                                                 "\nData_Format\t0\nDelim\t1\n");
     EXPECT_EQ(0, fit("fit", err)) << err;
 
     const size_t bytes = configuration.find(" bytes");
     test_files::writeFile(inSet("net.conf"),
                           configuration.substr(0, bytes) + "x" + configuration.substr(bytes));
     EXPECT_EQ(0, fit("fit2", err)) << err;
-    EXPECT_TRUE(contains(err, "The configuration file " + inSet("net.conf") +
-                                  " holds a line beginning '# korvane-prepare set: ' that cannot be "
-                                  "read: the files of its preparation are not checked"))
+    EXPECT_TRUE(
+        contains(err, "The configuration file " + inSet("net.conf") +
+                          " holds a line beginning '# korvane-prepare set: ' that cannot be "
+                          "read: the files of its preparation are not checked"))
         << err;
 }
 

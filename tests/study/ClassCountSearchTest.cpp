@@ -25,9 +25,9 @@ protected:
     ClassCountSearchTest() : ScratchDirectory("korvane-class-count-search") {}
     void SetUp() override {
         ScratchDirectory::SetUp();
-        test_files::writeFile(at("conf.txt"), std::string("Model_Type\t1\nData_File\t") +
-                                                  KORVANE_TEST_DATA +
-                                                  "/highland-tribes.txt\nData_Format\t0\nDelim\t1\n");
+        test_files::writeFile(at("conf.txt"),
+                              std::string("Model_Type\t1\nData_File\t") + KORVANE_TEST_DATA +
+                                  "/highland-tribes.txt\nData_Format\t0\nDelim\t1\n");
         std::ostringstream quiet;
         const korvane::ConsoleCapture capture(quiet);
         estimation.setNumOfClasses(6);
@@ -42,8 +42,8 @@ protected:
                                              const std::string& directory) {
         std::filesystem::create_directories(at(directory));
         const std::string home = at(directory);
-        return std::unique_ptr<ClassCountSearch>(new ClassCountSearch(
-            network, korvane::GroupedFitSettings(), rules, [home](uint32_t K) {
+        return std::unique_ptr<ClassCountSearch>(
+            new ClassCountSearch(network, korvane::GroupedFitSettings(), rules, [home](uint32_t K) {
                 korvane::GroupedResultFiles files;
                 const std::string suffix = korvane::studySuffix(K, 30, 30);
                 files.perRunBounds = home + "/modelICL_" + suffix + ".txt";
@@ -61,9 +61,9 @@ protected:
             korvane::CounterStream stream = korvane::runStartStream(seed, run);
             const korvane::GroupedStart start =
                 korvane::startForRun(run, groups.counts, K, {}, stream);
-            best = std::max(best, korvane::fitFromStart(model, start.rows,
-                                                        korvane::GroupedFitSettings())
-                                      .bound);
+            best = std::max(
+                best,
+                korvane::fitFromStart(model, start.rows, korvane::GroupedFitSettings()).bound);
         }
         return best;
     }
@@ -108,8 +108,8 @@ TEST_F(ClassCountSearchTest, NeighbourStartsFindWhatTheRandomStartsMiss) {
     // lost, and still merges every K's best.)
     found->finish(quiet);
     for (uint32_t K = 1; K <= 6; ++K)
-        EXPECT_TRUE(std::filesystem::exists(at("one-start/bestModel_" +
-                                               korvane::studySuffix(K, 30, 30) + ".txt")))
+        EXPECT_TRUE(std::filesystem::exists(
+            at("one-start/bestModel_" + korvane::studySuffix(K, 30, 30) + ".txt")))
             << K;
 }
 

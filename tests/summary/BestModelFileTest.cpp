@@ -85,13 +85,14 @@ TEST(BestModelFileTest, BrokenFilesAreNamedWithTheirLine) {
         {"label missing", "alpha:\n0.5\t0.5\nnegDenTheta:\n-3\n",
          " line 3: expected the label 'excessTrustTheta:', found 'negDenTheta:' (not a "
          "best-model file of modes 0 and 1, or one cut short)"},
-        {"cut after a label", "alpha:\n", " line 1: the file ends where the values of 'alpha:' "
-                                          "should be"},
+        {"cut after a label", "alpha:\n",
+         " line 1: the file ends where the values of 'alpha:' "
+         "should be"},
         {"no class proportions", "alpha:\n\n", " line 2: no values of 'alpha:'"},
-        {"a word for a value", "alpha:\n0.5\tx\n", " line 2: value 2 of 'alpha:' is 'x', not a "
-                                                   "finite number"},
-        {"an infinite value",
-         "alpha:\n0.5\t0.5\nexcessTrustTheta:\n-1\tinf\n",
+        {"a word for a value", "alpha:\n0.5\tx\n",
+         " line 2: value 2 of 'alpha:' is 'x', not a "
+         "finite number"},
+        {"an infinite value", "alpha:\n0.5\t0.5\nexcessTrustTheta:\n-1\tinf\n",
          " line 4: value 2 of 'excessTrustTheta:' is 'inf', not a finite number"},
         {"thetas for another K", "alpha:\n0.5\t0.5\nexcessTrustTheta:\n-1\n",
          " line 4: 1 value of 'excessTrustTheta:' for 2 class proportions"},

@@ -40,28 +40,30 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& table) {
 }
 
 const std::vector<std::string> kHeader = {
-    "from_class",        "to_class",          "positive",          "negative",
-    "reciprocated",      "pairs",             "observed_positive", "expected_positive",
-    "residual_positive", "observed_negative", "expected_negative", "residual_negative"};
+    "from_class",        "to_class",          "positive",
+    "negative",          "reciprocated",      "pairs",
+    "observed_positive", "expected_positive", "residual_positive",
+    "observed_negative", "expected_negative", "residual_negative"};
 
 // A best model of the given class parameters and tau rows, alone in directory.
 void writeBestModel(const std::string& directory, const std::vector<double>& alpha,
-                    const std::vector<double>& theta, double negDen, double negRec,
-                    double posRec, const std::vector<std::vector<double>>& tau) {
+                    const std::vector<double>& theta, double negDen, double negRec, double posRec,
+                    const std::vector<std::vector<double>>& tau) {
     std::ostringstream text;
     text.precision(10);
     text << "alpha:\n";
     for (size_t c = 0; c < alpha.size(); ++c) text << (c ? "\t" : "") << alpha[c];
     text << "\nexcessTrustTheta:\n";
     for (size_t c = 0; c < theta.size(); ++c) text << (c ? "\t" : "") << theta[c];
-    text << "\nnegDenTheta:\n" << negDen << "\nposDenTheta:\nnegRecTheta:\n" << negRec
-         << "\nposRecTheta:\n" << posRec << "\ntau:\n";
+    text << "\nnegDenTheta:\n"
+         << negDen << "\nposDenTheta:\nnegRecTheta:\n"
+         << negRec << "\nposRecTheta:\n"
+         << posRec << "\ntau:\n";
     for (const auto& row : tau)
         for (size_t c = 0; c < row.size(); ++c)
             text << (c ? "\t" : "") << row[c] << (c + 1 == row.size() ? "\n" : "");
     std::filesystem::create_directories(directory);
-    writeText(directory + "/bestModel_" + std::to_string(alpha.size()) + "_30_30.txt",
-              text.str());
+    writeText(directory + "/bestModel_" + std::to_string(alpha.size()) + "_30_30.txt", text.str());
 }
 
 // Seven vertices in three classes, class 2 empty; vertex 1's row ties
@@ -71,13 +73,13 @@ void writeBestModel(const std::string& directory, const std::vector<double>& alp
 TEST(BlockResidualsTest, HandMadeNetworkGivesThePairCountsAndTiesOfEveryBlock) {
     ScratchDirectory scratch;
     const std::string directory = scratch.path("fit");
-    const std::vector<std::vector<double>> tau = {
-        {1, 0, 0}, {0.5, 0.5, 0}, {0, 1, 0}, {0.9, 0.1, 0}, {0, 0.5, 0.5}, {0.2, 0.7, 0.1},
-        {1, 0, 0}};
+    const std::vector<std::vector<double>> tau = {{1, 0, 0},     {0.5, 0.5, 0}, {0, 1, 0},
+                                                  {0.9, 0.1, 0}, {0, 0.5, 0.5}, {0.2, 0.7, 0.1},
+                                                  {1, 0, 0}};
     writeBestModel(directory, {0.5, 0.4, 0.1}, {-1, -1.5, -0.5}, -3, 1.5, 2, tau);
     const std::vector<std::pair<std::pair<int, int>, int>> ties = {
-        {{0, 1}, 1}, {{1, 0}, -1}, {{0, 2}, 1}, {{2, 0}, 1},  {{2, 4}, -1}, {{4, 5}, 1},
-        {{5, 6}, -1}, {{6, 3}, 1}, {{3, 6}, 1}, {{1, 3}, -1}, {{5, 2}, -1}};
+        {{0, 1}, 1},  {{1, 0}, -1}, {{0, 2}, 1}, {{2, 0}, 1},  {{2, 4}, -1}, {{4, 5}, 1},
+        {{5, 6}, -1}, {{6, 3}, 1},  {{3, 6}, 1}, {{1, 3}, -1}, {{5, 2}, -1}};
     std::string network = "7\n";
     for (const auto& tie : ties)
         network += std::to_string(tie.first.first) + "\t" + std::to_string(tie.first.second) +
@@ -141,8 +143,8 @@ TEST(BlockResidualsTest, NetworksDrawnFromTheModelHaveSmallResiduals) {
     writeText(scratch.path("fitted.txt"), "150\n2\n0.4\t0.6\n-1.2\t-2.6\n-3.0\n1.2\n1.8\n");
     writeText(scratch.path("draw.conf"), "Model_Type\t2\nRefit_Samples\t0\nSampler_Seed\t11\n");
     std::filesystem::create_directories(scratch.path("draw"));
-    const std::string command = shellQuote(KORVANE_EXE) + " 2 1 " + std::to_string(samples) +
-                                " " + shellQuote(scratch.path("fitted.txt")) + " " +
+    const std::string command = shellQuote(KORVANE_EXE) + " 2 1 " + std::to_string(samples) + " " +
+                                shellQuote(scratch.path("fitted.txt")) + " " +
                                 shellQuote(scratch.path("draw.conf")) + " " +
                                 shellQuote(scratch.path("draw")) + " >/dev/null 2>&1 </dev/null";
     ASSERT_EQ(0, std::system(command.c_str()));
@@ -155,14 +157,14 @@ TEST(BlockResidualsTest, NetworksDrawnFromTheModelHaveSmallResiduals) {
         std::getline(z, line);  // N and K
         std::vector<std::vector<double>> tau;
         while (std::getline(z, line))
-            if (!line.empty()) tau.push_back(line == "0" ? std::vector<double>{1, 0}
-                                                         : std::vector<double>{0, 1});
+            if (!line.empty())
+                tau.push_back(line == "0" ? std::vector<double>{1, 0} : std::vector<double>{0, 1});
         ASSERT_EQ(150u, tau.size());
         const std::string directory = scratch.path("fit" + std::to_string(s));
         writeBestModel(directory, {0.4, 0.6}, {-1.2, -2.6}, -3.0, 1.2, 1.8, tau);
         const summarytest::SummaryRun run = runSummary(
-            scratch, {"blocks", "--network", prefix + "Y_" + std::to_string(s) + ".txt",
-                      directory});
+            scratch,
+            {"blocks", "--network", prefix + "Y_" + std::to_string(s) + ".txt", directory});
         ASSERT_EQ(0, run.status) << run.err;
         const auto rows = rowsOf(run.out);
         ASSERT_EQ(5u, rows.size());
@@ -197,7 +199,9 @@ struct RefusalCase {
 // chart is written; --network without a file is a usage error.
 TEST(BlockResidualsTest, ANetworkThatIsNotTheFittedOneIsRefused) {
     const RefusalCase cases[] = {
-        {"one vertex more", "5\n0\t1\t1\n", 1,
+        {"one vertex more",
+         "5\n0\t1\t1\n",
+         1,
          {"net.txt: line 1: N = 5, but the model ", "bestModel_2_30_30.txt has 4 vertices"}},
         {"one vertex fewer", "3\n", 1, {"net.txt: line 1: N = 3, but the model "}},
         {"no such file", nullptr, 1, {"net.txt: cannot be opened"}},

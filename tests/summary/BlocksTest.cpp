@@ -34,7 +34,9 @@ struct DyadCase {
 TEST(BlocksTest, StateProbabilitiesAreTheEngines) {
     const DyadCase cases[] = {
         {"all parameters 0", 0, 0, {0, 0, 0}},
-        {"the worked example's classes", -2.2224838655, -1.7348199460,
+        {"the worked example's classes",
+         -2.2224838655,
+         -1.7348199460,
          {-3.8100926576, 1.4716034202, 2.2343030216}},
         {"a sparse network", -9.5, -9.4, {-18.97, 1.5, 2.2}},
         {"thetas of both signs", 0.5, -3, {-1, 4, -2}},
@@ -99,9 +101,8 @@ TEST(BlocksTest, SharesFollowTheModelsTableForEveryOrderedPair) {
     for (size_t k = 0; k < 3; ++k)
         for (size_t l = 0; l < 3; ++l) {
             SCOPED_TRACE("from class " + std::to_string(k) + " to class " + std::to_string(l));
-            const korvane::BlockShares expected =
-                readmeShares(parameters.excessTrustTheta[k], parameters.excessTrustTheta[l],
-                             -3.0, 1.5, 2.0);
+            const korvane::BlockShares expected = readmeShares(
+                parameters.excessTrustTheta[k], parameters.excessTrustTheta[l], -3.0, 1.5, 2.0);
             EXPECT_NEAR(expected.positive, shares[k][l].positive, 1e-14);
             EXPECT_NEAR(expected.negative, shares[k][l].negative, 1e-14);
             EXPECT_NEAR(expected.reciprocated, shares[k][l].reciprocated, 1e-14);
@@ -135,8 +136,8 @@ std::vector<std::vector<std::string>> tableRows(const std::string& text) {
 TEST(BlocksTest, FixtureModelGivesTheTableAndAGridPerShare) {
     ScratchDirectory scratch;
     const summarytest::SummaryRun run = runSummary(
-        scratch, {"blocks", "--suffix", "2_30_30", "--svg", scratch.path("blocks.svg"),
-                  fixture("icl")});
+        scratch,
+        {"blocks", "--suffix", "2_30_30", "--svg", scratch.path("blocks.svg"), fixture("icl")});
     ASSERT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
     // bestModel_2_30_30.txt: theta -1 and -1.5, negDen -3, negRec 1.5, posRec 2.
@@ -159,9 +160,9 @@ TEST(BlocksTest, FixtureModelGivesTheTableAndAGridPerShare) {
         EXPECT_EQ(4u, countClass(svg, grid)) << grid;
     EXPECT_EQ(2u, countClass(svg, "class-size"));
     // Classes by theta: class 1 (-1.5) first; its cell with itself 24.8 %.
-    for (const char* text : {"Fitted model: 2 classes, N = 4 (bestModel_2_30_30.txt)",
-                             "fill=\"white\">25</text>", ">0.5, \xce\xb8 = -1.5</text>",
-                             "class sizes"})
+    for (const char* text :
+         {"Fitted model: 2 classes, N = 4 (bestModel_2_30_30.txt)", "fill=\"white\">25</text>",
+          ">0.5, \xce\xb8 = -1.5</text>", "class sizes"})
         EXPECT_NE(std::string::npos, svg.find(text)) << text;
 }
 
@@ -174,7 +175,9 @@ struct ChoiceCase {
 
 TEST(BlocksTest, WithoutSuffixTheHighestIclIsDrawn) {
     const ChoiceCase cases[] = {
-        {"three studies", {}, 4,
+        {"three studies",
+         {},
+         4,
          "korvane-summary: using the study 2_30_30: the highest ICL of the 3 studies in "},
         {"one study", {"2_30_30", "3_30_30"}, 1, ""},
     };
@@ -211,7 +214,8 @@ std::function<void(const std::string&)> replaceLine(int lineNumber, const std::s
         const std::string path = directory + "/bestModel_2_30_30.txt";
         std::istringstream lines(readText(path));
         std::string result, line;
-        for (int n = 1; std::getline(lines, line); ++n) result += (n == lineNumber ? text : line) + "\n";
+        for (int n = 1; std::getline(lines, line); ++n)
+            result += (n == lineNumber ? text : line) + "\n";
         writeText(path, result);
     };
 }
@@ -221,13 +225,21 @@ TEST(BlocksTest, BadInputNamesTheProblemAndWritesNothing) {
     const std::vector<std::string> suffix2 = {"--suffix", "2_30_30"};
     const std::vector<BadBlocksCase> cases = {
         {"suffix not K_I_E", none, {"--suffix", "2_30"}, 2, "--suffix: expected K_I_E"},
-        {"suffix of no study", none, {"--suffix", "5_30_30"}, 1,
+        {"suffix of no study",
+         none,
+         {"--suffix", "5_30_30"},
+         1,
          ": no bestModel_5_30_30.txt; the suffixes there are 1_30_30, 2_30_30 and 3_30_30"},
-        {"no directory", [](const std::string& d) { std::filesystem::remove_all(d); }, {}, 1,
+        {"no directory",
+         [](const std::string& d) { std::filesystem::remove_all(d); },
+         {},
+         1,
          "cannot read the directory"},
         {"more classes than a picture can show",
          [](const std::string& d) { writeText(d + "/bestModel_101_30_30.txt", "not read\n"); },
-         {"--suffix", "101_30_30"}, 1, "101 classes; blocks shows at most 100"},
+         {"--suffix", "101_30_30"},
+         1,
+         "101 classes; blocks shows at most 100"},
         {"an excess-trust value missing", replaceLine(4, "-1.0"), suffix2, 1,
          "bestModel_2_30_30.txt line 4: expected 2 values after 'excessTrustTheta:', found 1"},
         {"a network-wide value that is not a number", replaceLine(6, "nan"), suffix2, 1,
@@ -282,10 +294,12 @@ TEST(BlocksTest, OneClassFitGivesTheObservedDensities) {
     const std::string directory = scratch.path("fit");
     std::filesystem::create_directory(directory);
     writeText(scratch.path("fit.conf"), std::string("Model_Type\t1\nData_File\t") +
-                                            KORVANE_TEST_DATA + "/sampson.txt\nData_Format\t0\n"
+                                            KORVANE_TEST_DATA +
+                                            "/sampson.txt\nData_Format\t0\n"
                                             "Delim\t1\n");
-    const std::string command = shellQuote(KORVANE_EXE) + " 0 " + shellQuote(scratch.path("fit.conf")) +
-                                " " + shellQuote(directory) + " 1 1 1 >/dev/null 2>&1 </dev/null";
+    const std::string command = shellQuote(KORVANE_EXE) + " 0 " +
+                                shellQuote(scratch.path("fit.conf")) + " " + shellQuote(directory) +
+                                " 1 1 1 >/dev/null 2>&1 </dev/null";
     ASSERT_EQ(0, std::system(command.c_str()));
     const summarytest::SummaryRun run = runSummary(scratch, {"blocks", directory});
     ASSERT_EQ(0, run.status) << run.err;
@@ -311,14 +325,13 @@ void writeModel(const std::string& directory, const std::vector<double>& alpha,
         for (size_t c = 0; c < alpha.size(); ++c)
             text << (c ? "\t" : "") << (c == 0 ? 1 : 0) << (c + 1 == alpha.size() ? "\n" : "");
     std::filesystem::create_directories(directory);
-    writeText(directory + "/bestModel_" + std::to_string(alpha.size()) + "_30_30.txt",
-              text.str());
+    writeText(directory + "/bestModel_" + std::to_string(alpha.size()) + "_30_30.txt", text.str());
 }
 
 // The fill of the cell of a in class from and b in class to of a grid.
 std::string cellFill(const std::string& svg, const std::string& grid, size_t from, size_t to) {
-    const std::string title = "<title>a in class " + std::to_string(from) + ", b in class " +
-                              std::to_string(to) + ":";
+    const std::string title =
+        "<title>a in class " + std::to_string(from) + ", b in class " + std::to_string(to) + ":";
     size_t at = svg.find("<rect class=\"" + grid + "\"");
     while (at != std::string::npos) {
         const size_t end = svg.find("</rect>", at);
@@ -333,7 +346,9 @@ std::string cellFill(const std::string& svg, const std::string& grid, size_t fro
 }
 
 // The red of a fill #rrggbb: 255 for white, lower as green or blue deepens.
-int redOf(const std::string& fill) { return std::stoi(fill.substr(1, 2), nullptr, 16); }
+int redOf(const std::string& fill) {
+    return std::stoi(fill.substr(1, 2), nullptr, 16);
+}
 
 TEST(BlocksTest, ClassesInThetaOrderWithTheFileNumbersAndTheTableInFileOrder) {
     ScratchDirectory scratch;
@@ -364,8 +379,10 @@ TEST(BlocksTest, ClassesInThetaOrderWithTheFileNumbersAndTheTableInFileOrder) {
     EXPECT_EQ(1u, countClass(svg, "order-note"));
     // The bars of the class sizes in the same order: 0.5, 0.3, 0.2.
     const size_t bars = svg.find("class=\"class-size\"");
-    EXPECT_LT(svg.find(">0.5, \xce\xb8 = -3</text>", bars), svg.find(">0.3, \xce\xb8 = -2</text>", bars));
-    EXPECT_LT(svg.find(">0.3, \xce\xb8 = -2</text>", bars), svg.find(">0.2, \xce\xb8 = -1</text>", bars));
+    EXPECT_LT(svg.find(">0.5, \xce\xb8 = -3</text>", bars),
+              svg.find(">0.3, \xce\xb8 = -2</text>", bars));
+    EXPECT_LT(svg.find(">0.3, \xce\xb8 = -2</text>", bars),
+              svg.find(">0.2, \xce\xb8 = -1</text>", bars));
 }
 
 TEST(BlocksTest, EveryCellHasItsValueAtAnyK) {
@@ -376,8 +393,8 @@ TEST(BlocksTest, EveryCellHasItsValueAtAnyK) {
         std::vector<double> alpha(k, 1.0 / static_cast<double>(k)), theta;
         for (size_t c = 0; c < k; ++c) theta.push_back(-8.0 + 0.3 * static_cast<double>(c));
         writeModel(directory, alpha, theta);
-        ASSERT_EQ(0,
-                  runSummary(scratch, {"blocks", "--svg", scratch.path("b.svg"), directory}).status);
+        ASSERT_EQ(
+            0, runSummary(scratch, {"blocks", "--svg", scratch.path("b.svg"), directory}).status);
         const std::string svg = readText(scratch.path("b.svg"));
         EXPECT_EQ(3 * k * k, countClass(svg, "cell-value"));
         const double font = summarytest::attributeOfClass(svg, "cell-value", "font-size");

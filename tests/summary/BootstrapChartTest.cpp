@@ -25,8 +25,8 @@ struct AxisCase {
 };
 
 TEST(BootstrapChartTest, EveryPanelHasAxisTitlesAndParametersTheirGeneratingPointer) {
-    for (const AxisCase& c : {AxisCase{"with the generating model", true, 7},
-                              AxisCase{"without it", false, 0}}) {
+    for (const AxisCase& c :
+         {AxisCase{"with the generating model", true, 7}, AxisCase{"without it", false, 0}}) {
         SCOPED_TRACE(c.name);
         ScratchDirectory scratch;
         std::vector<std::string> args = {"bootstrap", "--svg", scratch.path("boot.svg")};

@@ -42,7 +42,9 @@ struct MatchingCase {
     std::string err;  // the whole of standard error
 };
 
-void PrintTo(const MatchingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MatchingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BootstrapClassMatchingTest : public testing::TestWithParam<MatchingCase> {};
 
@@ -54,9 +56,9 @@ TEST_P(BootstrapClassMatchingTest, ReportsReorderedAndWeakMatchings) {
     for (const char* directory : {"new", "old"}) {
         std::filesystem::create_directories(scratch.path(directory));
         for (int s = 1; s <= 4; ++s)
-            writeText(scratch.path(std::string(directory) + "/parameters" + std::to_string(s) +
-                                   ".txt"),
-                      estimate(-100 - s));
+            writeText(
+                scratch.path(std::string(directory) + "/parameters" + std::to_string(s) + ".txt"),
+                estimate(-100 - s));
     }
     writeText(scratch.path("new/refits.tsv"), c.table);
     writeText(scratch.path("old/refits.tsv"), OLD_HEADER + row(1) + row(2) + row(3) + row(4));
@@ -75,41 +77,45 @@ INSTANTIATE_TEST_SUITE_P(
         MatchingCase{"OldTableReportsNothingNew", OLD_HEADER + row(1) + row(2) + row(3) + row(4),
                      ""},
         // Refits of a build that writes the columns but matched nothing.
-        MatchingCase{"NoMatchingDone",
-                     HEADER + row(1, "-", "NA") + row(2, "-", "NA") + row(3, "-", "NA") +
-                         row(4, "-", "NA"),
-                     ""},
-        MatchingCase{"AllKept",
-                     HEADER + row(1, "kept", "1.000000") + row(2, "kept", "0.990000") +
-                         row(3, "kept", "0.950000") + row(4, "kept", "0.900000"),
-                     "korvane-summary: 0 of 4 refits with a class matching (a share of 0) had their "
-                     "classes reordered to the generating ones\n"},
-        MatchingCase{"SomeReordered",
-                     HEADER + row(1, "reordered:2,0,1", "0.980000") + row(2, "kept", "0.990000") +
-                         row(3, "reordered:0,2,1", "0.950000") + row(4, "kept", "1.000000"),
-                     "korvane-summary: 2 of 4 refits with a class matching (a share of 0.5) had their "
-                     "classes reordered to the generating ones\n"},
+        MatchingCase{
+            "NoMatchingDone",
+            HEADER + row(1, "-", "NA") + row(2, "-", "NA") + row(3, "-", "NA") + row(4, "-", "NA"),
+            ""},
+        MatchingCase{
+            "AllKept",
+            HEADER + row(1, "kept", "1.000000") + row(2, "kept", "0.990000") +
+                row(3, "kept", "0.950000") + row(4, "kept", "0.900000"),
+            "korvane-summary: 0 of 4 refits with a class matching (a share of 0) had their "
+            "classes reordered to the generating ones\n"},
+        MatchingCase{
+            "SomeReordered",
+            HEADER + row(1, "reordered:2,0,1", "0.980000") + row(2, "kept", "0.990000") +
+                row(3, "reordered:0,2,1", "0.950000") + row(4, "kept", "1.000000"),
+            "korvane-summary: 2 of 4 refits with a class matching (a share of 0.5) had their "
+            "classes reordered to the generating ones\n"},
         // 0.899999 is below the threshold, 0.900000 is not.
-        MatchingCase{"SomeWeak",
-                     HEADER + row(1, "reordered:1,0,2", "0.899999") + row(2, "kept", "0.900000") +
-                         row(3, "kept", "0.412000") + row(4, "kept", "0.990000"),
-                     "korvane-summary: 1 of 4 refits with a class matching (a share of 0.25) had their "
-                     "classes reordered to the generating ones\n"
-                     "korvane-summary: warning: 2 of 4 refits with a class matching (a share of 0.5) match "
-                     "the generating classes weakly, with an agreement below 0.9 (samples 1, 3): "
-                     "their classes do not correspond clearly to the generating ones, so the "
-                     "per-class standard errors mix classes\n"},
+        MatchingCase{
+            "SomeWeak",
+            HEADER + row(1, "reordered:1,0,2", "0.899999") + row(2, "kept", "0.900000") +
+                row(3, "kept", "0.412000") + row(4, "kept", "0.990000"),
+            "korvane-summary: 1 of 4 refits with a class matching (a share of 0.25) had their "
+            "classes reordered to the generating ones\n"
+            "korvane-summary: warning: 2 of 4 refits with a class matching (a share of 0.5) match "
+            "the generating classes weakly, with an agreement below 0.9 (samples 1, 3): "
+            "their classes do not correspond clearly to the generating ones, so the "
+            "per-class standard errors mix classes\n"},
         // Builds of both kinds appended to one table: an old header with new
         // rows, and an old row among them. The shares are of the matched.
-        MatchingCase{"MixedBuildsInOneTable",
-                     OLD_HEADER + row(1, "kept", "0.500000") + row(2) +
-                         row(3, "reordered:1,2,0", "0.970000") + row(4, "-", "NA"),
-                     "korvane-summary: 1 of 2 refits with a class matching (a share of 0.5) had their "
-                     "classes reordered to the generating ones\n"
-                     "korvane-summary: warning: 1 of 2 refits with a class matching (a share of 0.5) match "
-                     "the generating classes weakly, with an agreement below 0.9 (sample 1): "
-                     "their classes do not correspond clearly to the generating ones, so the "
-                     "per-class standard errors mix classes\n"}),
+        MatchingCase{
+            "MixedBuildsInOneTable",
+            OLD_HEADER + row(1, "kept", "0.500000") + row(2) +
+                row(3, "reordered:1,2,0", "0.970000") + row(4, "-", "NA"),
+            "korvane-summary: 1 of 2 refits with a class matching (a share of 0.5) had their "
+            "classes reordered to the generating ones\n"
+            "korvane-summary: warning: 1 of 2 refits with a class matching (a share of 0.5) match "
+            "the generating classes weakly, with an agreement below 0.9 (sample 1): "
+            "their classes do not correspond clearly to the generating ones, so the "
+            "per-class standard errors mix classes\n"}),
     [](const testing::TestParamInfo<MatchingCase>& param) {
         return std::string(param.param.name);
     });
@@ -133,19 +139,21 @@ TEST(BootstrapClassMatchingFileTest, BadFieldsSkipTheLineAndAnotherKIsAnError) {
     EXPECT_NE(std::string::npos,
               run.err.find("the classes and agreement fields 'reordered:1,0,2' and '0.95' are not"))
         << run.err;
-    EXPECT_NE(std::string::npos,
-              run.err.find("1 of 2 refits have no row in a refits.tsv"))
+    EXPECT_NE(std::string::npos, run.err.find("1 of 2 refits have no row in a refits.tsv"))
         << run.err;
     EXPECT_NE(std::string::npos,
-              run.err.find("korvane-summary: 0 of 1 refits with a class matching (a share of 0) had their "
-                           "classes reordered"))
+              run.err.find(
+                  "korvane-summary: 0 of 1 refits with a class matching (a share of 0) had their "
+                  "classes reordered"))
         << run.err;
 
     writeText(directory + "/refits.tsv", HEADER + row(1, "reordered:1,0", "0.950000"));
     const summarytest::SummaryRun wrongK = runSummary(scratch, {"bootstrap", directory});
     EXPECT_EQ(1, wrongK.status);
-    EXPECT_EQ("korvane-summary: " + directory + "/refits.tsv: the row of sample 1 reorders 2 "
-              "classes, but " + directory + "/parameters1.txt has 3\n",
+    EXPECT_EQ("korvane-summary: " + directory +
+                  "/refits.tsv: the row of sample 1 reorders 2 "
+                  "classes, but " +
+                  directory + "/parameters1.txt has 3\n",
               wrongK.err);
 }
 

@@ -61,9 +61,9 @@ TEST(BootstrapRefitTablesTest, WithoutRefitTablesTableAndChartAreAsBefore) {
     const std::string copy = scratch.path("copy");
     std::filesystem::copy(fixture("boot-tables"), copy);
     std::filesystem::remove(copy + "/refits.tsv");
-    const summarytest::SummaryRun without =
-        runSummary(scratch, {"bootstrap", "--fitted", fixture("fitted.txt"), "--svg",
-                             scratch.path("old.svg"), copy});
+    const summarytest::SummaryRun without = runSummary(
+        scratch,
+        {"bootstrap", "--fitted", fixture("fitted.txt"), "--svg", scratch.path("old.svg"), copy});
     EXPECT_EQ(0, without.status) << without.err;
     EXPECT_EQ("", without.err);
     // The first eight columns of the fixture table.
@@ -88,12 +88,14 @@ TEST(BootstrapRefitTablesTest, WithoutRefitTablesTableAndChartAreAsBefore) {
 struct RefitCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // relative path, content
-    std::vector<std::string> directories;                   // relative to the scratch directory
+    std::vector<std::string> directories;                    // relative to the scratch directory
     const char* row;                                         // the expected line of one row
     const char* err;  // part of standard error, or "" for none expected
 };
 
-void PrintTo(const RefitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BootstrapRefitCaseTest : public testing::TestWithParam<RefitCase> {};
 
@@ -122,16 +124,14 @@ std::string estimate(const char* bound, const char* negDen) {
     return std::string(bound) + "\t-2\n1\n0.5\n" + negDen + "\n1\n2\n";
 }
 
-std::string refitRow(const char* sample, const char* bound, const char* ended,
-                     const char* marks) {
+std::string refitRow(const char* sample, const char* bound, const char* ended, const char* marks) {
     return std::string(sample) + "\t" + bound + "\t1000\t" + ended + "\t0.001\t2e-11\t0.100\t" +
            marks + "\n";
 }
 
 // The same for a refit of fixed iterations, which forms no bound change.
 std::string fixedIterationsRow(const char* sample, const char* bound, const char* marks) {
-    return std::string(sample) + "\t" + bound + "\t1000\tlimit\t0.001\tNA\t0.100\t" + marks +
-           "\n";
+    return std::string(sample) + "\t" + bound + "\t1000\tlimit\t0.001\tNA\t0.100\t" + marks + "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,11 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "are of the other 2\n"},
         // The parameters file holds ten significant digits, the table ten
         // decimals: the same bound.
-        RefitCase{"BoundsOfTheTwoPrecisions",
-                  {{"est/parameters1.txt", estimate("-279.0417025", "-3")},
-                   {"est/refits.tsv",
-                    REFIT_HEADER + refitRow("1", "-279.0417024853", "converged", "-")}},
-                  {"est"}, "negDenTheta\t1\t-3\tNA\t-3\t-3\t1\t0\t0", ""},
+        RefitCase{
+            "BoundsOfTheTwoPrecisions",
+            {{"est/parameters1.txt", estimate("-279.0417025", "-3")},
+             {"est/refits.tsv", REFIT_HEADER + refitRow("1", "-279.0417024853", "converged", "-")}},
+            {"est"},
+            "negDenTheta\t1\t-3\tNA\t-3\t-3\t1\t0\t0",
+            ""},
         // A value left out of a row (not finite) leaves its refit out of
         // that row's shares too: the shares qualify the row's statistics.
         RefitCase{"LeftOutValueLeavesItsRefitOut",
@@ -166,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"est/refits.tsv",
                     REFIT_HEADER + refitRow("1", "-100.0000000000", "converged", "-") +
                         refitRow("2", "-101.0000000000", "limit", "extreme:negDenTheta")}},
-                  {"est"}, "negDenTheta\t1\t-3\tNA\t-3\t-3\t1\t0\t0",
+                  {"est"},
+                  "negDenTheta\t1\t-3\tNA\t-3\t-3\t1\t0\t0",
                   "negDenTheta: 1 refits with a value that is not a finite number"},
         RefitCase{"TheOtherRowsCountBoth",
                   {{"est/parameters1.txt", estimate("-100", "-3")},
@@ -174,40 +177,47 @@ INSTANTIATE_TEST_SUITE_P(
                    {"est/refits.tsv",
                     REFIT_HEADER + refitRow("1", "-100.0000000000", "converged", "-") +
                         refitRow("2", "-101.0000000000", "limit", "extreme:negDenTheta")}},
-                  {"est"}, "negRecTheta\t2\t1\t0\t1\t1\t0.5\t0.5\t0",
+                  {"est"},
+                  "negRecTheta\t2\t1\t0\t1\t1\t0.5\t0.5\t0",
                   "negDenTheta: 1 refits"},
         // Sample 1 is in both directories; the first directory's refit is
         // used, with its own directory's row.
-        RefitCase{"DuplicateSampleTakesItsDirectorysRow",
-                  {{"a/parameters1.txt", estimate("-100", "-3")},
-                   {"a/refits.tsv",
-                    REFIT_HEADER + refitRow("1", "-100.0000000000", "converged", "-")},
-                   {"b/parameters1.txt", estimate("-200", "-3")},
-                   {"b/refits.tsv",
-                    REFIT_HEADER + refitRow("1", "-200.0000000000", "limit", "newton-cut:1")}},
-                  {"a", "b"}, "posRecTheta\t1\t2\tNA\t2\t2\t1\t0\t0", "(different values)"},
+        RefitCase{
+            "DuplicateSampleTakesItsDirectorysRow",
+            {{"a/parameters1.txt", estimate("-100", "-3")},
+             {"a/refits.tsv", REFIT_HEADER + refitRow("1", "-100.0000000000", "converged", "-")},
+             {"b/parameters1.txt", estimate("-200", "-3")},
+             {"b/refits.tsv",
+              REFIT_HEADER + refitRow("1", "-200.0000000000", "limit", "newton-cut:1")}},
+            {"a", "b"},
+            "posRecTheta\t1\t2\tNA\t2\t2\t1\t0\t0",
+            "(different values)"},
         // A directory without a table beside one with: its refits have no row.
         RefitCase{"OneDirectoryWithoutATable",
                   {{"a/parameters1.txt", estimate("-100", "-3")},
                    {"a/refits.tsv",
                     REFIT_HEADER + refitRow("1", "-100.0000000000", "limit", "newton-cut:2")},
                    {"b/parameters2.txt", estimate("-200", "-3")}},
-                  {"a", "b"}, "lowerBound\t2\t-150\t70.71067812\t-197.5\t-102.5\t0\t1\tNA",
+                  {"a", "b"},
+                  "lowerBound\t2\t-150\t70.71067812\t-197.5\t-102.5\t0\t1\tNA",
                   "1 of 2 refits have no row"},
         // Refits of fixed iterations have no test to converge by: no share of
         // converged, but their marks count.
         RefitCase{"FixedIterationsHaveNoConvergedShare",
                   {{"est/parameters1.txt", estimate("-100", "-3")},
                    {"est/parameters2.txt", estimate("-110", "-3")},
-                   {"est/refits.tsv", REFIT_HEADER +
-                                          fixedIterationsRow("1", "-100.0000000000", "-") +
-                                          fixedIterationsRow("2", "-110.0000000000",
-                                                             "extreme:negDenTheta")}},
-                  {"est"}, "negDenTheta\t2\t-3\t0\t-3\t-3\tNA\t0.5\t0.5", ""},
-        RefitCase{"TableWithoutRows",
-                  {{"est/parameters1.txt", estimate("-100", "-3")},
-                   {"est/refits.tsv", REFIT_HEADER}},
-                  {"est"}, "alpha[0]\t1\t1\tNA\t1\t1\tNA\tNA\tNA", "1 of 1 refits have no row"}),
+                   {"est/refits.tsv",
+                    REFIT_HEADER + fixedIterationsRow("1", "-100.0000000000", "-") +
+                        fixedIterationsRow("2", "-110.0000000000", "extreme:negDenTheta")}},
+                  {"est"},
+                  "negDenTheta\t2\t-3\t0\t-3\t-3\tNA\t0.5\t0.5",
+                  ""},
+        RefitCase{
+            "TableWithoutRows",
+            {{"est/parameters1.txt", estimate("-100", "-3")}, {"est/refits.tsv", REFIT_HEADER}},
+            {"est"},
+            "alpha[0]\t1\t1\tNA\t1\t1\tNA\tNA\tNA",
+            "1 of 1 refits have no row"}),
     [](const testing::TestParamInfo<RefitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

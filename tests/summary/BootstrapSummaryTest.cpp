@@ -42,14 +42,15 @@ const char* const FIXTURE_TABLE =
 
 TEST(BootstrapSummaryTest, FixtureTableIsTheHandComputedOne) {
     ScratchDirectory scratch;
-    const summarytest::SummaryRun run =
-        runSummary(scratch, {"bootstrap", "--fitted", fixture("fitted.txt"), fixture("boot-a"),
-                             fixture("boot-b")});
+    const summarytest::SummaryRun run = runSummary(
+        scratch,
+        {"bootstrap", "--fitted", fixture("fitted.txt"), fixture("boot-a"), fixture("boot-b")});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(FIXTURE_TABLE, run.out);
     // The duplicate is reported once and counted once (n = 3 above).
-    EXPECT_EQ("korvane-summary: sample 2 of " + fixture("boot-b") + " is also in " + fixture("boot-a") +
-                  " (same values); counted once, from " + fixture("boot-a") + "\n",
+    EXPECT_EQ("korvane-summary: sample 2 of " + fixture("boot-b") + " is also in " +
+                  fixture("boot-a") + " (same values); counted once, from " + fixture("boot-a") +
+                  "\n",
               run.err);
 }
 
@@ -58,7 +59,8 @@ TEST(BootstrapSummaryTest, WithoutFittedModelThereAreNoBiasColumns) {
     const summarytest::SummaryRun run = runSummary(scratch, {"bootstrap", fixture("boot-a")});
     EXPECT_EQ(0, run.status) << run.err;
     // Two samples: se of (0.4, 0.5) is sqrt(0.005); p2.5 = 0.4 + 0.025 * 0.1.
-    EXPECT_EQ(0u, run.out.find("parameter\tn\tmean\tse\tp2.5\tp97.5\nalpha[0]\t2\t0.45\t0.07071067812\t0.4025\t0.4975\n"))
+    EXPECT_EQ(0u, run.out.find("parameter\tn\tmean\tse\tp2.5\tp97.5\nalpha[0]\t2\t0.45\t0."
+                               "07071067812\t0.4025\t0.4975\n"))
         << run.out;
     EXPECT_EQ("", run.err);
 }
@@ -121,7 +123,8 @@ TEST(BootstrapSummaryTest, CutEstimateFilesAreSkippedWithTheirLine) {
         std::filesystem::create_directory(scratch.path(directory));
     writeText(scratch.path("whole/parameters1.txt"), whole);
     writeText(scratch.path("whole/parameters2.txt"), other);
-    const summarytest::SummaryRun expected = runSummary(scratch, {"bootstrap", scratch.path("whole")});
+    const summarytest::SummaryRun expected =
+        runSummary(scratch, {"bootstrap", scratch.path("whole")});
     ASSERT_EQ(0, expected.status) << expected.err;
 
     const struct {
@@ -131,9 +134,11 @@ TEST(BootstrapSummaryTest, CutEstimateFilesAreSkippedWithTheirLine) {
     } cut[] = {
         {"parameters3.txt", "", " line 1: skipped: empty file"},
         // Cut inside the last number: 2.5 reads as 2.
-        {"parameters4.txt", "-1\t-2\n0.3\t0.7\n1\t2\n-3\n1\n2", " line 6: skipped: the last line has no line end"},
+        {"parameters4.txt", "-1\t-2\n0.3\t0.7\n1\t2\n-3\n1\n2",
+         " line 6: skipped: the last line has no line end"},
         {"parameters5.txt", "-1\t-", " line 1: skipped: the last line has no line end"},
-        {"parameters6.txt", "-1\t-2\n0.3\t0.7\n1\t2\n", " line 4: skipped: the file ends before line 4 of the 6 lines"},
+        {"parameters6.txt", "-1\t-2\n0.3\t0.7\n1\t2\n",
+         " line 4: skipped: the file ends before line 4 of the 6 lines"},
         // Sample 2 cut here, whole in the next directory.
         {"parameters2.txt", "-2\t-3\n0.6\t0.", " line 2: skipped: the last line has no line end"},
     };
@@ -148,8 +153,8 @@ TEST(BootstrapSummaryTest, CutEstimateFilesAreSkippedWithTheirLine) {
     EXPECT_EQ(expected.out, run.out);
     for (const auto& c : cut)
         EXPECT_NE(std::string::npos,
-                  run.err.find("korvane-summary: warning: " + scratch.path(std::string("est/") + c.file) +
-                               c.warning))
+                  run.err.find("korvane-summary: warning: " +
+                               scratch.path(std::string("est/") + c.file) + c.warning))
             << run.err;
     // A cut sample is no duplicate of the whole one.
     EXPECT_EQ(std::string::npos, run.err.find("also in")) << run.err;
@@ -186,7 +191,7 @@ TEST(BootstrapSummaryTest, SingleSampleHasNoStandardError) {
 struct BadBootstrapCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // relative path, content
-    std::vector<std::string> args;                          // after "bootstrap"; "@" = scratch
+    std::vector<std::string> args;                           // after "bootstrap"; "@" = scratch
     const char* namedFile;                                   // relative to the scratch directory
     const char* messagePart;
 };
@@ -204,7 +209,8 @@ TEST_P(BootstrapBadInputTest, FailsNamingTheFileAndPrintsNoTable) {
         writeText(scratch.path(file.first), file.second);
     }
     std::vector<std::string> args = {"bootstrap"};
-    for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? scratch.path(arg.substr(1)) : arg);
+    for (const std::string& arg : c.args)
+        args.push_back(arg[0] == '@' ? scratch.path(arg.substr(1)) : arg);
     const summarytest::SummaryRun run = runSummary(scratch, args);
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
@@ -215,33 +221,53 @@ TEST_P(BootstrapBadInputTest, FailsNamingTheFileAndPrintsNoTable) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BootstrapBadInputTest,
     testing::Values(
-        BadBootstrapCase{"MissingFittedModel", {}, {"--fitted", "@fitted.txt", "@est"},
-                         "fitted.txt", "no such file"},
+        BadBootstrapCase{"MissingFittedModel",
+                         {},
+                         {"--fitted", "@fitted.txt", "@est"},
+                         "fitted.txt",
+                         "no such file"},
         BadBootstrapCase{"FittedModelWithOtherK",
                          {{"fitted.txt", "18\n3\n0.3\t0.3\t0.4\n1\t2\t3\n-3\n1\n2\n"}},
-                         {"--fitted", "@fitted.txt", "@est"}, "fitted.txt", "3 classes"},
+                         {"--fitted", "@fitted.txt", "@est"},
+                         "fitted.txt",
+                         "3 classes"},
         BadBootstrapCase{"FittedModelHeaderDisagrees",
                          {{"fitted.txt", "18\n3\n0.5\t0.5\n1\t2\n-3\n1\n2\n"}},
-                         {"--fitted", "@fitted.txt", "@est"}, "fitted.txt line 3", "K = 3"},
-        BadBootstrapCase{"FittedModelTruncated", {{"fitted.txt", "18\n2\n0.5\t0.5\n1\t2\n"}},
-                         {"--fitted", "@fitted.txt", "@est"}, "fitted.txt", "expected 7 lines"},
+                         {"--fitted", "@fitted.txt", "@est"},
+                         "fitted.txt line 3",
+                         "K = 3"},
+        BadBootstrapCase{"FittedModelTruncated",
+                         {{"fitted.txt", "18\n2\n0.5\t0.5\n1\t2\n"}},
+                         {"--fitted", "@fitted.txt", "@est"},
+                         "fitted.txt",
+                         "expected 7 lines"},
         BadBootstrapCase{"TextInAParameterLine",
                          {{"est/parameters2.txt", "-1\t-2\n0.5\t0.5\n1\t2\n-3\nnone\n2\n"}},
-                         {"@est"}, "est/parameters2.txt line 5", "'none' is not a number"},
+                         {"@est"},
+                         "est/parameters2.txt line 5",
+                         "'none' is not a number"},
         BadBootstrapCase{"OnlyTheBoundOnLineOne",
                          {{"est/parameters2.txt", "-1\n0.5\t0.5\n1\t2\n-3\n1\n2\n"}},
-                         {"@est"}, "est/parameters2.txt line 1", "the lower bound and the ICL"},
+                         {"@est"},
+                         "est/parameters2.txt line 1",
+                         "the lower bound and the ICL"},
         BadBootstrapCase{"ThetaLineShorterThanAlpha",
                          {{"est/parameters2.txt", "-1\t-2\n0.5\t0.5\n1\n-3\n1\n2\n"}},
-                         {"@est"}, "est/parameters2.txt line 3", "1 excess-trust parameters"},
+                         {"@est"},
+                         "est/parameters2.txt line 3",
+                         "1 excess-trust parameters"},
         BadBootstrapCase{"ClassCountsDifferAcrossFiles",
                          {{"other/parameters2.txt", "-1\t-2\n1\n1\n-3\n1\n2\n"}},
-                         {"@est", "@other"}, "other/parameters2.txt", "1 classes"},
+                         {"@est", "@other"},
+                         "other/parameters2.txt",
+                         "1 classes"},
         BadBootstrapCase{"BootstrapDirectoryInsteadOfEstimates",
                          {{"boot/estimates/parameters1.txt", "-1\t-2\n1\n1\n-3\n1\n2\n"}},
-                         {"@boot"}, "boot", "did you mean"},
-        BadBootstrapCase{"MissingDirectory", {}, {"@est", "@nowhere"}, "nowhere",
-                         "cannot read the directory"}),
+                         {"@boot"},
+                         "boot",
+                         "did you mean"},
+        BadBootstrapCase{
+            "MissingDirectory", {}, {"@est", "@nowhere"}, "nowhere", "cannot read the directory"}),
     [](const testing::TestParamInfo<BadBootstrapCase>& param) {
         return std::string(param.param.name);
     });

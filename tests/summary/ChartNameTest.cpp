@@ -50,16 +50,26 @@ TEST(ChartNameTest, TheNameComesFromTheOptionElseTheStudyTable) {
     };
     const Case cases[] = {
         {"icl, study table", {"icl", "@"}, {}, "Bitcoin &amp; co: ICL by number of classes"},
-        {"icl, --name over the table", {"icl", "@"}, {"--name", "OTC"},
+        {"icl, --name over the table",
+         {"icl", "@"},
+         {"--name", "OTC"},
          "OTC: ICL by number of classes"},
-        {"icl, --name '' keeps the plain title", {"icl", "@"}, {"--name", ""},
+        {"icl, --name '' keeps the plain title",
+         {"icl", "@"},
+         {"--name", ""},
          "ICL by number of classes"},
         {"icl, no study table", {"icl", "#"}, {}, "ICL by number of classes"},
-        {"blocks, study table", {"blocks", "--suffix", "2_30_30", "@"}, {},
+        {"blocks, study table",
+         {"blocks", "--suffix", "2_30_30", "@"},
+         {},
          "Bitcoin &amp; co: Fitted model: 2 classes, N = 4 (bestModel_2_30_30.txt)"},
-        {"bootstrap, --name only", {"bootstrap", fixture("boot-a")}, {"--name", "Zo\xc3\xab"},
+        {"bootstrap, --name only",
+         {"bootstrap", fixture("boot-a")},
+         {"--name", "Zo\xc3\xab"},
          "Zo\xc3\xab: Bootstrap distribution of the estimates (2 samples)"},
-        {"bootstrap, no name", {"bootstrap", fixture("boot-a")}, {},
+        {"bootstrap, no name",
+         {"bootstrap", fixture("boot-a")},
+         {},
          "Bootstrap distribution of the estimates (2 samples)"},
     };
     for (const Case& c : cases) {
@@ -69,7 +79,7 @@ TEST(ChartNameTest, TheNameComesFromTheOptionElseTheStudyTable) {
         std::vector<std::string> args = {c.command.front(), "--svg", scratch.path("chart.svg")};
         args.insert(args.end(), c.nameOption.begin(), c.nameOption.end());
         for (size_t i = 1; i < c.command.size(); ++i)
-            args.push_back(c.command[i] == "@" ? withTable
+            args.push_back(c.command[i] == "@"   ? withTable
                            : c.command[i] == "#" ? fixture("icl")
                                                  : c.command[i]);
         const SummaryRun run = runSummary(scratch, args);
@@ -102,15 +112,25 @@ TEST(ChartNameTest, NamesThatNoChartCanShowAreRefused) {
     const std::string badTable = fitWithStudyTable(scratch, "net\x01");
     const std::string svg = scratch.path("chart.svg");
     const Case cases[] = {
-        {"--name without --svg", {"icl", "--name", "x", fixture("icl")}, 2,
+        {"--name without --svg",
+         {"icl", "--name", "x", fixture("icl")},
+         2,
          "--name titles the chart: give --svg FILE too"},
-        {"a control character", {"icl", "--svg", svg, "--name", "a\tb", fixture("icl")}, 2,
+        {"a control character",
+         {"icl", "--svg", svg, "--name", "a\tb", fixture("icl")},
+         2,
          "--name: 'a\\tb' holds a control character or is not UTF-8 text"},
-        {"not UTF-8", {"blocks", "--svg", svg, "--name", "caf\xe9", fixture("icl")}, 2,
+        {"not UTF-8",
+         {"blocks", "--svg", svg, "--name", "caf\xe9", fixture("icl")},
+         2,
          "is not UTF-8 text"},
-        {"no name after --name", {"bootstrap", "--svg", svg, "--name"}, 2,
+        {"no name after --name",
+         {"bootstrap", "--svg", svg, "--name"},
+         2,
          "--name needs a name ('' for none)"},
-        {"a study table's network", {"icl", "--svg", svg, badTable}, 1,
+        {"a study table's network",
+         {"icl", "--svg", svg, badTable},
+         1,
          badTable + "/study.tsv line 2: the network 'net\\x01' holds a control character or "
                     "is not UTF-8 text, which a chart's title cannot show; give the name with "
                     "--name"},

@@ -30,9 +30,9 @@ const std::string BOUND = "-20.5000000000\n";
 
 struct DamageCase {
     const char* name;
-    std::string model;  // bestModel_2_30_30.txt
-    std::string bound;  // bestICL_2_30_30.txt
-    std::string message;  // after the directory
+    std::string model;                  // bestModel_2_30_30.txt
+    std::string bound;                  // bestICL_2_30_30.txt
+    std::string message;                // after the directory
     std::vector<const char*> commands;  // those that read the damaged file
 };
 
@@ -54,12 +54,17 @@ TEST(DamagedBestPairTest, EveryCommandRefusesItWithTheSameMessage) {
          "/bestModel_2_30_30.txt line 15: the values of the last tau row sum to 0.99, not 1: the "
          "file was cut inside its last row",
          MODEL_READERS},
-        {"a positive best bound", HEADER + ROWS, "12.5\n",
+        {"a positive best bound",
+         HEADER + ROWS,
+         "12.5\n",
          "/bestICL_2_30_30.txt line 1: the best lower bound '12.5' is positive, and a bound on "
          "the log-likelihood of discrete data cannot be",
          {"icl", "params"}},
-        {"a best bound that is not a number", HEADER + ROWS, "nan\n",
-         "/bestICL_2_30_30.txt line 1: 'nan' is not a finite number", {"icl", "params"}},
+        {"a best bound that is not a number",
+         HEADER + ROWS,
+         "nan\n",
+         "/bestICL_2_30_30.txt line 1: 'nan' is not a finite number",
+         {"icl", "params"}},
     };
     ScratchDirectory scratch;
     const std::string directory = scratch.path("out");
@@ -90,9 +95,10 @@ TEST(DamagedBestPairTest, EveryCommandRefusesItWithTheSameMessage) {
     for (const char* command : MODEL_READERS) {
         const std::string name = command;
         const std::vector<std::string> args =
-            name == "fitted" ? std::vector<std::string>{command, directory + "/bestModel_2_30_30.txt"}
-            : name == "icl"  ? std::vector<std::string>{command, directory}
-                             : std::vector<std::string>{command, "--suffix", "2_30_30", directory};
+            name == "fitted"
+                ? std::vector<std::string>{command, directory + "/bestModel_2_30_30.txt"}
+            : name == "icl" ? std::vector<std::string>{command, directory}
+                            : std::vector<std::string>{command, "--suffix", "2_30_30", directory};
         const summarytest::SummaryRun run = runSummary(scratch, args);
         EXPECT_EQ(0, run.status) << name << ": " << run.err;
     }

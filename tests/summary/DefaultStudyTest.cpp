@@ -62,7 +62,8 @@ TEST(DefaultStudyTest, StudyTableElseHighestIclElseTheOnlyStudy) {
         const char* reason;  // after "using the study S: "; empty: nothing said
     };
     const Case cases[] = {
-        {"the chosen K of study.tsv, not the highest ICL", 3, false, 3, "the chosen K of @/study.tsv"},
+        {"the chosen K of study.tsv, not the highest ICL", 3, false, 3,
+         "the chosen K of @/study.tsv"},
         {"the highest ICL", 0, false, 2, "the highest ICL of the 3 studies in @"},
         {"the only study", 0, true, 2, ""},
     };
@@ -78,9 +79,10 @@ TEST(DefaultStudyTest, StudyTableElseHighestIclElseTheOnlyStudy) {
         std::string reason = c.reason;
         if (reason.find('@') != std::string::npos) reason.replace(reason.find('@'), 1, directory);
         const std::string suffix = std::to_string(c.expectedK) + "_30_30";
-        const std::string said = reason.empty() ? ""
-                                                : "korvane-summary: using the study " + suffix +
-                                                      ": " + reason + " (--suffix chooses another)\n";
+        const std::string said = reason.empty()
+                                     ? ""
+                                     : "korvane-summary: using the study " + suffix + ": " +
+                                           reason + " (--suffix chooses another)\n";
 
         const SummaryRun members = runSummary(scratch, {"members", directory});
         ASSERT_EQ(0, members.status) << members.err;
@@ -145,10 +147,12 @@ TEST(DefaultStudyTest, AMalformedStudyTableStopsTheCommands) {
         {"chosen not 0 or 1", header + "2\t2_30_30\t-20\t-23.5\t10\t3\tx\t2\t0\tyes\tm\n",
          " line 2: chosen is 'yes', not 0 or 1"},
         {"no chosen row", studyTable(0), ": no row has chosen 1 (the chosen K)"},
-        {"two chosen rows", studyTable(2) + "3\t3_30_30\t-20\t-23.5\t10\t3\tx\t3\t0\t1\tmonastery\n",
+        {"two chosen rows",
+         studyTable(2) + "3\t3_30_30\t-20\t-23.5\t10\t3\tx\t3\t0\t1\tmonastery\n",
          " line 5: a second row with chosen 1 (the first is on line 3)"},
-        {"two networks", header + "2\t2_30_30\t-20\t-23.5\t10\t3\tx\t2\t0\t1\tmonastery\n" +
-                             row3.substr(0, row3.size() - 10) + "tribes\n",
+        {"two networks",
+         header + "2\t2_30_30\t-20\t-23.5\t10\t3\tx\t2\t0\t1\tmonastery\n" +
+             row3.substr(0, row3.size() - 10) + "tribes\n",
          " line 3: the network is 'tribes', but 'monastery' on line 2"},
         {"a chosen study without a best model",
          header + "4\t4_30_30\t-20\t-23.5\t10\t3\tx\t4\t0\t1\tm\n",
@@ -162,7 +166,8 @@ TEST(DefaultStudyTest, AMalformedStudyTableStopsTheCommands) {
         const std::string path = directory + "/study.tsv";
         writeText(path, c.text);
         std::string message = c.message;
-        if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, directory);
+        if (message.find('@') != std::string::npos)
+            message.replace(message.find('@'), 1, directory);
         for (const char* command : {"members", "blocks", "params"}) {
             const SummaryRun run = runSummary(scratch, {command, directory});
             EXPECT_EQ(1, run.status) << command;
@@ -176,7 +181,8 @@ TEST(DefaultStudyTest, ATableOfALaterBuildWithMoreColumnsAndBlankLinesIsRead) {
     ScratchDirectory scratch;
     const std::string directory = copyOfIclFixture(scratch);
     std::string text;
-    for (char ch : studyTable(1, "")) text += ch == '\n' ? std::string("\tlater\r\n") : std::string(1, ch);
+    for (char ch : studyTable(1, ""))
+        text += ch == '\n' ? std::string("\tlater\r\n") : std::string(1, ch);
     writeText(directory + "/study.tsv", text + "\n");
     const SummaryRun run = runSummary(scratch, {"members", directory});
     ASSERT_EQ(0, run.status) << run.err;

@@ -92,8 +92,9 @@ TEST(FittedModelTest, ModeTwoAcceptsItAndEstimatesAsFromTheRecipe) {
     // of refits.tsv are times, not results).
     for (int s = 1; s <= 3; ++s) {
         const std::string index = std::to_string(s);
-        for (const std::string& file : {"samples/Y_" + index + ".txt", "samples/Z_" + index + ".txt",
-                                       "estimates/parameters" + index + ".txt"}) {
+        for (const std::string& file :
+             {"samples/Y_" + index + ".txt", "samples/Z_" + index + ".txt",
+              "estimates/parameters" + index + ".txt"}) {
             const std::string fromFitted = readText(scratch.path("from-fitted/" + file));
             EXPECT_FALSE(fromFitted.empty()) << file;
             EXPECT_EQ(readText(scratch.path("from-recipe/" + file)), fromFitted) << file;

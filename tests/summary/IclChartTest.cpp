@@ -28,7 +28,7 @@ struct IclChartCase {
     std::function<void(const std::string& directory)> change;
     size_t runs, bestBars, iclPoints, moreStarts, notDrawn;
     bool warning;
-    bool labelledGaps;  // the distance of every point written beside it (one series)
+    bool labelledGaps;               // the distance of every point written beside it (one series)
     std::vector<std::string> texts;  // must be in the chart
 };
 
@@ -39,12 +39,26 @@ void removeStudy(const std::string& directory, const std::string& suffix) {
 
 TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
     const std::vector<IclChartCase> cases = {
-        {"fixture", [](const std::string&) {}, 9, 3, 3, 1, 0, false, true,
-         {"highest ICL: K = 2", "30 iterations, 30 E-steps", "runs at best", "3/3", "2/4",
-          "1/2", "ICL of the best fit", "Lower bound of every run, and the best"}},
+        {"fixture",
+         [](const std::string&) {},
+         9,
+         3,
+         3,
+         1,
+         0,
+         false,
+         true,
+         {"highest ICL: K = 2", "30 iterations, 30 E-steps", "runs at best", "3/3", "2/4", "1/2",
+          "ICL of the best fit", "Lower bound of every run, and the best"}},
         {"highest ICL at the largest K",
-         [](const std::string& directory) { removeStudy(directory, "3_30_30"); }, 7, 2, 2, 0, 0,
-         true, true,
+         [](const std::string& directory) { removeStudy(directory, "3_30_30"); },
+         7,
+         2,
+         2,
+         0,
+         0,
+         true,
+         true,
          {"Warning: the highest ICL is at the largest K fitted (K = 2): fit K = 3 too before "
           "choosing K"}},
         {"bounds that cannot be results are counted, not drawn",
@@ -52,16 +66,27 @@ TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
              writeText(directory + "/modelICL_3_30_30.txt",
                        "1\t-14.5000000000\n2\t-14.0000000000\n3\tnan\n4\t0.5\n");
          },
-         9, 3, 3, 1, 1, false, true,
-         {"2 runs whose bounds cannot be results are not drawn (positive or not a number)",
-          "1/4"}},
+         9,
+         3,
+         3,
+         1,
+         1,
+         false,
+         true,
+         {"2 runs whose bounds cannot be results are not drawn (positive or not a number)", "1/4"}},
         {"two pairs of limits",
          [](const std::string& directory) {
              for (const char* prefix : {"bestICL_", "bestModel_", "modelICL_"})
                  std::filesystem::copy_file(directory + "/" + prefix + "2_30_30.txt",
                                             directory + "/" + prefix + "2_100_30.txt");
          },
-         13, 4, 4, 1, 0, false, false,
+         13,
+         4,
+         4,
+         1,
+         0,
+         false,
+         false,
          {"30 iterations, 30 E-steps", "100 iterations, 30 E-steps"}},
     };
     for (const IclChartCase& c : cases) {
@@ -96,8 +121,8 @@ TEST(IclChartTest, DrawsEveryRunTheBestsAndTheRowsThatNeedMoreStarts) {
 // point, where no line between the points can run.
 TEST(IclChartTest, HighestIclCaptionIsAboveEveryPoint) {
     ScratchDirectory scratch;
-    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")})
-                     .status);
+    ASSERT_EQ(
+        0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")}).status);
     const std::string svg = readText(scratch.path("icl.svg"));
     const double captionY = summarytest::textY(svg, "highest ICL: K = 2");
     const double ringY = summarytest::attributeOfClass(svg, "highest-icl", "cy");
@@ -118,8 +143,8 @@ TEST(IclChartTest, HighestIclCaptionIsAboveEveryPoint) {
 // K = 1 lies. The fixture's distances are 3.411 (K = 1), 0 and 0.589 (K = 3).
 TEST(IclChartTest, DistanceBelowTheHighestIclIsOnALogScale) {
     ScratchDirectory scratch;
-    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")})
-                     .status);
+    ASSERT_EQ(
+        0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")}).status);
     const std::string svg = readText(scratch.path("icl.svg"));
     const std::regex point("<circle cx=\"[-0-9.]+\" cy=\"([-0-9.]+)\"[^>]*class=\"icl-gap\"");
     std::vector<double> y;

@@ -55,11 +55,13 @@ TEST(IclRunTablesTest, FixtureTableAndWarnings) {
         "korvane-summary: warning: " + directory +
             "/runs_2_30_30.tsv line 7: skipped '3\\t-15.0000200000\\t30\\tli': the last line has "
             "no line end (cut short, as by a kill)\n"
-            "korvane-summary: warning: study 2_30_30 (" + directory +
+            "korvane-summary: warning: study 2_30_30 (" +
+            directory +
             "/runs_2_30_30.tsv): 3 of 4 runs stopped at the limit of 30 EM iterations without "
             "converging (1 converged); raise Max_Num_Of_EM_Iterations, or use mode 1, which "
             "converges in fewer iterations\n"
-            "korvane-summary: warning: study 3_30_30 (" + directory +
+            "korvane-summary: warning: study 3_30_30 (" +
+            directory +
             "/runs_3_30_30.tsv): the best run, run 2 (bound -14), is marked "
             "extreme:negRecTheta,newton-cut:2: negRecTheta is beyond the magnitude at which the "
             "probabilities are 0 or 1 to double precision (an estimate running to infinity); 2 "
@@ -103,10 +105,12 @@ TEST(IclRunTablesTest, BestRunWithDuplicatedClassesIsWarnedOf) {
         const char* mark;
         const char* said;
     } cases[] = {
-        {"duplicate:0=2", "classes 0 and 2 have excess-trust parameters within 1e-3 of each other "
-                          "(copies of one class): the fit has at most 2 distinct classes"},
-        {"duplicate:0=1=2", "classes 0, 1 and 2 have excess-trust parameters within 1e-3 of each "
-                            "other (copies of one class): the fit has at most 1 distinct class"},
+        {"duplicate:0=2",
+         "classes 0 and 2 have excess-trust parameters within 1e-3 of each other "
+         "(copies of one class): the fit has at most 2 distinct classes"},
+        {"duplicate:0=1=2",
+         "classes 0, 1 and 2 have excess-trust parameters within 1e-3 of each "
+         "other (copies of one class): the fit has at most 1 distinct class"},
     };
     for (const auto& c : cases) {
         ScratchDirectory scratch;
@@ -119,8 +123,8 @@ TEST(IclRunTablesTest, BestRunWithDuplicatedClassesIsWarnedOf) {
         const summarytest::SummaryRun run = runSummary(scratch, {"icl", copy});
         EXPECT_EQ(0, run.status) << run.err;
         EXPECT_NE(std::string::npos,
-                  run.err.find("the best run, run 2 (bound -14), is marked " +
-                               std::string(c.mark) + ": " + c.said +
+                  run.err.find("the best run, run 2 (bound -14), is marked " + std::string(c.mark) +
+                               ": " + c.said +
                                ", so a smaller K fits as well unless more starts find the "
                                "copies apart; the row's ICL and best model come from this run\n"))
             << run.err;
@@ -164,7 +168,9 @@ struct WarningCase {
     const char* notInErr;  // what standard error must not hold, or ""
 };
 
-void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WarningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IclRunTableCaseTest : public testing::TestWithParam<WarningCase> {};
 
@@ -211,15 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                       "2\t-15.5000000000\t30\tlimit\t0.01\tNA\t0.020\t-\n"
                       "3\t-16.0000000000\t30\tlimit\t0.02\tNA\t0.020\t-\n"}},
-                    2, "3\t1\t1\t1\t0",
-                    "study 2_30_30 (", ""},
+                    2,
+                    "3\t1\t1\t1\t0",
+                    "study 2_30_30 (",
+                    ""},
         WarningCase{"TheWarningNamesTheCounts",
                     {WORSE_LARGER_K,
                      {2, "-15", THREE_RUNS,
                       "1\t-15.0000000000\t30\tlimit\t1e-03\tNA\t0.010\t-\n"
                       "2\t-15.5000000000\t30\tlimit\t0.01\tNA\t0.020\t-\n"
                       "3\t-16.0000000000\t7\tnewton-no-step\t0.02\tNA\t0.020\t-\n"}},
-                    2, "3\t0\t0\t1\t0",
+                    2,
+                    "3\t0\t0\t1\t0",
                     "runs_2_30_30.tsv): 2 of 3 runs stopped at the limit of 30 EM iterations "
                     "without converging (0 converged, 1 ended by a Newton iteration); raise "
                     "Max_Num_Of_EM_Iterations, or use mode 1",
@@ -230,7 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, "-15", "1\t-15.0000000000\n2\t-15.5000000000\n",
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                       "2\t-15.5000000000\t30\tlimit\t0.01\tNA\t0.020\t-\n"}},
-                    2, "2\t1\t1\t0.5\t0", "", ""},
+                    2,
+                    "2\t1\t1\t0.5\t0",
+                    "",
+                    ""},
         // A rerun of the range wrote every run again: each counts once.
         WarningCase{"RepeatedRunsCountOnce",
                     {WORSE_LARGER_K,
@@ -239,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "2\t-15.5000000000\t30\tlimit\t0.01\tNA\t0.020\t-\n"
                       "2\t-15.5000000000\t30\tlimit\t0.01\tNA\t0.021\t-\n"
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.009\t-\n"}},
-                    2, "2\t1\t1\t0.5\t0", "", ""},
+                    2,
+                    "2\t1\t1\t0.5\t0",
+                    "",
+                    ""},
         WarningCase{"BestRunMarked",
                     {WORSE_LARGER_K,
                      {2, "-15", THREE_RUNS,
@@ -247,14 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t"
                       "extreme:negDenTheta,extreme:excessTrustTheta[1]\n"
                       "2\t-15.5000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"}},
-                    2, "3\t3\t1\t1\t1",
-                    "study 2_30_30 (", "newton"},
+                    2,
+                    "3\t3\t1\t1\t1",
+                    "study 2_30_30 (",
+                    "newton"},
         WarningCase{"TheMarkedWarningNamesRunAndParameters",
                     {WORSE_LARGER_K,
                      {2, "-15", THREE_RUNS,
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t"
                       "extreme:negDenTheta,extreme:excessTrustTheta[1]\n"}},
-                    2, "1\t1\t1\t0\t1",
+                    2,
+                    "1\t1\t1\t0\t1",
                     "the best run, run 1 (bound -15), is marked "
                     "extreme:negDenTheta,extreme:excessTrustTheta[1]: negDenTheta and "
                     "excessTrustTheta[1] are beyond the magnitude",
@@ -266,14 +284,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                       "2\t-15.5000000000\t12\tconverged\t1e-07\tNA\t0.010\tnewton-cut:1\n"
                       "3\t-16.0000000000\t12\tconverged\t1e-07\tNA\t0.010\textreme:negDenTheta\n"}},
-                    2, "3\t3\t1\t1\t0", "", ""},
+                    2,
+                    "3\t3\t1\t1\t0",
+                    "",
+                    ""},
         // Run 1, the best, ran before the table existed.
         WarningCase{"BestRunNotInTheTable",
                     {WORSE_LARGER_K,
                      {2, "-15", THREE_RUNS,
                       "2\t-15.5000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                       "3\t-16.0000000000\t12\tconverged\t1e-07\tNA\t0.010\textreme:negDenTheta\n"}},
-                    2, "2\t2\tNA\t0.5\tNA", "", ""},
+                    2,
+                    "2\t2\tNA\t0.5\tNA",
+                    "",
+                    ""},
         // Run 1 of another range is another fit: its row is not the best run's,
         // whose bound it does not have; the one with the bound is.
         WarningCase{"BestRunFoundByItsBound",
@@ -281,13 +305,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, "-15", "1\t-15.0000000000\n1\t-17.0000000000\n",
                       "1\t-17.0000000000\t30\tlimit\t0.01\tNA\t0.010\textreme:negDenTheta\n"
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"}},
-                    2, "1\t1\t1\t0\t0", "counted once, with -15.0000000000", ""},
+                    2,
+                    "1\t1\t1\t0\t0",
+                    "counted once, with -15.0000000000",
+                    ""},
         WarningCase{"OnlyOtherFitsOfTheBestRunNumber",
                     {WORSE_LARGER_K,
                      {2, "-15", "1\t-15.0000000000\n",
                       "1\t-17.0000000000\t30\tlimit\t0.01\tNA\t0.010\t-\n"}},
-                    2, "1\t0\tNA\t0\tNA",
-                    "1 of 1 runs stopped at the limit", ""},
+                    2,
+                    "1\t0\tNA\t0\tNA",
+                    "1 of 1 runs stopped at the limit",
+                    ""},
         // The spread is of bounds that can be results.
         WarningCase{"SpreadLeavesOutImpossibleBounds",
                     {WORSE_LARGER_K,
@@ -295,35 +324,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                       "2\t1513.8000000000\t30\tconverged\t3e+16\tNA\t0.010\textreme:negDenTheta\n"
                       "3\tnan\t12\tconverged\tnan\tNA\t0.010\t-\n"}},
-                    2, "3\t3\t1\t0\t0", "run 2 has bound 1513.8, above the stored best -15", ""},
+                    2,
+                    "3\t3\t1\t0\t0",
+                    "run 2 has bound 1513.8, above the stored best -15",
+                    ""},
         WarningCase{"NoPossibleBoundNoSpread",
                     {WORSE_LARGER_K,
-                     {2, "-15", "1\t-15.0000000000\n",
-                      "2\tnan\t30\tlimit\tnan\tNA\t0.010\t-\n"}},
-                    2, "1\t0\tNA\tNA\tNA", "1 of 1 runs stopped", ""},
+                     {2, "-15", "1\t-15.0000000000\n", "2\tnan\t30\tlimit\tnan\tNA\t0.010\t-\n"}},
+                    2,
+                    "1\t0\tNA\tNA\tNA",
+                    "1 of 1 runs stopped",
+                    ""},
         WarningCase{"TableWithoutRows",
-                    {WORSE_LARGER_K,
-                     {2, "-15", "1\t-15.0000000000\n", ""}},
-                    2, "0\t0\tNA\tNA\tNA", "", ""},
-        WarningCase{"HighestIclAtTheLargestK",
-                    {{1, "-20", "1\t-20.0000000000\n", nullptr},
-                     {2, "-10", "1\t-10.0000000000\n2\t-10.0000000000\n", nullptr},
-                     {3, "-30", "1\t-30.0000000000\n",
-                      "1\t-30.0000000000\t30\tlimit\t0.1\tNA\t1.0\t-\n"},
-                     {4, "-2", "1\t-2.0000000000\n2\t-2.0000000000\n", nullptr}},
-                    4, "NA\tNA\tNA\tNA\tNA",
-                    "warning: the highest ICL is at K = 4, the largest K in ", ""},
+                    {WORSE_LARGER_K, {2, "-15", "1\t-15.0000000000\n", ""}},
+                    2,
+                    "0\t0\tNA\tNA\tNA",
+                    "",
+                    ""},
+        WarningCase{
+            "HighestIclAtTheLargestK",
+            {{1, "-20", "1\t-20.0000000000\n", nullptr},
+             {2, "-10", "1\t-10.0000000000\n2\t-10.0000000000\n", nullptr},
+             {3, "-30", "1\t-30.0000000000\n", "1\t-30.0000000000\t30\tlimit\t0.1\tNA\t1.0\t-\n"},
+             {4, "-2", "1\t-2.0000000000\n2\t-2.0000000000\n", nullptr}},
+            4,
+            "NA\tNA\tNA\tNA\tNA",
+            "warning: the highest ICL is at K = 4, the largest K in ",
+            ""},
         WarningCase{"HighestIclBelowTheLargestK",
                     {{1, "-20", "1\t-20.0000000000\n", nullptr},
                      {2, "-10", "1\t-10.0000000000\n2\t-10.0000000000\n", nullptr},
                      {3, "-30", "1\t-30.0000000000\n",
                       "1\t-30.0000000000\t30\tconverged\t0.1\tNA\t1.0\t-\n"}},
-                    3, "1\t1\t1\t0\t0", "", ""},
+                    3,
+                    "1\t1\t1\t0\t0",
+                    "",
+                    ""},
         // One K is no choice of K.
         WarningCase{"OneKIsNoWarning",
                     {{2, "-10", "1\t-10.0000000000\n2\t-10.0000000000\n",
                       "1\t-10.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"}},
-                    2, "1\t1\t1\t0\t0", "", ""}),
+                    2,
+                    "1\t1\t1\t0\t0",
+                    "",
+                    ""}),
     [](const testing::TestParamInfo<WarningCase>& param) { return std::string(param.param.name); });
 
 // The run tables say what the runs were, which the limits in the suffix
@@ -333,9 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
 // most stopped at the limit.
 TEST(IclRunTablesTest, TheChartSaysWhatTheRunsWere) {
     ScratchDirectory scratch;
-    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"),
-                                      fixture("icl-tables")})
-                     .status);
+    ASSERT_EQ(0,
+              runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl-tables")})
+                  .status);
     std::string svg = readText(scratch.path("icl.svg"));
     // K = 2: runs of 17, 30, 30, 30 iterations (one converged); K = 3: 12
     // and 9 (both); K = 1 has no table.
@@ -362,8 +406,8 @@ TEST(IclRunTablesTest, TheChartSaysWhatTheRunsWere) {
         << svg;
 
     // Without run tables the legend gives the limits and says no more.
-    ASSERT_EQ(0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")})
-                     .status);
+    ASSERT_EQ(
+        0, runSummary(scratch, {"icl", "--svg", scratch.path("icl.svg"), fixture("icl")}).status);
     svg = readText(scratch.path("icl.svg"));
     EXPECT_NE(std::string::npos,
               svg.find(">limits 30 iterations, 30 E-steps (no run tables: how the runs ended is "

@@ -196,13 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "no line 'alpha:'"},
         // Every run of the study was refused, so it has no best files: with
         // no other study there is no ICL at all.
-        BadDirectoryCase{"NoRunCouldBeABest",
-                         [](const std::string& d) {
-                             for (const char* p : {"/bestICL_2_30_30.txt", "/bestModel_2_30_30.txt"})
-                                 std::filesystem::remove(d + p);
-                             return d + "/modelICL_2_30_30.txt";
-                         },
-                         "no study has a best model; no run of "},
+        BadDirectoryCase{
+            "NoRunCouldBeABest",
+            [](const std::string& d) {
+                for (const char* p : {"/bestICL_2_30_30.txt", "/bestModel_2_30_30.txt"})
+                    std::filesystem::remove(d + p);
+                return d + "/modelICL_2_30_30.txt";
+            },
+            "no study has a best model; no run of "},
         BadDirectoryCase{"NoResultFiles",
                          [](const std::string& d) {
                              for (const char* p : {"/bestICL_2_30_30.txt", "/bestModel_2_30_30.txt",

@@ -44,8 +44,8 @@ const std::string kNewModel = modelFile("0.2500000000\t0.7500000000");
 struct Window {
     const char* name;
     ResultFileStep step;
-    const char* file;  // the step's file
-    bool kill;         // killed there; else the step fails
+    const char* file;          // the step's file
+    bool kill;                 // killed there; else the step fails
     const std::string* model;  // what the readers then read
     const char* bound;
     bool interrupted;  // whether they say so
@@ -53,8 +53,8 @@ struct Window {
 
 const Window kWindows[] = {
     // The second rename refused (a bound owned by another user) or killed.
-    {"BoundRenameFailed", ResultFileStep::Rename, "bestICL_2_30_30.txt", false, &kNewModel,
-     "-15", true},
+    {"BoundRenameFailed", ResultFileStep::Rename, "bestICL_2_30_30.txt", false, &kNewModel, "-15",
+     true},
     {"KilledBetweenTheRenames", ResultFileStep::AfterRename, "bestModel_2_30_30.txt", true,
      &kNewModel, "-15", true},
     // Killed before its model landed: the old pair stands.
@@ -65,7 +65,9 @@ const Window kWindows[] = {
      &kNewModel, "-15", false},
 };
 
-void PrintTo(const Window& window, std::ostream* os) { *os << window.name; }
+void PrintTo(const Window& window, std::ostream* os) {
+    *os << window.name;
+}
 
 class InterruptedMergeTest : public ::testing::TestWithParam<Window> {};
 
@@ -104,11 +106,8 @@ TEST_P(InterruptedMergeTest, ReadersTakeThePendingBoundOfTheModelInPlace) {
                              "that model with the bound -15, and the next merge into " +
                              scratch.path() + " completes it\n";
     const std::vector<std::vector<std::string>> commands = {
-        {"params", scratch.path()},
-        {"members", scratch.path()},
-        {"fitted", modelPath},
-        {"blocks", scratch.path()},
-        {"icl", scratch.path()},
+        {"params", scratch.path()}, {"members", scratch.path()}, {"fitted", modelPath},
+        {"blocks", scratch.path()}, {"icl", scratch.path()},
     };
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command.front());
@@ -118,18 +117,18 @@ TEST_P(InterruptedMergeTest, ReadersTakeThePendingBoundOfTheModelInPlace) {
         // best, which icl says as it says any lost update.
         const bool lostUpdate = command.front() == "icl" && window.model == &kOldModel;
         EXPECT_EQ(window.interrupted ? note
-                  : lostUpdate       ? "korvane-summary: warning: " +
-                                     scratch.path("modelICL_2_30_30.txt") +
-                                     ": run 2 has bound -15, above the stored best -20\n"
-                                     : "",
+                  : lostUpdate
+                      ? "korvane-summary: warning: " + scratch.path("modelICL_2_30_30.txt") +
+                            ": run 2 has bound -15, above the stored best -20\n"
+                      : "",
                   run.err);
         if (command.front() == "params") {
             EXPECT_NE(std::string::npos,
                       run.out.find(std::string("2_30_30\t2\tlowerBound\t") + window.bound + "\n"))
                 << run.out;
-            EXPECT_NE(std::string::npos, run.out.find(window.model == &kNewModel
-                                                          ? "alpha[0]\t0.2500000000\n"
-                                                          : "alpha[0]\t0.5000000000\n"))
+            EXPECT_NE(std::string::npos,
+                      run.out.find(window.model == &kNewModel ? "alpha[0]\t0.2500000000\n"
+                                                              : "alpha[0]\t0.5000000000\n"))
                 << run.out;
         }
         if (command.front() == "icl") {

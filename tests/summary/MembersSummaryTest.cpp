@@ -47,7 +47,8 @@ TEST(MembersSummaryTest, WithoutAVertexTableTheLabelIsTheIndex) {
 TEST(MembersSummaryTest, LabelsComeFromTheVertexTable) {
     ScratchDirectory scratch;
     const SummaryRun run = runSummary(
-        scratch, {"members", "--vertices", fixture("members/net.vertices.tsv"), fixture("members")});
+        scratch,
+        {"members", "--vertices", fixture("members/net.vertices.tsv"), fixture("members")});
     EXPECT_EQ(0, run.status) << run.err;
     // A label with a double quote is quoted, its quotes doubled (RFC 4180).
     EXPECT_EQ(tableWithLabels({"alice", "Bob Smith", "\"say \"\"hi\"\"\"", "Zo\xc3\xab", "42"}),
@@ -153,11 +154,13 @@ TEST(MembersSummaryTest, AVertexTableThatDoesNotFitIsRefused) {
          " line 1: expected the header line 'index\\tlabel', found 'id\\tname' (a vertex table, "
          "NAME.vertices.tsv, holds index<TAB>label lines)"},
         {"fewer vertices", "index\tlabel\n0\ta\n1\tb\n2\tc\n",
-         ": 3 vertices, but " + model + " has 5 tau rows, one per vertex: the table is not that "
-         "of the fitted network"},
+         ": 3 vertices, but " + model +
+             " has 5 tau rows, one per vertex: the table is not that "
+             "of the fitted network"},
         {"more vertices", five + "5\tf\n6\tg\n",
-         ": 7 vertices, but " + model + " has 5 tau rows, one per vertex: the table is not that "
-         "of the fitted network"},
+         ": 7 vertices, but " + model +
+             " has 5 tau rows, one per vertex: the table is not that "
+             "of the fitted network"},
         {"out of order", "index\tlabel\n0\ta\n2\tc\n1\tb\n3\td\n4\te\n",
          " line 3: vertex 2 where vertex 1 is expected: the lines go from index 0 to N-1 in "
          "order, one per vertex"},
@@ -183,8 +186,7 @@ TEST(MembersSummaryTest, AVertexTableThatDoesNotFitIsRefused) {
         {"a label twice, after one over two lines", "index\tlabel\n0\t\"a\nb\"\n1\tc\n2\tc\n",
          " line 5: the label 'c' of vertex 2 is also that of vertex 1 (line 4): every vertex has "
          "a label of its own"},
-        {"an index again, after a label over two lines",
-         "index\tlabel\n0\t\"a\nb\"\n1\tc\n1\td\n",
+        {"an index again, after a label over two lines", "index\tlabel\n0\t\"a\nb\"\n1\tc\n1\td\n",
          " line 5: vertex 1 again (it is on line 4): every vertex has one line"},
         {"a NUL byte in a label", std::string("index\tlabel\n0\ta\n1\tb\0c\n", 22),
          " line 3: the label of vertex 1, 'b\\x00c', holds a NUL byte, which no table can carry"},
@@ -212,15 +214,18 @@ struct GoodTableCase {
 
 TEST(MembersSummaryTest, VertexTablesFromOtherToolsAreRead) {
     const GoodTableCase cases[] = {
-        {"Windows line ends", "index\tlabel\r\n0\ta\r\n1\tb\r\n2\tc\r\n3\td\r\n4\te\r\n",
+        {"Windows line ends",
+         "index\tlabel\r\n0\ta\r\n1\tb\r\n2\tc\r\n3\td\r\n4\te\r\n",
          {"a", "b", "c", "d", "e"}},
-        {"a byte-order mark", "\xEF\xBB\xBFindex\tlabel\n0\ta\n1\tb\n2\tc\n3\td\n4\te",
+        {"a byte-order mark",
+         "\xEF\xBB\xBFindex\tlabel\n0\ta\n1\tb\n2\tc\n3\td\n4\te",
          {"a", "b", "c", "d", "e"}},
         {"empty lines at the end, an empty label, blanks kept",
          "index\tlabel\n0\t\n1\t b \n2\tNA\n3\t#3\n4\t'x'\n\n\n",
          {"", " b ", "NA", "#3", "'x'"}},
         {"labels in quotes, as korvane-prepare writes them",
-         "index\tlabel\n0\t\"say \"\"hi\"\"\"\n1\t\"t\tab\"\n2\t\"two\nlines\"\r\n3\t\"\"\n4\tp\"q\n",
+         "index\tlabel\n0\t\"say "
+         "\"\"hi\"\"\"\n1\t\"t\tab\"\n2\t\"two\nlines\"\r\n3\t\"\"\n4\tp\"q\n",
          {"\"say \"\"hi\"\"\"", "\"t\tab\"", "\"two\nlines\"", "", "\"p\"\"q\""}},
     };
     ScratchDirectory scratch;
@@ -241,9 +246,9 @@ TEST(MembersSummaryTest, TheVertexTableReaderRewinds) {
     ASSERT_TRUE(table.next(label));
     EXPECT_EQ("Bob Smith", label);
     EXPECT_EQ(0u, table.firstVertexWithLabel("alice"));
-    EXPECT_EQ(1u, table.firstVertexWithLabel("Bob Smith"));  // the vertex just read
+    EXPECT_EQ(1u, table.firstVertexWithLabel("Bob Smith"));   // the vertex just read
     EXPECT_EQ(1u, table.firstVertexWithLabel("Zo\xc3\xab"));  // only later
-    ASSERT_TRUE(table.next(label));  // goes on after the look back
+    ASSERT_TRUE(table.next(label));                           // goes on after the look back
     EXPECT_EQ("say \"hi\"", label);
     table.rewind();
     EXPECT_EQ(0u, table.verticesRead());

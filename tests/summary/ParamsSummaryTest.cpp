@@ -156,8 +156,7 @@ TEST(ParamsSummaryTest, BadFilesStopTheTable) {
         const SummaryRun run = runSummary(scratch, {"params", scratch.path()});
         EXPECT_EQ(1, run.status) << c.name;
         EXPECT_EQ("", run.out) << c.name;
-        EXPECT_EQ("korvane-summary: " + scratch.path() + "/" + c.message + "\n", run.err)
-            << c.name;
+        EXPECT_EQ("korvane-summary: " + scratch.path() + "/" + c.message + "\n", run.err) << c.name;
     }
 }
 

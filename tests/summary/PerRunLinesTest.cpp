@@ -26,7 +26,9 @@ struct PerRunCase {
     std::vector<std::vector<size_t>> repeats;
 };
 
-void PrintTo(const PerRunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PerRunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PerRunLinesTest : public testing::TestWithParam<PerRunCase> {};
 
@@ -54,8 +56,8 @@ TEST_P(PerRunLinesTest, CountsEachRunOnceAndSkipsFragments) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PerRunLinesTest,
     testing::Values(
-        PerRunCase{"SoundFile", "1\t-15.0000000000\n2\t-16.0000000000\n\n", {{1, -15}, {2, -16}},
-                   {}, {}},
+        PerRunCase{
+            "SoundFile", "1\t-15.0000000000\n2\t-16.0000000000\n\n", {{1, -15}, {2, -16}}, {}, {}},
         PerRunCase{"EmptyFile", "", {}, {}, {}},
         // A last line without its line end may have lost digits, so even
         // one that reads as a number is not counted.
@@ -64,26 +66,41 @@ INSTANTIATE_TEST_SUITE_P(
         // The next append of an older build went on from the cut: three fields.
         PerRunCase{"LineAppendedOntoACut",
                    "1\t-250.6431\n2\t-250.64\t-250.4845441722\n4\t-251\n",
-                   {{1, -250.6431}, {4, -251}}, {2}, {}},
+                   {{1, -250.6431}, {4, -251}},
+                   {2},
+                   {}},
         // A newer build starts a new line after a cut: what is left of the cut
         // holds a run number alone, or a bound that is no number.
-        PerRunCase{"CutsOnLinesOfTheirOwn", "1\t-250\n2\n3\t-\n4\t-2.5e\n5\t-250.1\n",
-                   {{1, -250}, {5, -250.1}}, {2, 3, 4}, {}},
+        PerRunCase{"CutsOnLinesOfTheirOwn",
+                   "1\t-250\n2\n3\t-\n4\t-2.5e\n5\t-250.1\n",
+                   {{1, -250}, {5, -250.1}},
+                   {2, 3, 4},
+                   {}},
         PerRunCase{"BoundWithTrailingText", "1\t-15.0\n2\t-15.0 junk\n", {{1, -15}}, {2}, {}},
         // More digits than a run number can have: two run numbers run together.
         PerRunCase{"RunNumbersRunTogether", "1\t-15\n44294967296\t-15\n", {{1, -15}}, {2}, {}},
         // A retried job wrote runs 1 and 2 again, with the same bounds.
         PerRunCase{"RepeatedRangeCountsOnce",
                    "1\t-15.0000000000\n2\t-16.0000000000\n1\t-15.0000000000\n2\t-16\n3\t-17\n",
-                   {{1, -15}, {2, -16}, {3, -17}}, {}, {}},
+                   {{1, -15}, {2, -16}, {3, -17}},
+                   {},
+                   {}},
         PerRunCase{"RepeatedRunWithAnotherBoundKeepsTheHigher",
                    "1\t-16.0000000000\n2\t-18\n1\t-15.0000000000\n2\t-19\n",
-                   {{1, -15}, {2, -18}}, {}, {{1, 3, 1}, {2, 2, 4}}},
+                   {{1, -15}, {2, -18}},
+                   {},
+                   {{1, 3, 1}, {2, 2, 4}}},
         // A cut that a newer build ended with a line end reads as a higher
         // bound; the whole one, which it begins, counts.
-        PerRunCase{"RepeatedRunKeepsTheWholeOverItsCut", "1\t-250.6\n1\t-250.6431000000\n",
-                   {{1, -250.6431}}, {}, {{1, 2, 1}}},
-        PerRunCase{"RepeatedRunKeepsANumberOverNaN", "1\tnan\n1\t-15\n1\tnan\n", {{1, -15}}, {},
+        PerRunCase{"RepeatedRunKeepsTheWholeOverItsCut",
+                   "1\t-250.6\n1\t-250.6431000000\n",
+                   {{1, -250.6431}},
+                   {},
+                   {{1, 2, 1}}},
+        PerRunCase{"RepeatedRunKeepsANumberOverNaN",
+                   "1\tnan\n1\t-15\n1\tnan\n",
+                   {{1, -15}},
+                   {},
                    {{1, 2, 1}, {1, 2, 3}}}),
     [](const testing::TestParamInfo<PerRunCase>& param) { return std::string(param.param.name); });
 
@@ -143,9 +160,9 @@ TEST(PerRunLinesTest, RetriedRunRangeGivesTheTableOfOneCleanJob) {
     EXPECT_NE(std::string::npos, clean.out.find("\n2\t30\t30\t4\t8\t-15\t")) << clean.out;
     EXPECT_EQ("1\t1\t1\n", clean.out.substr(clean.out.size() - 6)) << clean.out;
 
-    writeStudy(scratch.path(), "-15",
-               std::string("1\t-15.5000000000\n2\t-15.0000000000\n3\t-16.0000000000\n") +
-                   EIGHT_RUNS);
+    writeStudy(
+        scratch.path(), "-15",
+        std::string("1\t-15.5000000000\n2\t-15.0000000000\n3\t-16.0000000000\n") + EIGHT_RUNS);
     const summarytest::SummaryRun retried = runSummary(scratch, {"icl", scratch.path()});
     EXPECT_EQ(0, retried.status) << retried.err;
     EXPECT_EQ(clean.out, retried.out);

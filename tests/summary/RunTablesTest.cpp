@@ -30,7 +30,9 @@ struct TableCase {
     const char* firstReason;  // part of the reason of the first skipped line, or ""
 };
 
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunTableLinesTest : public testing::TestWithParam<TableCase> {};
 
@@ -55,8 +57,7 @@ TEST_P(RunTableLinesTest, ReadsWholeRowsAndSkipsTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunTableLinesTest,
     testing::Values(
-        TableCase{"EmptyFile", "", {}, {}, ""},
-        TableCase{"HeaderOnly", RUN_HEADER, {}, {}, ""},
+        TableCase{"EmptyFile", "", {}, {}, ""}, TableCase{"HeaderOnly", RUN_HEADER, {}, {}, ""},
         // Two invocations over runs 1-2 and 3-4, interleaved.
         TableCase{"InterleavedInvocations",
                   RUN_HEADER + "3\t-15.5000000000\t30\tlimit\t0.01\t1e-05\t0.020\t-\n"
@@ -64,46 +65,68 @@ INSTANTIATE_TEST_SUITE_P(
                                "4\t-16.0000000000\t4\tnewton-no-step\t0.2\tNA\t0.005\t-\n"
                                "2\t-17.0000000000\t30\tnewton-singular\t0.1\tNA\t0.030\t"
                                "newton-cut:3\n\n",
-                  {3, 1, 4, 2}, {}, ""},
+                  {3, 1, 4, 2},
+                  {},
+                  ""},
         TableCase{"LastLineCutShort",
                   RUN_HEADER + "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n2\t-15.5",
-                  {1}, {3}, "the last line has no line end"},
+                  {1},
+                  {3},
+                  "the last line has no line end"},
         // Even a cut last line that reads as a row may have lost digits.
         TableCase{"LastLineCutInTheMarks",
                   RUN_HEADER + "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\textreme:negDen",
-                  {}, {2}, "the last line has no line end"},
+                  {},
+                  {2},
+                  "the last line has no line end"},
         // The next append starts a new line after a cut.
         TableCase{"CutEndedByTheNextAppend",
                   RUN_HEADER + "1\t-15.0000000000\t12\tconv\n"
                                "2\t-15.5000000000\t30\tlimit\t0.01\tNA\t0.020\t-\n",
-                  {2}, {2}, "expected 8 tab-separated fields, found 4"},
+                  {2},
+                  {2},
+                  "expected 8 tab-separated fields, found 4"},
         TableCase{"HeaderCutShort",
                   "run\tbound\titer\n1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n",
-                  {1}, {1}, "the header line cut short"},
+                  {1},
+                  {1},
+                  "the header line cut short"},
         TableCase{"UnknownEnding",
                   RUN_HEADER + "1\t-15.0000000000\t12\tstopped\t1e-07\t-\t0.010\t-\n",
-                  {}, {2}, "is not one of converged, limit, newton-no-step, newton-singular"},
+                  {},
+                  {2},
+                  "is not one of converged, limit, newton-no-step, newton-singular"},
         TableCase{"BadMarks",
                   RUN_HEADER + "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\textreme:\n",
-                  {}, {2}, "marks field 'extreme:'"},
+                  {},
+                  {2},
+                  "marks field 'extreme:'"},
         TableCase{"BoundNotANumber",
-                  RUN_HEADER + "1\t-15.00x\t12\tconverged\t1e-07\tNA\t0.010\t-\n", {}, {2},
+                  RUN_HEADER + "1\t-15.00x\t12\tconverged\t1e-07\tNA\t0.010\t-\n",
+                  {},
+                  {2},
                   "bound field '-15.00x' is not a number"},
         TableCase{"RunNumberTooLong",
-                  RUN_HEADER + "44294967296\t-15.0\t12\tconverged\t1e-07\tNA\t0.010\t-\n", {}, {2},
+                  RUN_HEADER + "44294967296\t-15.0\t12\tconverged\t1e-07\tNA\t0.010\t-\n",
+                  {},
+                  {2},
                   "is not a run number"},
         // A range run again writes its runs again: every row is read, and
         // oneRowPerNumber counts each run once.
         TableCase{"RepeatedRuns",
                   RUN_HEADER + "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
                                "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.011\t-\n",
-                  {1, 1}, {}, ""},
+                  {1, 1},
+                  {},
+                  ""},
         // Bounds that cannot be results are rows like any other.
         TableCase{"ImpossibleBounds",
                   RUN_HEADER + "1\tnan\t30\tlimit\tnan\tNA\t0.010\t-\n"
                                "2\t1513.8000000000\t30\tlimit\t3e+16\tNA\t0.010\t"
                                "extreme:negDenTheta\n",
-                  {1, 2}, {}, ""}),
+                  {1, 2},
+                  {},
+                  ""}),
     [](const testing::TestParamInfo<TableCase>& param) { return std::string(param.param.name); });
 
 TEST(RunTableLinesTest, RowFieldsReadBack) {
@@ -170,13 +193,13 @@ TEST(RunTableLinesTest, FileThatIsNoRunTableIsRefused) {
         {"per-run file", "1\t-15.0000000000\n", rt::kRunColumn},
         {"row before the header", "1\t-15.0\t12\tconverged\t1e-07\tNA\t0.010\t-\n" + RUN_HEADER,
          rt::kRunColumn},
-        {"refits table as a runs table", rt::headerLine(rt::kSampleColumn) + "\n",
-         rt::kRunColumn},
+        {"refits table as a runs table", rt::headerLine(rt::kSampleColumn) + "\n", rt::kRunColumn},
         {"runs table as a refits table", RUN_HEADER, rt::kSampleColumn},
         {"refits table with class columns as a runs table", rt::refitHeaderLine() + "\n",
          rt::kRunColumn},
-        {"header with another column", "run\tbound\titerations\tended\tlargest_change\t"
-                                       "relative_bound_change\tcpu_seconds\tmarks\textra\n",
+        {"header with another column",
+         "run\tbound\titerations\tended\tlargest_change\t"
+         "relative_bound_change\tcpu_seconds\tmarks\textra\n",
          rt::kRunColumn},
     };
     ScratchDirectory scratch;
@@ -199,9 +222,10 @@ TEST(RunTableLinesTest, FileThatIsNoRunTableIsRefused) {
 // cut are read, the cut line (a row or the header) is skipped, nothing
 // throws.
 TEST(RunTableLinesTest, EveryCutOfTheLastLineIsSkipped) {
-    const std::string rows = "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
-                             "2\t-15.5000000000\t30\tlimit\t0.01\t2e-05\t0.020\t"
-                             "extreme:excessTrustTheta[1],newton-cut:12\n";
+    const std::string rows =
+        "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n"
+        "2\t-15.5000000000\t30\tlimit\t0.01\t2e-05\t0.020\t"
+        "extreme:excessTrustTheta[1],newton-cut:12\n";
     // refits.tsv with its class columns: the narrow header is a start of
     // its header, and a row cut in them has lost its line end too.
     const std::string refitRows =
@@ -244,8 +268,9 @@ TEST(RunTableLinesTest, EveryCutOfTheLastLineIsSkipped) {
 // whole then, and it stays marked.
 TEST(RunTableLinesTest, CutEndedByTheNextAppendKeepsTheOtherRows) {
     const std::string first = "1\t-15.0000000000\t12\tconverged\t1e-07\tNA\t0.010\t-\n";
-    const std::string cutLine = "2\t-15.5000000000\t30\tlimit\t0.01\t2e-05\t0.020\t"
-                                "extreme:excessTrustTheta[1],newton-cut:12";
+    const std::string cutLine =
+        "2\t-15.5000000000\t30\tlimit\t0.01\t2e-05\t0.020\t"
+        "extreme:excessTrustTheta[1],newton-cut:12";
     const std::string next = "3\t-16.0000000000\t30\tlimit\t0.01\t2e-05\t0.020\t-\n";
     const size_t marksStart = cutLine.rfind('\t') + 1;
     ScratchDirectory scratch;
@@ -277,9 +302,10 @@ rt::Row row(unsigned long number, double bound, rt::Ending ended = rt::Ending::L
 
 TEST(RunTableLinesTest, OneRowPerNumberKeepsTheHigherBound) {
     const double nan = std::nan("");
-    const std::vector<rt::Row> rows = {
-        row(2, -16), row(1, -15, rt::Ending::Converged), row(2, -14), row(1, -15),
-        row(3, nan), row(3, -20), row(3, nan), row(4, nan)};
+    const std::vector<rt::Row> rows = {row(2, -16), row(1, -15, rt::Ending::Converged),
+                                       row(2, -14), row(1, -15),
+                                       row(3, nan), row(3, -20),
+                                       row(3, nan), row(4, nan)};
     const std::vector<rt::Row> kept = korvane::oneRowPerNumber(rows);
     ASSERT_EQ(4u, kept.size());
     EXPECT_EQ(2u, kept[0].number);

@@ -24,20 +24,19 @@ TEST_P(PercentileTest, InterpolatesLikeRsDefault) {
     EXPECT_NEAR(c.expected, percentile(c.values, c.p), 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Type7, PercentileTest,
-    testing::Values(
-        // quantile(1:10, c(0.025, 0.975, 0.5, 0, 1)) = 1.225 9.775 5.5 1 10
-        PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.025, 1.225},
-        PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.975, 9.775},
-        PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.5, 5.5},
-        PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.0, 1},
-        PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1.0, 10},
-        // Unsorted input, repeated values: quantile(c(4, 1, 1), 0.975) = 3.85
-        PercentileCase{{4, 1, 1}, 0.975, 3.85},
-        PercentileCase{{4, 1, 1}, 0.025, 1},
-        PercentileCase{{-7.5}, 0.025, -7.5},
-        PercentileCase{{-7.5}, 0.975, -7.5}));
+INSTANTIATE_TEST_SUITE_P(Type7, PercentileTest,
+                         testing::Values(
+                             // quantile(1:10, c(0.025, 0.975, 0.5, 0, 1)) = 1.225 9.775 5.5 1 10
+                             PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.025, 1.225},
+                             PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.975, 9.775},
+                             PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.5, 5.5},
+                             PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.0, 1},
+                             PercentileCase{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1.0, 10},
+                             // Unsorted input, repeated values: quantile(c(4, 1, 1), 0.975) = 3.85
+                             PercentileCase{{4, 1, 1}, 0.975, 3.85},
+                             PercentileCase{{4, 1, 1}, 0.025, 1},
+                             PercentileCase{{-7.5}, 0.025, -7.5},
+                             PercentileCase{{-7.5}, 0.975, -7.5}));
 
 TEST(StatisticsTest, StandardDeviationDividesByNMinusOne) {
     // Deviations -2, -1, 3 from the mean 3: (4 + 1 + 9) / 2 = 7.

@@ -38,7 +38,7 @@ TEST(SummaryProgramTest, BadCommandLinesAreUsageErrors) {
         {"blocks"},
         {"blocks", fixture("icl"), fixture("icl")},
         {"blocks", fixture("icl"), "--suffix"},
-        {"blocks", "--fitted", "f", fixture("icl")},  // --fitted belongs to bootstrap
+        {"blocks", "--fitted", "f", fixture("icl")},     // --fitted belongs to bootstrap
         {"icl", "--suffix", "2_30_30", fixture("icl")},  // --suffix belongs to blocks
     };
     for (const std::vector<std::string>& line : lines) {
@@ -119,7 +119,8 @@ TEST(SummaryProgramTest, FailedRunLeavesAnExistingChartAndNoTemporaryFile) {
 TEST(SummaryProgramTest, UnwritableChartFailsBeforeAnyTableIsPrinted) {
     ScratchDirectory scratch;
     const std::string chart = scratch.path("no-such-dir/icl.svg");
-    const summarytest::SummaryRun run = runSummary(scratch, {"icl", "--svg", chart, fixture("icl")});
+    const summarytest::SummaryRun run =
+        runSummary(scratch, {"icl", "--svg", chart, fixture("icl")});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("korvane-summary: " + chart + ": cannot be written (No such file or directory)\n",
@@ -161,10 +162,16 @@ TEST(SummaryProgramTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
     };
     const Case cases[] = {
         {"best model", {"fitted", socketPath}, socketPath, "No such device or address", false},
-        {"fitted model", {"bootstrap", "--fitted", socketPath, fixture("boot-a")}, socketPath,
-         "No such device or address", false},
-        {"vertex table", {"members", "--vertices", socketPath, fixture("members")}, socketPath,
-         "No such device or address", false},
+        {"fitted model",
+         {"bootstrap", "--fitted", socketPath, fixture("boot-a")},
+         socketPath,
+         "No such device or address",
+         false},
+        {"vertex table",
+         {"members", "--vertices", socketPath, fixture("members")},
+         socketPath,
+         "No such device or address",
+         false},
         {"unreadable best model", {"fitted", unreadable}, unreadable, "Permission denied", true},
     };
     for (const Case& c : cases) {
@@ -175,13 +182,12 @@ TEST(SummaryProgramTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
             arguments.insert(arguments.begin(), asUser.begin(), asUser.end());
             executable = "/usr/bin/setpriv";
         }
-        const summarytest::SummaryRun run =
-            summarytest::runProgram(scratch, executable, arguments);
+        const summarytest::SummaryRun run = summarytest::runProgram(scratch, executable, arguments);
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_EQ("korvane-summary: " + c.file + ": cannot be opened for reading (" + c.reason +
-                      ")\n",
-                  run.err);
+        EXPECT_EQ(
+            "korvane-summary: " + c.file + ": cannot be opened for reading (" + c.reason + ")\n",
+            run.err);
     }
     ::close(listening);
 }
@@ -199,7 +205,8 @@ TEST(SummaryProgramTest, NiceTicksAreRoundAndCoverTheRange) {
     EXPECT_EQ((std::vector<double>{-270, -265, -260}), korvane::niceTicks(-272.1, -258.9, 4));
     const std::vector<double> ticks = korvane::niceTicks(0, 1, 5);
     ASSERT_EQ(6u, ticks.size());
-    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(0.2 * static_cast<double>(i), ticks[i], 1e-12);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_NEAR(0.2 * static_cast<double>(i), ticks[i], 1e-12);
     EXPECT_TRUE(korvane::niceTicks(1, 1, 4).empty());
 }
 

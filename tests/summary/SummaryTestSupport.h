@@ -98,7 +98,8 @@ inline SummaryRun runProgram(const ScratchDirectory& scratch, const std::string&
 }
 
 // Runs korvane-summary with the arguments, as runProgram.
-inline SummaryRun runSummary(const ScratchDirectory& scratch, const std::vector<std::string>& args) {
+inline SummaryRun runSummary(const ScratchDirectory& scratch,
+                             const std::vector<std::string>& args) {
     return runProgram(scratch, KORVANE_SUMMARY_EXE, args);
 }
 

@@ -37,37 +37,50 @@ std::string scanned(const std::string& path, const std::string& text, uint64_t l
 
 // The message for value 1 of line 1 given as field.
 std::string notAProbability(const std::string& field) {
-    return " line 1: tau value 1 is '" + field + "', not a class probability (a number from 0 to 1)";
+    return " line 1: tau value 1 is '" + field +
+           "', not a class probability (a number from 0 to 1)";
 }
 
 TEST(TauRowScanTest, FieldsAreTakenAsTheLineByLineReaderTakesThem) {
     // Class probabilities in any notation; those of the engine's fixed
     // notation are taken by the automaton, the others by the slow check.
     const char* const taken[] = {
-        "0.5000000000", "1", "0", "1.0000000000", "0.", "1.", ".5", "+0.5", "-0", "-0.0",
-        "5.e-3", "2.5E-01", "1e-320",  // underflows to a subnormal, still a number
-        "00.25", "0x1p-3",             // other notations
-        "0.99999999999999999999",      // rounds to 1
-        "1.00000000000000000001",      // rounds to 1 too
-        "  0.5 \r",                    // blanks around a field
+        "0.5000000000",
+        "1",
+        "0",
+        "1.0000000000",
+        "0.",
+        "1.",
+        ".5",
+        "+0.5",
+        "-0",
+        "-0.0",
+        "5.e-3",
+        "2.5E-01",
+        "1e-320",  // underflows to a subnormal, still a number
+        "00.25",
+        "0x1p-3",                  // other notations
+        "0.99999999999999999999",  // rounds to 1
+        "1.00000000000000000001",  // rounds to 1 too
+        "  0.5 \r",                // blanks around a field
     };
     const char* const refused[] = {
-        "-0.5", "-1e-300", "1.5", "2", "1.0000001", "10", "1e99", "12345678901234567890",
-        "nan", "-Infinity", "INF", "nan(7)", "1e400", "1.2.3", "1e", "e5", ".", "-", "+",
-        "infin", "0.5 0.5", "alpha:",
+        "-0.5", "-1e-300",   "1.5", "2",      "1.0000001", "10",     "1e99", "12345678901234567890",
+        "nan",  "-Infinity", "INF", "nan(7)", "1e400",     "1.2.3",  "1e",   "e5",
+        ".",    "-",         "+",   "infin",  "0.5 0.5",   "alpha:",
     };
     ScratchDirectory scratch;
     // The field on the first of two rows: the last row, whose sum is
     // checked, is whole.
     for (const char* field : taken)
-        EXPECT_EQ("rows 2", scanned(scratch.path("rows.txt"),
-                                    std::string(field) + "\t0.5\n0.5\t0.5\n"))
+        EXPECT_EQ("rows 2",
+                  scanned(scratch.path("rows.txt"), std::string(field) + "\t0.5\n0.5\t0.5\n"))
             << field;
     for (const char* field : refused) {
         std::string shown = field;
         while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
-        EXPECT_EQ(notAProbability(shown), scanned(scratch.path("rows.txt"),
-                                                  std::string(field) + "\t0.5\n0.5\t0.5\n"))
+        EXPECT_EQ(notAProbability(shown),
+                  scanned(scratch.path("rows.txt"), std::string(field) + "\t0.5\n0.5\t0.5\n"))
             << field;
     }
     // A NUL byte inside a field is no number, and is shown as an escape.
@@ -86,8 +99,10 @@ TEST(TauRowScanTest, RowWidthsBlankLinesAndTheLastRow) {
         {"empty", "", "rows 0"},
         {"no line end at the end", "1\t0\n0\t1", "rows 2"},
         {"trailing tabs and empty fields", "1\t\t0\t\n\t0\t1\r\n", "rows 2"},
-        {"a row cut short", "1\t0\n0.5", " line 2: tau row with 1 value, expected 2 (one per class)"},
-        {"a row too wide", "1\t0\t0\n", " line 1: tau row with 3 values, expected 2 (one per class)"},
+        {"a row cut short", "1\t0\n0.5",
+         " line 2: tau row with 1 value, expected 2 (one per class)"},
+        {"a row too wide", "1\t0\t0\n",
+         " line 1: tau row with 3 values, expected 2 (one per class)"},
         {"a word in a row too wide: the width first", "1\t0\tx\n",
          " line 1: tau row with 3 values, expected 2 (one per class)"},
         {"blank lines at the end", "1\t0\n\n \n\t\n", "rows 1"},
@@ -152,17 +167,29 @@ TEST(TauRowScanTest, TheFirstBadLineIsNamedWhateverTheLanesAndThreads) {
     const Spoil spoils[] = {
         {"none", {}, "", "rows 600"},
         {"first row", {0}, "0.5", " line 1: tau row with 1 value, expected 2 (one per class)"},
-        {"middle and later rows", {301, 302, 555}, "x\t1",
+        {"middle and later rows",
+         {301, 302, 555},
+         "x\t1",
          " line 302: tau value 1 is 'x', not a class probability (a number from 0 to 1)"},
-        {"last row", {599}, "1\t2\t3",
+        {"last row",
+         {599},
+         "1\t2\t3",
          " line 600: tau row with 3 values, expected 2 (one per class)"},
-        {"blank lines", {17, 18, 400}, "",
+        {"blank lines",
+         {17, 18, 400},
+         "",
          " line 18: a blank line between the tau rows (not a file written by korvane)"},
-        {"infinite values", {123, 480}, "inf\t0",
+        {"infinite values",
+         {123, 480},
+         "inf\t0",
          " line 124: tau value 1 is 'inf', not a class probability (a number from 0 to 1)"},
-        {"values outside 0 to 1", {250}, "1\t-0.5",
+        {"values outside 0 to 1",
+         {250},
+         "1\t-0.5",
          " line 251: tau value 2 is '-0.5', not a class probability (a number from 0 to 1)"},
-        {"the last row cut", {599}, "0.5\t0.3",
+        {"the last row cut",
+         {599},
+         "0.5\t0.3",
          " line 600: the values of the last tau row sum to 0.8, not 1: the file was cut inside "
          "its last row (or the row holds no class probabilities)"},
     };

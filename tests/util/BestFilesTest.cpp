@@ -346,8 +346,9 @@ TEST_F(BestFilesTest, BoundThatCannotBeReplacedStaysPendingAndEveryMergeFailsUnt
     const Later laterRuns[] = {
         {-300, "This job's best bound -300 is not higher than the waiting bound -100: "},
         {kLater, "This job's best bound -150 is not higher than the waiting bound -100: "},
-        {-50, "This job's best bound -50 is higher than the waiting bound -100, but is not "
-              "merged while that bound cannot be put in place"},
+        {-50,
+         "This job's best bound -50 is higher than the waiting bound -100, but is not "
+         "merged while that bound cannot be put in place"},
     };
     for (const Later& later : laterRuns) {
         SCOPED_TRACE(later.bound);
@@ -438,9 +439,8 @@ TEST_F(BestFilesTest, PendingBoundIsPutInPlaceRemovedOrStopsTheMerge) {
          BestMergeOutcome::Replaced, kLater, kLater, nullptr},
         {"cutShort", [&] { writeFile(path(kPendingName), "-100\nmodel 3"); },
          BestMergeOutcome::Replaced, kLater, kLater, nullptr},
-        {"directory", [&] { ::mkdir(path(kPendingName).c_str(), 0755); },
-         BestMergeOutcome::Failed, kNew, kOld,
-         "may hold the bound of the best model in "},
+        {"directory", [&] { ::mkdir(path(kPendingName).c_str(), 0755); }, BestMergeOutcome::Failed,
+         kNew, kOld, "may hold the bound of the best model in "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,7 +41,9 @@ struct RangeCase {
     const char* message;  // on standard error, a regular expression
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Three vertices, two classes: the floors must stay below 1/2.
 const char* const kNetwork = "3\n0\t1\t1\n1\t0\t-1\n2\t0\t-1\n";

@@ -49,7 +49,8 @@ TEST(OrderedBatchTest, TasksAreDeliveredInOrderWithTheirOutputAndDraws) {
                 },
                 window);
             std::string expected;
-            for (long task = 0; task < 40; ++task) expected += "task " + std::to_string(task) + "\n";
+            for (long task = 0; task < 40; ++task)
+                expected += "task " + std::to_string(task) + "\n";
             EXPECT_EQ(40u, delivered.size());
             EXPECT_EQ(expected, outputs);
         }

@@ -111,8 +111,8 @@ ProgressModel::Snapshot estimationShot(long fits, long done, int running, int lo
     return shot;
 }
 
-ProgressModel::Snapshot bootstrapShot(long samples, long drawn, long done, int running,
-                                      int low, int high, int limit) {
+ProgressModel::Snapshot bootstrapShot(long samples, long drawn, long done, int running, int low,
+                                      int high, int limit) {
     ProgressModel::Snapshot shot = estimationShot(samples, done, running, low, high, limit);
     shot.samples = samples;
     shot.drawn = drawn;

@@ -34,22 +34,22 @@ TEST_P(StringTokenizerSplitTest, YieldsNonEmptyTokensThenNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringTokenizerSplitTest,
-    testing::Values(
-        SplitCase{"RunsAndBothEnds", "\t\ta\t\tb\t", "\t", {"a", "b"}},
-        SplitCase{"EmptyMiddleFieldIsLost", "1\t\t3", "\t", {"1", "3"}},
-        SplitCase{"LongRunsOfBlanks", "   1  2 3   ", " ", {"1", "2", "3"}},
-        SplitCase{"OnlyDelimiters", "\t\t\t", "\t", {}},
-        SplitCase{"SingleToken", "abc", "\t", {"abc"}},
-        SplitCase{"OtherWhitespaceIsNotADelimiter", "a b", "\t", {"a b"}},
-        SplitCase{"EmptyText", "", "\t", {}},
-        SplitCase{"EmptyDelimiter", "a\tb", "", {}},
-        // A line of a CRLF file keeps its carriage return after the line end
-        // is stripped; a trailing delimiter before it yields a token of its own.
-        SplitCase{"CarriageReturnStaysInLastToken", "a\tb\r", "\t", {"a", "b\r"}},
-        SplitCase{"CarriageReturnAfterTrailingDelimiter", "a\tb\t\r", "\t", {"a", "b", "\r"}},
-        // The delimiter is a sequence, not a set of characters.
-        SplitCase{"TwoCharDelimiter", "x::y:z", "::", {"x", "y:z"}},
-        SplitCase{"TwoCharDelimiterRunsAndEnds", "::::a::::b::", "::", {"a", "b"}}),
+    testing::Values(SplitCase{"RunsAndBothEnds", "\t\ta\t\tb\t", "\t", {"a", "b"}},
+                    SplitCase{"EmptyMiddleFieldIsLost", "1\t\t3", "\t", {"1", "3"}},
+                    SplitCase{"LongRunsOfBlanks", "   1  2 3   ", " ", {"1", "2", "3"}},
+                    SplitCase{"OnlyDelimiters", "\t\t\t", "\t", {}},
+                    SplitCase{"SingleToken", "abc", "\t", {"abc"}},
+                    SplitCase{"OtherWhitespaceIsNotADelimiter", "a b", "\t", {"a b"}},
+                    SplitCase{"EmptyText", "", "\t", {}},
+                    SplitCase{"EmptyDelimiter", "a\tb", "", {}},
+                    // A line of a CRLF file keeps its carriage return after the line end
+                    // is stripped; a trailing delimiter before it yields a token of its own.
+                    SplitCase{"CarriageReturnStaysInLastToken", "a\tb\r", "\t", {"a", "b\r"}},
+                    SplitCase{
+                        "CarriageReturnAfterTrailingDelimiter", "a\tb\t\r", "\t", {"a", "b", "\r"}},
+                    // The delimiter is a sequence, not a set of characters.
+                    SplitCase{"TwoCharDelimiter", "x::y:z", "::", {"x", "y:z"}},
+                    SplitCase{"TwoCharDelimiterRunsAndEnds", "::::a::::b::", "::", {"a", "b"}}),
     [](const testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
 
 TEST(StringTokenizerTest, RemainingStringAndCountFollowReads) {
@@ -77,12 +77,8 @@ struct NumberCase {
 
 TEST(StringTokenizerTest, NumericTokensConvertLeadingNumberOrZero) {
     const std::vector<NumberCase> cases = {
-        {"42", 42, 42L, 42.0},
-        {"-7", -7, -7L, -7.0},
-        {"12ab", 12, 12L, 12.0},
-        {"3.5e2x", 3, 3L, 350.0},
-        {"abc", 0, 0L, 0.0},
-        {" 8", 8, 8L, 8.0},
+        {"42", 42, 42L, 42.0},    {"-7", -7, -7L, -7.0}, {"12ab", 12, 12L, 12.0},
+        {"3.5e2x", 3, 3L, 350.0}, {"abc", 0, 0L, 0.0},   {" 8", 8, 8L, 8.0},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE("token '" + c.token + "'");

@@ -52,10 +52,11 @@ TEST(TerminalLineTest, DrawsOverTheLastLineAndClearsItWithBlanks) {
     f.line.draw("korvane: 1/8");
     f.line.clear();
     f.line.clear();
-    EXPECT_EQ("\rkorvane: runs 0/8 done"
-              "\rkorvane: 1/8          "
-              "\r            \r",
-              f.log);
+    EXPECT_EQ(
+        "\rkorvane: runs 0/8 done"
+        "\rkorvane: 1/8          "
+        "\r            \r",
+        f.log);
 }
 
 // A message clears the line first and passes unchanged; while a stream has
@@ -75,13 +76,14 @@ TEST(TerminalLineTest, StreamsClearTheLineAndKeepItAwayFromTheirUnfinishedLines)
     f.line.draw("again");
     stream << 'x' << std::endl;
 
-    EXPECT_EQ("\rprogress"
-              "\r        \r"
-              "Run 3 achieved\n|"
-              "\ragain"
-              "\r     \r"
-              "x\n||",
-              f.log);
+    EXPECT_EQ(
+        "\rprogress"
+        "\r        \r"
+        "Run 3 achieved\n|"
+        "\ragain"
+        "\r     \r"
+        "x\n||",
+        f.log);
     EXPECT_EQ("Run 3 achieved\nx\n", destination.passed) << "the text did not pass unchanged";
 }
 

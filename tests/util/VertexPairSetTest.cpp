@@ -27,7 +27,8 @@ TEST(VertexPairSetTest, AnswersAsAnOrderedSetThroughGrowthAndErasure) {
             const uint32_t from = vertex(rng), to = vertex(rng);
             if (erasing(rng)) {
                 const bool erased = reference.erase({from, to}) > 0;
-                ASSERT_EQ(erased, pending.erase(from, to)) << vertices << " vertices, step " << step;
+                ASSERT_EQ(erased, pending.erase(from, to))
+                    << vertices << " vertices, step " << step;
             } else {
                 reference.insert({from, to});
                 pending.insert(from, to);

@@ -98,9 +98,10 @@ TEST_F(BootstrapMemoryTest, TheAddressSpaceLimitBoundsTheBootstrap) {
 }
 
 TEST(MemoryLimitTest, BytesAreShownForPeople) {
-    const std::pair<double, const char*> cases[] = {
-        {512, "512 bytes"}, {1536, "1.5 KB"}, {3.5 * 1024 * 1024 * 1024, "3.5 GB"},
-        {1e18, "9.1e+05 TB"}};
+    const std::pair<double, const char*> cases[] = {{512, "512 bytes"},
+                                                    {1536, "1.5 KB"},
+                                                    {3.5 * 1024 * 1024 * 1024, "3.5 GB"},
+                                                    {1e18, "9.1e+05 TB"}};
     for (const auto& c : cases) EXPECT_EQ(c.second, korvane::describeBytes(c.first));
 }
 

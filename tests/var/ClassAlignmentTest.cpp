@@ -75,7 +75,10 @@ MatchCase randomCase(uint32_t K, size_t N, unsigned seed, double minWeight) {
     std::shuffle(planted.begin(), planted.end(), random);
     MatchCase c{"random K=" + std::to_string(K) + " N=" + std::to_string(N) +
                     " seed=" + std::to_string(seed) + " weight>=" + std::to_string(minWeight),
-                K, {}, {}, {}};
+                K,
+                {},
+                {},
+                {}};
     for (size_t i = 0; i < N; ++i) {
         const uint32_t z = static_cast<uint32_t>(random() % K);
         DoubleVector row(K);
@@ -105,22 +108,28 @@ std::vector<MatchCase> matchCases() {
         cases.push_back(c);
     }
     // Barely better swapped than kept: a weak matching, still the best one.
-    cases.push_back({"weak ambiguous", 2,
+    cases.push_back({"weak ambiguous",
+                     2,
                      {{0.45, 0.55}, {0.45, 0.55}, {0.55, 0.45}, {0.55, 0.45}},
                      {0, 0, 1, 1},
                      {1, 0}});
     // Generating class 2 holds no vertex: it gets the refit's class left over.
-    cases.push_back({"empty class", 3,
+    cases.push_back({"empty class",
+                     3,
                      {{0.1, 0.1, 0.8}, {0.2, 0.0, 0.8}, {0.7, 0.2, 0.1}, {0.9, 0.1, 0.0}},
                      {0, 0, 1, 1},
                      {2, 0, 1}});
     // Every permutation ties.
-    cases.push_back({"uniform rows tie", 4, DoubleMatrix(5, DoubleVector(4, 0.25)),
-                     {0, 1, 2, 3, 3}, {0, 1, 2, 3}});
+    cases.push_back({"uniform rows tie",
+                     4,
+                     DoubleMatrix(5, DoubleVector(4, 0.25)),
+                     {0, 1, 2, 3, 3},
+                     {0, 1, 2, 3}});
     // Swapped and kept are equal in exact arithmetic; in doubles the swap
     // sums one unit in the last place higher (checked below), which must not
     // reorder.
-    cases.push_back({"rounding tie", 2,
+    cases.push_back({"rounding tie",
+                     2,
                      {{0.1, 1.0 - 0.1}, {0.1, 1.0 - 0.1}, {0.15, 1.0 - 0.15}, {0.05, 1.0 - 0.05}},
                      {0, 0, 1, 1},
                      {0, 1}});
@@ -149,8 +158,7 @@ TEST(ClassAlignmentTest, MatchingIsTheBestPermutationAndKeepsTheIdentityOnTies) 
         const double best = bestByEnumeration(c.tau, c.Z, c.K);
         const double found = matchedCount(c.tau, c.Z, matching.refitClass);
         EXPECT_NEAR(best, found, 1e-9 * N);
-        const bool identityIsBest =
-            matchedCount(c.tau, c.Z, identity(c.K)) >= best - 1e-12 * N;
+        const bool identityIsBest = matchedCount(c.tau, c.Z, identity(c.K)) >= best - 1e-12 * N;
         EXPECT_EQ(!identityIsBest, matching.reordered);
         EXPECT_EQ(matching.reordered, matching.refitClass != identity(c.K));
         if (!c.expected.empty()) {
@@ -228,16 +236,27 @@ TEST(ClassAlignmentTest, InputsThatDoNotFitAreRefusedWithWhatWasExpected) {
     DoubleVector two = {1.0, 2.0}, three = {1.0, 2.0, 3.0};
     DoubleMatrix rows = tau, wideRows = {{0.2, 0.3, 0.5}};
     const Case cases[] = {
-        {"no classes", message([&] { korvane::matchClasses(tau, {0, 0}, 0); }), "expected K >= 1"},
+        {"no classes", message([&] {
+             korvane::matchClasses(tau, {0, 0}, 0);
+         }),
+         "expected K >= 1"},
         {"no vertices", message([&] { korvane::matchClasses({}, {}, 2); }),
          "expected at least one vertex"},
-        {"rows", message([&] { korvane::matchClasses(tau, {0, 1, 1}, 2); }),
+        {"rows", message([&] {
+             korvane::matchClasses(tau, {0, 1, 1}, 2);
+         }),
          "expected tau with a row per vertex (3 memberships), found 2 rows"},
-        {"row width", message([&] { korvane::matchClasses(tau, {0, 1}, 3); }),
+        {"row width", message([&] {
+             korvane::matchClasses(tau, {0, 1}, 3);
+         }),
          "expected 3 probabilities in row 0 of tau, found 2"},
-        {"class", message([&] { korvane::matchClasses(tau, {0, 2}, 2); }),
+        {"class", message([&] {
+             korvane::matchClasses(tau, {0, 2}, 2);
+         }),
          "expected the class of vertex 1 below K = 2, found 2"},
-        {"not finite", message([&] { korvane::matchClasses({{0.5, NAN}}, {0}, 2); }),
+        {"not finite", message([&] {
+             korvane::matchClasses({{0.5, NAN}}, {0}, 2);
+         }),
          "expected finite probabilities"},
         {"parameters", message([&] { korvane::reorderClasses(swap, three, two, rows); }),
          "expected 2 class proportions for the matching's classes, found 3"},
@@ -275,9 +294,8 @@ TEST(ClassAlignmentTest, RefitLineEndsWithTheMatchingFields) {
               korvane::refitTableLine(record, 10, &reordered));
     // What the summary reads back.
     korvane::class_fields::ClassFields fields;
-    ASSERT_TRUE(korvane::class_fields::parseClassFields(korvane::classesField(&reordered),
-                                                        korvane::agreementField(&reordered),
-                                                        fields));
+    ASSERT_TRUE(korvane::class_fields::parseClassFields(
+        korvane::classesField(&reordered), korvane::agreementField(&reordered), fields));
     EXPECT_EQ(reordered.refitClass, fields.refitClass);
     EXPECT_EQ(0.812346, fields.agreement);
 }

@@ -65,7 +65,9 @@ struct RefitCase {
     const char* network;
     uint32_t K;
 };
-void PrintTo(const RefitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GroupedRefitFitTest : public grouped_test::GroupedFixture,
                             public ::testing::WithParamInterface<RefitCase> {};

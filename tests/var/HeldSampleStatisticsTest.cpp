@@ -24,7 +24,9 @@ using korvane::SignedDegreeStatistics;
 class FileLines : public korvane::TieSink {
 public:
     explicit FileLines(std::ostream& out) : file(out) {}
-    void tie(uint32_t s, uint32_t r, int32_t v) override { file << s << "\t" << r << "\t" << v << "\n"; }
+    void tie(uint32_t s, uint32_t r, int32_t v) override {
+        file << s << "\t" << r << "\t" << v << "\n";
+    }
     std::ostream& file;
 };
 
@@ -33,7 +35,9 @@ struct NetworkCase {
     const char* fitted;
 };
 
-void PrintTo(const NetworkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NetworkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HeldStatisticsTest : public sampler_test::SamplerTest,
                            public ::testing::WithParamInterface<NetworkCase> {};
@@ -70,10 +74,10 @@ TEST_P(HeldStatisticsTest, AreThoseOfTheLoadedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, HeldStatisticsTest,
-    ::testing::Values(
-        NetworkCase{"MutualPairsOfBothSigns", "300\n3\n0.5\t0.3\t0.2\n-2\t-3\t-1\n-2.5\n4\n3\n"},
-        NetworkCase{"NoMutualPair", "200\n2\n0.5\t0.5\n-3\t-4\n-1\n-30\n-30\n"},
-        NetworkCase{"NoTie", "50\n1\n1\n-800\n-1600\n0\n0\n"}),
+    ::testing::Values(NetworkCase{"MutualPairsOfBothSigns",
+                                  "300\n3\n0.5\t0.3\t0.2\n-2\t-3\t-1\n-2.5\n4\n3\n"},
+                      NetworkCase{"NoMutualPair", "200\n2\n0.5\t0.5\n-3\t-4\n-1\n-30\n-30\n"},
+                      NetworkCase{"NoTie", "50\n1\n1\n-800\n-1600\n0\n0\n"}),
     [](const ::testing::TestParamInfo<NetworkCase>& param) { return param.param.name; });
 
 // Statistics held for a file that was replaced, removed or rewritten are not

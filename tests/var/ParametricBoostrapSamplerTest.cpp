@@ -126,12 +126,11 @@ TEST_P(RejectedConfigurationTest, StopsWithBadInputStatus) {
     const std::string file = path("boot.txt");
     if (c.text != nullptr) writeFile(file, c.text);
     ProbeSampler sampler;
-    EXPECT_EXIT(
-        test_files::endLikeTheDriver([&] {
-            std::cout.rdbuf(std::cerr.rdbuf());
-            sampler.configure(file.c_str(), "\t");
-        }),
-        testing::ExitedWithCode(255), c.message);
+    EXPECT_EXIT(test_files::endLikeTheDriver([&] {
+                    std::cout.rdbuf(std::cerr.rdbuf());
+                    sampler.configure(file.c_str(), "\t");
+                }),
+                testing::ExitedWithCode(255), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedConfigurationCase{
             "Unreadable", nullptr,
             "can not read the configuration file\nThe configuration file .*boot\\.txt cannot be "
-        "read: No such file or directory\nModel type must be specified!!!"},
+            "read: No such file or directory\nModel type must be specified!!!"},
         RejectedConfigurationCase{"NoModelType", "Max_Num_Of_EM_Iterations\t5\n",
                                   "Model type must be specified!!!"},
         RejectedConfigurationCase{"EstimationModelType", "Model_Type\t1\n",
@@ -303,8 +302,9 @@ protected:
         const std::string estimates = path(name + "-estimates");
         ProbeSampler sampler;
         loadModel(sampler, "6000\n2\n0.6\t0.4\n-7\t-7.4\n-16\n6\n7\n");
-        configure(sampler, std::string("Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\nSampler_Stream\t") +
-                               stream + "\n");
+        configure(sampler,
+                  std::string("Model_Type\t2\nMax_Num_Of_EM_Iterations\t3\nSampler_Stream\t") +
+                      stream + "\n");
         sampler.setThreadBudget(threads);
         set_seed(3, 9);
         BootstrapRun result;
@@ -605,11 +605,11 @@ TEST_F(EstimateSampleTest, EstimatesAppearWholeOrNotAtAll) {
     });
     estimate(2);
     korvane::setResultFileHook(nullptr);
-    EXPECT_EQ((std::vector<ResultFileStep>{ResultFileStep::WriteTemporary,
-                                           ResultFileStep::SyncTemporary, ResultFileStep::Rename,
-                                           ResultFileStep::AfterRename,
-                                           ResultFileStep::SyncDirectory}),
-              seen);
+    EXPECT_EQ(
+        (std::vector<ResultFileStep>{ResultFileStep::WriteTemporary, ResultFileStep::SyncTemporary,
+                                     ResultFileStep::Rename, ResultFileStep::AfterRename,
+                                     ResultFileStep::SyncDirectory}),
+        seen);
     EXPECT_EQ(6u, readLines(parameters(2)).size());
     // A real failure gives its reason: a directory in the file's place.
     ASSERT_EQ(0, mkdir(parameters(3).c_str(), 0777));
@@ -617,8 +617,8 @@ TEST_F(EstimateSampleTest, EstimatesAppearWholeOrNotAtAll) {
     const std::string out = estimate(3);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, out.find("Can not open the file " + parameters(3) + "\n"));
-    EXPECT_NE(std::string::npos, err.find(" could not be renamed to " + parameters(3) +
-                                          " (Is a directory): "))
+    EXPECT_NE(std::string::npos,
+              err.find(" could not be renamed to " + parameters(3) + " (Is a directory): "))
         << err;
 }
 

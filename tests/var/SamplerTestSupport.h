@@ -24,7 +24,9 @@
 
 namespace sampler_test {
 
-inline std::string makeScratchDirectory() { return test_files::makeScratchDirectory("korvane-sampler"); }
+inline std::string makeScratchDirectory() {
+    return test_files::makeScratchDirectory("korvane-sampler");
+}
 using test_files::readFile;
 using test_files::removeTree;
 using test_files::writeFile;

@@ -95,8 +95,7 @@ void GroupedExcessTrustModel::eStep() {
         }
         const double* logRow = &logRows[g * K];
         for (uint32_t k = 0; k < K; ++k)
-            linear[k] =
-                params.theta[k] * degreeGroups.values[g] + ((logAlpha[k] + 1) - logRow[k]);
+            linear[k] = params.theta[k] * degreeGroups.values[g] + ((logAlpha[k] + 1) - logRow[k]);
         double* out = &nextRows[g * K];
         DegreeModel::solveQPRow(quadratic.data(), linear.data(), out, K, minTau, scratch);
         DegreeModel::normalizeTauRow(out, K, minTau);
@@ -188,31 +187,32 @@ void GroupedExcessTrustModel::scoreAndCurvature(const TauSums& sums, const Doubl
     score[static_cast<int>(K)] = network.negDensity;
     score[static_cast<int>(K + 1)] = network.negReciprocity;
     score[static_cast<int>(K + 2)] = network.posReciprocity;
-    forEachClassPairWeights(
-        point.data(), K, networkPart(point, K),
-        [&](uint32_t k, uint32_t l, const double* weights, double sum) {
-            const double pairs = sums.pairCounts[k * K + l];
-            double mean[kNumDyadStatistics] = {};
-            double second[kNumDyadStatistics][kNumDyadStatistics] = {};
-            for (int s = 0; s < kNumDyadStates; ++s) {
-                const double p = weights[s] / sum;
-                const int* x = kStatistics.value[s];
-                for (int a = 0; a < kNumDyadStatistics; ++a) {
-                    mean[a] += p * x[a];
-                    for (int b = 0; b < kNumDyadStatistics; ++b) second[a][b] += p * x[a] * x[b];
-                }
-            }
-            // The parameter each statistic multiplies: the theta of a's
-            // class, that of b's, then the three network parameters.
-            const int target[kNumDyadStatistics] = {static_cast<int>(k), static_cast<int>(l),
-                                                    static_cast<int>(K), static_cast<int>(K + 1),
-                                                    static_cast<int>(K + 2)};
-            for (int a = 0; a < kNumDyadStatistics; ++a) {
-                score[target[a]] -= pairs * mean[a];
-                for (int b = 0; b < kNumDyadStatistics; ++b)
-                    curvature[target[a]][target[b]] += pairs * (second[a][b] - mean[a] * mean[b]);
-            }
-        });
+    forEachClassPairWeights(point.data(), K, networkPart(point, K),
+                            [&](uint32_t k, uint32_t l, const double* weights, double sum) {
+                                const double pairs = sums.pairCounts[k * K + l];
+                                double mean[kNumDyadStatistics] = {};
+                                double second[kNumDyadStatistics][kNumDyadStatistics] = {};
+                                for (int s = 0; s < kNumDyadStates; ++s) {
+                                    const double p = weights[s] / sum;
+                                    const int* x = kStatistics.value[s];
+                                    for (int a = 0; a < kNumDyadStatistics; ++a) {
+                                        mean[a] += p * x[a];
+                                        for (int b = 0; b < kNumDyadStatistics; ++b)
+                                            second[a][b] += p * x[a] * x[b];
+                                    }
+                                }
+                                // The parameter each statistic multiplies: the theta of a's
+                                // class, that of b's, then the three network parameters.
+                                const int target[kNumDyadStatistics] = {
+                                    static_cast<int>(k), static_cast<int>(l), static_cast<int>(K),
+                                    static_cast<int>(K + 1), static_cast<int>(K + 2)};
+                                for (int a = 0; a < kNumDyadStatistics; ++a) {
+                                    score[target[a]] -= pairs * mean[a];
+                                    for (int b = 0; b < kNumDyadStatistics; ++b)
+                                        curvature[target[a]][target[b]] +=
+                                            pairs * (second[a][b] - mean[a] * mean[b]);
+                                }
+                            });
 }
 
 GroupedExcessTrustModel::NewtonEnd GroupedExcessTrustModel::mStep() {
@@ -293,10 +293,9 @@ GroupedExcessTrustModel::NewtonEnd GroupedExcessTrustModel::fitThetas(const TauS
 
 void GroupedExcessTrustModel::updateKappa() {
     const DyadParameters p{params.negDen, params.negRec, params.posRec};
-    forEachClassPairWeights(params.theta.data(), K, p,
-                            [&](uint32_t k, uint32_t l, const double*, double sum) {
-                                kappa[k][l] = std::log(sum);
-                            });
+    forEachClassPairWeights(
+        params.theta.data(), K, p,
+        [&](uint32_t k, uint32_t l, const double*, double sum) { kappa[k][l] = std::log(sum); });
 }
 
 double GroupedExcessTrustModel::bound() const {

@@ -21,8 +21,7 @@ void writeExpandedModel(std::ofstream& out, const GroupedExcessTrustModel& model
     out << label::posRecTheta << '\n';
     out << p.posRec << '\n';
     out << label::tau << '\n';
-    printIndexedRows2TextFile(model.tau(), model.numOfClasses(), model.groups().groupOfVertex,
-                              out);
+    printIndexedRows2TextFile(model.tau(), model.numOfClasses(), model.groups().groupOfVertex, out);
     out.flush();
 }
 

@@ -43,11 +43,16 @@ GroupedStart thresholdStart(StartKind kind, ThresholdCuts cuts, size_t D, uint32
 
 const char* startKindName(StartKind kind) {
     switch (kind) {
-        case StartKind::RandomRows: return "random rows";
-        case StartKind::VertexQuantiles: return "vertex quantiles";
-        case StartKind::ValueQuantiles: return "value quantiles";
-        case StartKind::RandomThresholds: return "random thresholds";
-        case StartKind::SearchedThresholds: return "searched thresholds";
+        case StartKind::RandomRows:
+            return "random rows";
+        case StartKind::VertexQuantiles:
+            return "vertex quantiles";
+        case StartKind::ValueQuantiles:
+            return "value quantiles";
+        case StartKind::RandomThresholds:
+            return "random thresholds";
+        case StartKind::SearchedThresholds:
+            return "searched thresholds";
     }
     return "unknown";
 }
@@ -101,8 +106,8 @@ GroupedStart startForRun(unsigned runNumber, const DoubleVector& counts, uint32_
         }
         case 1:
             if (cycle % 2 == 0)
-                return thresholdStart(StartKind::VertexQuantiles, vertexQuantileCuts(counts, K),
-                                      D, K, stream);
+                return thresholdStart(StartKind::VertexQuantiles, vertexQuantileCuts(counts, K), D,
+                                      K, stream);
             return thresholdStart(StartKind::ValueQuantiles, valueQuantileCuts(D, K), D, K, stream);
         case 3:
             if (!searched.empty())

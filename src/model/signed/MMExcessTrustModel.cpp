@@ -87,8 +87,8 @@ private:
     void noteReceivedSign(const NetworkTie& tie) {
         uint8_t& signs = receivedSigns[static_cast<uint32_t>(tie.to)];
         const uint8_t before = signs;
-        signs = static_cast<uint8_t>(signs |
-                                     (tie.value > 0 ? kPositiveReceived : kNegativeReceived));
+        signs =
+            static_cast<uint8_t>(signs | (tie.value > 0 ? kPositiveReceived : kNegativeReceived));
         if (signs != before && signs == (kPositiveReceived | kNegativeReceived))
             ++model.bothSignReceivers;
     }
@@ -110,8 +110,8 @@ void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const cha
     if (!file.is_open()) {
         const int error = errno;
         console() << "Unable to open file " << dataFile << std::endl;
-        std::cerr << "The network file " << dataFile << " cannot be opened: "
-                  << std::strerror(error) << std::endl;
+        std::cerr << "The network file " << dataFile
+                  << " cannot be opened: " << std::strerror(error) << std::endl;
         return;
     }
     // A directory opens as a stream but reads nothing.
@@ -291,19 +291,18 @@ void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
     });
 }
 
-void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z,
-                                                  double hardPercentage, CounterStream& stream) {
+void MMExcessTrustModel::resetParametersPartially(const UnsignedIntVector& Z, double hardPercentage,
+                                                  CounterStream& stream) {
     startPartially(Z, hardPercentage, [&stream] { return stream.uniform(); });
 }
 
 void MMExcessTrustModel::resetParameters(const DoubleMatrix& initTau) {
     console() << "Resetting tau using initTau" << std::endl;
     bool large = initTau.size() >= numOfVertices;
-    for (uint32_t i = 0; large && i < numOfVertices; ++i)
-        large = initTau[i].size() >= numOfClasses;
+    for (uint32_t i = 0; large && i < numOfVertices; ++i) large = initTau[i].size() >= numOfClasses;
     if (!large) {
-        console() << "The initial tau must hold " << numOfVertices << " rows of "
-                  << numOfClasses << " values" << std::endl;
+        console() << "The initial tau must hold " << numOfVertices << " rows of " << numOfClasses
+                  << " values" << std::endl;
         throw UnusableInput(EXIT_BAD_INPUT);
     }
     ensureTauRows();
@@ -366,7 +365,9 @@ void MMExcessTrustModel::runFixedPointEstimationEStep(int, int) {
     tau.swap(new_tau);
 }
 
-bool MMExcessTrustModel::isTauSignificantlyChanged(double) { return false; }
+bool MMExcessTrustModel::isTauSignificantlyChanged(double) {
+    return false;
+}
 
 double MMExcessTrustModel::getLargestTauChange() {
     double largest = 0;
@@ -399,8 +400,7 @@ double MMExcessTrustModel::largestParameterChange() const {
         if (!(change <= largest)) largest = change;
     };
     for (uint32_t k = 0; k < numOfClasses; ++k) take(alpha[k], prevAlpha[k]);
-    for (uint32_t k = 0; k < numOfClasses; ++k)
-        take(excessTrustTheta[k], prev_excessTrustTheta[k]);
+    for (uint32_t k = 0; k < numOfClasses; ++k) take(excessTrustTheta[k], prev_excessTrustTheta[k]);
     take(negDenTheta, prev_negDenTheta);
     take(negRecTheta, prev_negRecTheta);
     take(posRecTheta, prev_posRecTheta);
@@ -412,8 +412,7 @@ double MMExcessTrustModel::getLLHLowerBound() {
     double CLL = 0;
     for (uint32_t i = 0; i < numOfVertices; ++i)
         for (uint32_t k = 0; k < numOfClasses; ++k)
-            CLL += (excessTrustTheta[k] * excessTrustDegrees[i] +
-                    std::log(alpha[k] / tau[i][k])) *
+            CLL += (excessTrustTheta[k] * excessTrustDegrees[i] + std::log(alpha[k] / tau[i][k])) *
                    tau[i][k];
     CLL += negDenTheta * negDensity;
     CLL += negRecTheta * negReciprocity;

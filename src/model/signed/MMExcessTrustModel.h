@@ -57,8 +57,7 @@ public:
 
     void setData(const char* dataFile, int fileFormat, const char* delim) override;
     void setModel() override;
-    void setModel(int _numOfClasses, double _minTau, double _minAlpha,
-                  double _minTheta) override;
+    void setModel(int _numOfClasses, double _minTau, double _minAlpha, double _minTheta) override;
     void resetParameters() override;
     void resetParameters(const UnsignedIntVector& Z) override;
     void resetParametersPartially(const UnsignedIntVector& Z, double hardPercentage) override;

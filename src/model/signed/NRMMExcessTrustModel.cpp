@@ -18,8 +18,9 @@ namespace korvane {
 
 namespace {
 
-
-DoubleMatrix squareTable(uint32_t K) { return DoubleMatrix(K, DoubleVector(K, 0.0)); }
+DoubleMatrix squareTable(uint32_t K) {
+    return DoubleMatrix(K, DoubleVector(K, 0.0));
+}
 
 // Where the pass over tau of cacheTauSums puts its results: the
 // contiguous copy (N * K), the K weighted-degree sums and the K * K expected
@@ -127,9 +128,8 @@ void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params) {
     copyParams2Thetas(params, excessTrustTheta, negDenTheta, negRecTheta, posRecTheta);
 }
 
-void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params,
-                                             DoubleVector& theta, double& negDen,
-                                             double& negRec, double& posRec) {
+void NRMMExcessTrustModel::copyParams2Thetas(const DoubleVector& params, DoubleVector& theta,
+                                             double& negDen, double& negRec, double& posRec) {
     const uint32_t K = numOfClasses;
     for (uint32_t k = 0; k < K; ++k) theta[k] = params[k];
     negDen = params[K];
@@ -191,8 +191,7 @@ bool NRMMExcessTrustModel::runNewtonRaphson(DoubleVector& params, int maxSteps,
 
         const double maxError = largestMagnitude(u);
         const double currentLogLLH = batch.current();
-        const double relLogLLHImprovement =
-            std::fabs((currentLogLLH - newLogLLH) / currentLogLLH);
+        const double relLogLLHImprovement = std::fabs((currentLogLLH - newLogLLH) / currentLogLLH);
         batch.setCurrent(newLogLLH);
         if (scoreTolerance > maxError) break;
         if (relLLHTolerance > relLogLLHImprovement) break;
@@ -212,15 +211,33 @@ void NRMMExcessTrustModel::cacheTauSums() {
     std::vector<double> counts(static_cast<size_t>(K) * K, 0.0);  // [k * K + l]
     const TauSumsOut out{cachedFlatTau.data(), cachedWeightedDegrees.data(), counts.data()};
     switch (K) {
-        case 1: tauSumsPass<1>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 2: tauSumsPass<2>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 3: tauSumsPass<3>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 4: tauSumsPass<4>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 5: tauSumsPass<5>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 6: tauSumsPass<6>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 7: tauSumsPass<7>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        case 8: tauSumsPass<8>(tau, excessTrustDegrees, numOfVertices, K, out); break;
-        default: tauSumsPass<0>(tau, excessTrustDegrees, numOfVertices, K, out); break;
+        case 1:
+            tauSumsPass<1>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 2:
+            tauSumsPass<2>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 3:
+            tauSumsPass<3>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 4:
+            tauSumsPass<4>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 5:
+            tauSumsPass<5>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 6:
+            tauSumsPass<6>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 7:
+            tauSumsPass<7>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        case 8:
+            tauSumsPass<8>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
+        default:
+            tauSumsPass<0>(tau, excessTrustDegrees, numOfVertices, K, out);
+            break;
     }
     cachedAlphaProducts.assign(K, DoubleVector(K, 0.0));
     for (uint32_t k = 0; k < K; ++k)
@@ -317,8 +334,7 @@ void NRMMExcessTrustModel::evaluateLogLLHs(const DoubleVector* points, int count
     const int lanes = pairSumLanes(numOfVertices, K);
     if (tauSumsCached && count > 1 && count <= lanes) {
         carryOverSumLanes(cachedFlatTau.data(), numOfVertices, K, lanes, count, deltas, thetas,
-                          excessTrustDegrees.data(), carryOver.data(), degreeTerm.data(),
-                          scratch);
+                          excessTrustDegrees.data(), carryOver.data(), degreeTerm.data(), scratch);
     } else {
         for (int c = 0; c < count; ++c) {
             const Candidate& candidate = candidates[static_cast<size_t>(c)];

@@ -52,8 +52,7 @@ DoubleVector splitClassRows(const DegreeGroups& groups, const DoubleVector& tau,
     return rows;
 }
 
-DoubleVector mergeClassRows(const DoubleVector& tau, uint32_t K, uint32_t first,
-                            uint32_t second) {
+DoubleVector mergeClassRows(const DoubleVector& tau, uint32_t K, uint32_t first, uint32_t second) {
     const uint32_t kept = std::min(first, second), gone = std::max(first, second);
     const size_t D = K == 0 ? 0 : tau.size() / K;
     const uint32_t narrower = K - 1;

@@ -20,8 +20,7 @@ namespace korvane {
 // The classes of a fit in ascending order of the mean received-sign sum of
 // their vertices (weighted by tau): the order in which classes are
 // neighbours on the line of sums.
-std::vector<uint32_t> classesBySum(const DegreeGroups& groups, const DoubleVector& tau,
-                                   uint32_t K);
+std::vector<uint32_t> classesBySum(const DegreeGroups& groups, const DoubleVector& tau, uint32_t K);
 
 // Rows of K + 1 classes from the rows of K: class `split` keeps its column
 // and gives part of its weight to a new last column. The groups of the class
@@ -35,8 +34,7 @@ DoubleVector splitClassRows(const DegreeGroups& groups, const DoubleVector& tau,
 
 // Rows of K - 1 classes from the rows of K: the columns first and second
 // (distinct) summed into the lower of the two, the other removed.
-DoubleVector mergeClassRows(const DoubleVector& tau, uint32_t K, uint32_t first,
-                            uint32_t second);
+DoubleVector mergeClassRows(const DoubleVector& tau, uint32_t K, uint32_t first, uint32_t second);
 
 }  // namespace korvane
 

@@ -16,7 +16,6 @@ namespace {
 // a start objective that is not a number).
 const int kMaxStepHalvings = 1100;
 
-
 // The trial point params + stepLength * dir, formed as dir * stepLength + params.
 void trialPoint(const DoubleVector& params, const Vec& dir, double stepLength,
                 DoubleVector& point) {
@@ -59,9 +58,9 @@ bool NewtonObjectiveBatch::takeLookAhead(Vec& score, Vec& direction) {
     return true;
 }
 
-bool NewtonObjectiveBatch::step(const DoubleVector& params, const Vec& score,
-                                const Vec& direction, int stepsLeft, double scoreTolerance,
-                                DoubleVector& newParams, double& newValue) {
+bool NewtonObjectiveBatch::step(const DoubleVector& params, const Vec& score, const Vec& direction,
+                                int stepsLeft, double scoreTolerance, DoubleVector& newParams,
+                                double& newValue) {
     int halvings = 0;
     if (usingPrepared) {
         usingPrepared = false;
@@ -79,8 +78,8 @@ bool NewtonObjectiveBatch::step(const DoubleVector& params, const Vec& score,
         prepared.clear();
         nextPrepared = 0;
         const int slots = startKnown ? lanes : lanes - 1;
-        newValue = prepareFullSteps(params, score, direction, slots, stepsLeft, scoreTolerance,
-                                    newParams);
+        newValue =
+            prepareFullSteps(params, score, direction, slots, stepsLeft, scoreTolerance, newParams);
         startKnown = true;
         if (!acceptable(newValue)) halvings = search(params, direction, 1, newParams, newValue);
     } else {
@@ -97,8 +96,8 @@ bool NewtonObjectiveBatch::step(const DoubleVector& params, const Vec& score,
     return true;
 }
 
-int NewtonObjectiveBatch::search(const DoubleVector& params, const Vec& direction,
-                                 int firstHalving, DoubleVector& newParams, double& newValue) {
+int NewtonObjectiveBatch::search(const DoubleVector& params, const Vec& direction, int firstHalving,
+                                 DoubleVector& newParams, double& newValue) {
     const ThreadShare::Grant grant(share, large ? tuning::kStepSearchThreads : 1, spareThreads);
     const int threads = grant.threads();
     if (lanes == 1 && threads == 1)

@@ -58,12 +58,11 @@ struct FlatRows {
 // performs exactly the operations of the class-by-class loops, in the same
 // order; nothing of size N is stored.
 template <class W, uint32_t KC, class Rows>
-inline __attribute__((always_inline)) void lanePass(const Rows& tau, uint32_t N,
-                                                    uint32_t runtimeK, const double* deltaLanes,
-                                                    const double* thetaLanes,
-                                                    const double* degrees, double* carryStore,
-                                                    double* checkpointStore, double* normOut,
-                                                    double* degreeOut) {
+inline __attribute__((always_inline)) void lanePass(const Rows& tau, uint32_t N, uint32_t runtimeK,
+                                                    const double* deltaLanes,
+                                                    const double* thetaLanes, const double* degrees,
+                                                    double* carryStore, double* checkpointStore,
+                                                    double* normOut, double* degreeOut) {
     using V = typename W::V;
     const uint32_t K = KC > 0 ? KC : runtimeK;
     const V* deltaByColumn = reinterpret_cast<const V*>(deltaLanes);  // [l * K + k]
@@ -165,23 +164,40 @@ template <class W, class Rows>
 inline __attribute__((always_inline)) void lanePassForK(const Rows& tau, uint32_t N, uint32_t K,
                                                         const double* deltaLanes,
                                                         const double* thetaLanes,
-                                                        const double* degrees,
-                                                        double* carryStore,
+                                                        const double* degrees, double* carryStore,
                                                         double* checkpoints, double* normOut,
                                                         double* degreeOut) {
-#define KORVANE_LANE_PASS(KC)                                                                 \
+#define KORVANE_LANE_PASS(KC)                                                                  \
     lanePass<W, KC, Rows>(tau, N, K, deltaLanes, thetaLanes, degrees, carryStore, checkpoints, \
                           normOut, degreeOut)
     switch (K) {
-        case 1: KORVANE_LANE_PASS(1); break;
-        case 2: KORVANE_LANE_PASS(2); break;
-        case 3: KORVANE_LANE_PASS(3); break;
-        case 4: KORVANE_LANE_PASS(4); break;
-        case 5: KORVANE_LANE_PASS(5); break;
-        case 6: KORVANE_LANE_PASS(6); break;
-        case 7: KORVANE_LANE_PASS(7); break;
-        case 8: KORVANE_LANE_PASS(8); break;
-        default: KORVANE_LANE_PASS(0); break;
+        case 1:
+            KORVANE_LANE_PASS(1);
+            break;
+        case 2:
+            KORVANE_LANE_PASS(2);
+            break;
+        case 3:
+            KORVANE_LANE_PASS(3);
+            break;
+        case 4:
+            KORVANE_LANE_PASS(4);
+            break;
+        case 5:
+            KORVANE_LANE_PASS(5);
+            break;
+        case 6:
+            KORVANE_LANE_PASS(6);
+            break;
+        case 7:
+            KORVANE_LANE_PASS(7);
+            break;
+        case 8:
+            KORVANE_LANE_PASS(8);
+            break;
+        default:
+            KORVANE_LANE_PASS(0);
+            break;
     }
 #undef KORVANE_LANE_PASS
 }

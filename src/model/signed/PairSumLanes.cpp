@@ -30,16 +30,16 @@ using pair_sum_kernel::lanePassForK;
 void narrowPass(const double* tau, uint32_t N, uint32_t K, const double* deltaLanes,
                 const double* thetaLanes, const double* degrees, double* carryStore,
                 double* checkpoints, double* normOut, double* degreeOut) {
-    lanePassForK<NarrowLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees,
-                              carryStore, checkpoints, normOut, degreeOut);
+    lanePassForK<NarrowLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees, carryStore,
+                              checkpoints, normOut, degreeOut);
 }
 
 #ifdef KORVANE_WIDE_LANES
 __attribute__((target("avx2"))) void widePass(const double* tau, uint32_t N, uint32_t K,
-                                              const double* deltaLanes,
-                                              const double* thetaLanes, const double* degrees,
-                                              double* carryStore, double* checkpoints,
-                                              double* normOut, double* degreeOut) {
+                                              const double* deltaLanes, const double* thetaLanes,
+                                              const double* degrees, double* carryStore,
+                                              double* checkpoints, double* normOut,
+                                              double* degreeOut) {
     lanePassForK<WideLanes>(FlatRows{tau, K}, N, K, deltaLanes, thetaLanes, degrees, carryStore,
                             checkpoints, normOut, degreeOut);
 }
@@ -49,7 +49,9 @@ bool haveWideLanes() {
     return wide;
 }
 #else
-bool haveWideLanes() { return false; }
+bool haveWideLanes() {
+    return false;
+}
 #endif
 
 }  // namespace
@@ -67,8 +69,8 @@ void carryOverSumLanes(const double* flatTau, uint32_t N, uint32_t K, int lanes,
     if (lanes > kWideWidth) lanes = kWideWidth;
     if (N < 2 || lanes < kNarrowWidth || count > lanes) {
         for (int c = 0; c < count; ++c)
-            norms[c] = carryOverSum(flatTau, N, K, *deltas[c], degrees, thetas[c],
-                                    &degreeTerms[c], scratch.single);
+            norms[c] = carryOverSum(flatTau, N, K, *deltas[c], degrees, thetas[c], &degreeTerms[c],
+                                    scratch.single);
         return;
     }
     // Lanes past count repeat the first candidate; their results are dropped.

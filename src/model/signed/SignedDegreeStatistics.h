@@ -15,10 +15,10 @@ struct SignedDegreeStatistics {
     uint32_t numOfVertices = 0;
     uint32_t numOfEdges = 0;
     std::vector<double> excessTrustDegrees;  // per vertex, the sum of the signs received
-    double negDensity = 0;      // negative ties
-    double negReciprocity = 0;  // pairs with a negative tie each way
-    double posReciprocity = 0;  // pairs with a positive tie each way
-    uint32_t bothSignReceivers = 0;  // vertices that receive ties of both signs
+    double negDensity = 0;                   // negative ties
+    double negReciprocity = 0;               // pairs with a negative tie each way
+    double posReciprocity = 0;               // pairs with a positive tie each way
+    uint32_t bothSignReceivers = 0;          // vertices that receive ties of both signs
 
     // Bytes held per vertex.
     static constexpr size_t kBytesPerVertex = sizeof(double);

@@ -71,8 +71,8 @@ struct Field {
 // maxFields + 1 fields are found: callers only need to know whether a line has
 // exactly the expected number. A one-character delimiter, the only kind the
 // program passes, is split in place; longer ones go through the tokenizer.
-size_t splitFields(const char* begin, const char* end, const std::string& delim,
-                   size_t maxFields, std::vector<Field>& fields, std::string& scratch) {
+size_t splitFields(const char* begin, const char* end, const std::string& delim, size_t maxFields,
+                   std::vector<Field>& fields, std::string& scratch) {
     fields.clear();
     if (delim.size() == 1) {
         const char d = delim[0];
@@ -131,7 +131,9 @@ bool readTieValue(const Field& field, int& value) {
     return true;
 }
 
-bool isSign(int value) { return value == 1 || value == -1; }
+bool isSign(int value) {
+    return value == 1 || value == -1;
+}
 
 enum class VertexField { Number, BeyondInt, NotAnInteger };
 
@@ -203,8 +205,7 @@ public:
         if (overLimit) return false;
         for (;;) {
             const char* data = buffer.data();
-            const void* newline =
-                std::memchr(data + start, '\n', buffer.size() - start);
+            const void* newline = std::memchr(data + start, '\n', buffer.size() - start);
             if (newline != nullptr) {
                 begin = data + start;
                 end = static_cast<const char*>(newline);
@@ -277,8 +278,8 @@ bool readVertexCount(const std::string& firstLine, const char* delim, const std:
     char* numberEnd = nullptr;
     const long long value = std::strtoll(field.c_str(), &numberEnd, 10);
     if (errno == ERANGE || value < 0 || value > INT_MAX) {
-        ProblemLine() << "The number of vertices must be between 0 and " << INT_MAX
-                      << ", found " << field;
+        ProblemLine() << "The number of vertices must be between 0 and " << INT_MAX << ", found "
+                      << field;
         return false;
     }
     const char* rest = numberEnd;
@@ -320,8 +321,9 @@ std::string describeMissingVertexCount(const std::string& firstLine, bool fileIs
     else
         found = "it holds " + visibleText(firstLine);
     if (startsWithByteOrderMark(firstLine))
-        found += " (the line begins with a UTF-8 byte-order mark, which hides the number: save "
-                 "the file without it)";
+        found +=
+            " (the line begins with a UTF-8 byte-order mark, which hides the number: save "
+            "the file without it)";
     return "its first line should hold the number of vertices N, a positive integer, but " + found;
 }
 
@@ -557,7 +559,8 @@ bool NetworkFileReading::readSparse() {
                       "ties of the network file " + fileName +
                           " with a vertex number outside 0..N-1, N = " + std::to_string(N),
                       "");
-    wrongFieldCount.report("Skipped", "lines that do not hold 3 fields separated by " + delimiterName);
+    wrongFieldCount.report("Skipped",
+                           "lines that do not hold 3 fields separated by " + delimiterName);
     notVertexNumbers.report(std::cerr, "Skipped",
                             "lines of the network file " + fileName +
                                 " whose sender or receiver is not a plain decimal integer",
@@ -622,17 +625,17 @@ bool NetworkFileReading::readMatrix() {
     }
     outOfRange.report("matrix rows beyond the N rows of the network");
     outOfRange.report(std::cerr, "Skipped",
-                      "matrix rows of the network file " + fileName + " beyond its N = " +
-                          std::to_string(N) + " rows",
+                      "matrix rows of the network file " + fileName +
+                          " beyond its N = " + std::to_string(N) + " rows",
                       "");
     wrongFieldCount.report("Skipped", "matrix rows that do not hold N = " + std::to_string(N) +
                                           " fields separated by " + delimiterName);
-    notSigns.report(std::cerr, "Skipped",
-                    "matrix entries of the network file " + fileName +
-                        " that are neither 0, 1 nor -1",
-                    "; the first is " + visibleText(firstNotSign),
-                    ": an entry is 0 (no tie) or the sign of a tie, 1 or -1; map ratings or "
-                    "weights to signs before the fit");
+    notSigns.report(
+        std::cerr, "Skipped",
+        "matrix entries of the network file " + fileName + " that are neither 0, 1 nor -1",
+        "; the first is " + visibleText(firstNotSign),
+        ": an entry is 0 (no tie) or the sign of a tie, 1 or -1; map ratings or "
+        "weights to signs before the fit");
     reportSelfTies("diagonal entries");
     // A matrix cut short, by an interrupted download or copy most often,
     // would be fitted as a network whose last vertices send no tie.
@@ -679,8 +682,8 @@ std::string NetworkFileReading::settingThatReads() const {
 bool NetworkFileReading::usable() const {
     if (matrixCutShort) return false;
     if (N == 0) {
-        ProblemLine() << "The network file " << fileName << " holds no vertex: "
-                      << describeMissingVertexCount(firstLine, fileIsEmpty);
+        ProblemLine() << "The network file " << fileName
+                      << " holds no vertex: " << describeMissingVertexCount(firstLine, fileIsEmpty);
         return false;
     }
     // Ties were there, but none in the layout asked for: estimating the

@@ -18,16 +18,19 @@ uint64_t orderedPair(uint32_t from, uint32_t to) {
     return (static_cast<uint64_t>(from) << 31) | to;
 }
 
-uint32_t senderOf(uint64_t slot) { return static_cast<uint32_t>(slot >> 33); }
-uint32_t receiverOf(uint64_t slot) { return static_cast<uint32_t>(slot >> 2) & 0x7FFFFFFFu; }
+uint32_t senderOf(uint64_t slot) {
+    return static_cast<uint32_t>(slot >> 33);
+}
+uint32_t receiverOf(uint64_t slot) {
+    return static_cast<uint32_t>(slot >> 2) & 0x7FFFFFFFu;
+}
 
 }  // namespace
 
 TiePairTable::TiePairTable()
     : slots(size_t{1} << kFirstSizeBits, kEmpty), shift(64 - kFirstSizeBits), count(0) {}
 
-TiePairTable::Tie TiePairTable::record(uint32_t from, uint32_t to, bool negative,
-                                      bool lastOfPair) {
+TiePairTable::Tie TiePairTable::record(uint32_t from, uint32_t to, bool negative, bool lastOfPair) {
     const uint64_t forward = orderedPair(from, to);
     const uint64_t backward = orderedPair(to, from);
     const size_t mask = slots.size() - 1;

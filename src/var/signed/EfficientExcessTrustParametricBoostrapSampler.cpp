@@ -6,7 +6,6 @@
 
 #include <Rmath.h>
 
-
 namespace korvane {
 
 namespace {
@@ -42,7 +41,9 @@ void EfficientExcessTrustParametricBoostrapSampler::moreInitialization() {
     streamedDraw = StreamedBlockDraw(alpha, dyadProbs);
 }
 
-void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() { drawnDyads.release(); }
+void EfficientExcessTrustParametricBoostrapSampler::releaseSampleStorage() {
+    drawnDyads.release();
+}
 
 void EfficientExcessTrustParametricBoostrapSampler::drawSample(CounterStream& stream,
                                                                UnsignedIntVector& Z,
@@ -114,11 +115,10 @@ void EfficientExcessTrustParametricBoostrapSampler::generateCrossBlock(
     placeDyads(k, l, Y, kStartIndex, kN, lStartIndex, lN, numNonEmpty, false);
 }
 
-void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsigned l,
-                                                               EdgeList& Y, unsigned kStartIndex,
-                                                               unsigned kN, unsigned lStartIndex,
-                                                               unsigned lN, uint64_t count,
-                                                               bool sameBlock) {
+void EfficientExcessTrustParametricBoostrapSampler::placeDyads(unsigned k, unsigned l, EdgeList& Y,
+                                                               unsigned kStartIndex, unsigned kN,
+                                                               unsigned lStartIndex, unsigned lN,
+                                                               uint64_t count, bool sameBlock) {
     std::vector<int> counts(kNumNonEmptyDyadStates, 0);
     int* dyad_ij = counts.data();
     // A candidate pair of this block can only be a dyad of this block, and
@@ -148,8 +148,7 @@ int EfficientExcessTrustParametricBoostrapSampler::generateDyadicValue(unsigned 
 }
 
 int EfficientExcessTrustParametricBoostrapSampler::appendDyad(unsigned k, unsigned l, int* dyad_ij,
-                                                              EdgeList& Y, unsigned i,
-                                                              unsigned j) {
+                                                              EdgeList& Y, unsigned i, unsigned j) {
     rmultinom(1, dyadProbs[k][l].data(), kNumNonEmptyDyadStates, dyad_ij);
     int state = kEmptyDyadState;
     for (int s = 0; s < kNumNonEmptyDyadStates; ++s)

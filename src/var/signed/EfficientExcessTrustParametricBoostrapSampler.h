@@ -19,8 +19,7 @@ namespace korvane {
 // generateSample draws from the process's one generator as earlier versions
 // did (their samples, byte for byte); drawSample from a sample's own stream
 // (see StreamedBlockDraw).
-class EfficientExcessTrustParametricBoostrapSampler
-    : public ExcessTrustParametricBoostrapSampler {
+class EfficientExcessTrustParametricBoostrapSampler : public ExcessTrustParametricBoostrapSampler {
 public:
     EfficientExcessTrustParametricBoostrapSampler();
     ~EfficientExcessTrustParametricBoostrapSampler() override;
@@ -33,8 +32,8 @@ public:
 protected:
     void moreInitialization() override;
     void generateSelfBlock(unsigned k, EdgeList& Y, unsigned kStartIndex, unsigned kN);
-    void generateCrossBlock(unsigned k, unsigned l, EdgeList& Y, unsigned kStartIndex,
-                            unsigned kN, unsigned lStartIndex, unsigned lN);
+    void generateCrossBlock(unsigned k, unsigned l, EdgeList& Y, unsigned kStartIndex, unsigned kN,
+                            unsigned lStartIndex, unsigned lN);
     int generateDyadicValue(unsigned k, unsigned l, int*& dyad_ij, EdgeList& Y, unsigned i,
                             unsigned j);
 

@@ -20,10 +20,7 @@
 
 namespace korvane {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 ExcessTrustParametricBoostrapSampler::ExcessTrustParametricBoostrapSampler()
     : negDenTheta(0), negRecTheta(0), posRecTheta(0) {}
@@ -61,10 +58,10 @@ void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilena
         normalizeDyadProbs();
         moreInitialization();
     } catch (const std::bad_alloc&) {
-        rejectFittedModelFile(modelFilename, "the sampler's tables for N = " +
-                                           std::to_string(numOfVertices) + " vertices and K = " +
-                                           std::to_string(numOfClasses) +
-                                           " classes do not fit in memory");
+        rejectFittedModelFile(modelFilename,
+                              "the sampler's tables for N = " + std::to_string(numOfVertices) +
+                                  " vertices and K = " + std::to_string(numOfClasses) +
+                                  " classes do not fit in memory");
     }
 }
 
@@ -80,10 +77,10 @@ void ExcessTrustParametricBoostrapSampler::computeDyadProbabilities(const char* 
             double weights[kNumDyadStates];
             if (!std::isfinite(formDyadWeights(e[k], e[l], network, weights)))
                 rejectFittedModelFile(modelFilename,
-                                "the dyad-state weights of the classes " + std::to_string(l) +
-                                    " and " + std::to_string(k) +
-                                    " overflow: the parameters on lines 4 to 7 are too large "
-                                    "in absolute value");
+                                      "the dyad-state weights of the classes " + std::to_string(l) +
+                                          " and " + std::to_string(k) +
+                                          " overflow: the parameters on lines 4 to 7 are too large "
+                                          "in absolute value");
         }
 
     dyadProbs.assign(K, std::vector<DyadStateProbabilities>(K));
@@ -125,9 +122,10 @@ void ExcessTrustParametricBoostrapSampler::refuseBeyondTieCount(const char* mode
     if (!(ties + 10 * std::sqrt(ties) >= most)) return;
     std::ostringstream message;
     message.precision(3);
-    message << "The fitted model file " << modelFilename << " cannot be bootstrapped: N = "
-            << numOfVertices << " vertices, K = " << numOfClasses << " classes give about "
-            << ties << " ties per sample, more than the 4294967295 ties a network can hold; no "
+    message << "The fitted model file " << modelFilename
+            << " cannot be bootstrapped: N = " << numOfVertices << " vertices, K = " << numOfClasses
+            << " classes give about " << ties
+            << " ties per sample, more than the 4294967295 ties a network can hold; no "
             << "sample is drawn";
     std::cerr << message.str() << std::endl;
     throw UnusableInput(EXIT_BAD_INPUT);
@@ -150,13 +148,13 @@ void ExcessTrustParametricBoostrapSampler::refuseBeyondMemory(const char* modelF
     what.precision(3);
     what << "N = " << numOfVertices << " vertices, K = " << numOfClasses << " classes";
     if (ties >= 0) what << " and about " << ties << " ties per sample";
-    std::cerr << "The fitted model file " << modelFilename << " cannot be bootstrapped here: "
-              << what.str() << " need at least " << describeBytes(need.total())
-              << " of memory (class tables " << describeBytes(need.tableBytes)
-              << ", drawing a sample " << describeBytes(need.drawingBytes) << ", refitting it "
+    std::cerr << "The fitted model file " << modelFilename
+              << " cannot be bootstrapped here: " << what.str() << " need at least "
+              << describeBytes(need.total()) << " of memory (class tables "
+              << describeBytes(need.tableBytes) << ", drawing a sample "
+              << describeBytes(need.drawingBytes) << ", refitting it "
               << describeBytes(need.refitBytes) << "), but " << describeBytes(available.bytes)
-              << " are available (" << available.source << "); no sample is drawn"
-              << std::endl;
+              << " are available (" << available.source << "); no sample is drawn" << std::endl;
     throw UnusableInput(EXIT_BAD_INPUT);
 }
 

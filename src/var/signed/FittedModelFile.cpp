@@ -105,9 +105,8 @@ public:
 
     void requirePositiveCount(const std::string& token, const char* what) const {
         if (!isPositiveCount(token))
-            rejectFittedModelFile(fileName, "line " + std::to_string(lineNumber) +
-                                                " should hold " + what +
-                                                ", a positive integer, but holds " +
+            rejectFittedModelFile(fileName, "line " + std::to_string(lineNumber) + " should hold " +
+                                                what + ", a positive integer, but holds " +
                                                 quoted(line));
     }
 
@@ -128,10 +127,9 @@ public:
     // finite.
     void requireVector(const char* what, uint32_t numOfClasses) const {
         if (tokens.size() < numOfClasses)
-            rejectFittedModelFile(fileName, "line " + std::to_string(lineNumber) +
-                                                " should hold " + std::to_string(numOfClasses) +
-                                                " " + what + ", but holds " +
-                                                std::to_string(tokens.size()));
+            rejectFittedModelFile(fileName, "line " + std::to_string(lineNumber) + " should hold " +
+                                                std::to_string(numOfClasses) + " " + what +
+                                                ", but holds " + std::to_string(tokens.size()));
         for (uint32_t k = 0; k < numOfClasses; ++k) {
             double value = 0;
             if (!readReal(tokens[k], value) || !std::isfinite(value))
@@ -148,9 +146,9 @@ public:
     double scalar(const char* what) const {
         double value = 0;
         if (!readReal(firstToken(), value) || !std::isfinite(value))
-            rejectFittedModelFile(fileName, "line " + std::to_string(lineNumber) +
-                                                " should hold " + what +
-                                                ", a finite number, but holds " + quoted(line));
+            rejectFittedModelFile(fileName, "line " + std::to_string(lineNumber) + " should hold " +
+                                                what + ", a finite number, but holds " +
+                                                quoted(line));
         return value;
     }
 
@@ -183,7 +181,8 @@ void requireProportions(const char* fileName, const DoubleVector& alpha,
         sum << static_cast<double>(alphaSum);
         rejectFittedModelFile(fileName,
                               "the class proportions on line 3 should sum to 1 (within 1e-7), "
-                              "but sum to " + sum.str());
+                              "but sum to " +
+                                  sum.str());
     }
 }
 

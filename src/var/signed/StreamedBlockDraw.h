@@ -42,8 +42,8 @@ public:
 
 private:
     struct BlockTable {
-        double nonEmpty = 0;      // probability that a dyad is not empty
-        double logEmpty = 0;      // log(1 - nonEmpty), the geometric gaps' scale
+        double nonEmpty = 0;  // probability that a dyad is not empty
+        double logEmpty = 0;  // log(1 - nonEmpty), the geometric gaps' scale
         std::array<double, kNumNonEmptyDyadStates> cumulative{};  // of the states 0-7
     };
     // Visits the non-empty dyads of a block of `dyads` dyads: place(t, u)

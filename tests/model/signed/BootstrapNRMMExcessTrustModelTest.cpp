@@ -102,8 +102,9 @@ TEST_F(BootstrapModelTest, OneClassPutsEveryVertexInIt) {
 TEST_F(BootstrapModelTest, OtherStartsAreInherited) {
     TestableBootstrapModel model;
     prepare(model, 2, "3\n0\t1\t1\n");
-    const std::string printed =
-        captureStdout([&] { model.resetParameters(korvane::UnsignedIntVector{1, 0, 1}); });
+    const std::string printed = captureStdout([&] {
+        model.resetParameters(korvane::UnsignedIntVector{1, 0, 1});
+    });
     EXPECT_EQ(0u, printed.find("Resetting tau using Z\n"));
     EXPECT_GT(model.tau[0][1], 0.99);
     EXPECT_GT(model.tau[1][0], 0.99);

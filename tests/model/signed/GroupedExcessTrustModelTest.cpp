@@ -34,11 +34,17 @@ struct GroupedCase {
     bool finiteOptimum;
 };
 
-void PrintTo(const GroupedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GroupedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-double relativeDifference(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+double relativeDifference(double a, double b) {
+    return std::fabs(a - b) / std::fabs(b);
+}
 
 class GroupedModelTest : public grouped_test::GroupedFixture,
                          public ::testing::WithParamInterface<GroupedCase> {
@@ -142,7 +148,8 @@ TEST_P(GroupedModelTest, MStepReachesThePerVertexOptimum) {
     const DoubleVector rows = grouped_test::randomGroupRows(groups.size(), K, 7);
     grouped.start(rows);
     for (uint32_t i = 0; i < perVertex.numOfVertices; ++i)
-        for (uint32_t k = 0; k < K; ++k) perVertex.tau[i][k] = rows[groups.groupOfVertex[i] * K + k];
+        for (uint32_t k = 0; k < K; ++k)
+            perVertex.tau[i][k] = rows[groups.groupOfVertex[i] * K + k];
     model_test::captureStdout([&] { perVertex.resetParameters(perVertex.tau); });
     const GroupedExcessTrustModel::Parameters& p = grouped.parameters();
     for (uint32_t k = 0; k < K; ++k) EXPECT_NEAR(perVertex.alpha[k], p.alpha[k], 1e-12) << k;
@@ -194,8 +201,8 @@ TEST_P(GroupedModelTest, ExpandedModelFileIsThePerVertexOne) {
     };
     const std::string expected =
         written("per-vertex.txt", [&](std::ofstream& out) { perVertex.writeModel2File(out); });
-    const std::string found =
-        written("grouped.txt", [&](std::ofstream& out) { korvane::writeExpandedModel(out, grouped); });
+    const std::string found = written(
+        "grouped.txt", [&](std::ofstream& out) { korvane::writeExpandedModel(out, grouped); });
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected, found);
 }

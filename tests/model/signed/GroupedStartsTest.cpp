@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/GroupedTestSupport.h"
 #include "model/signed/ThresholdSearch.h"
@@ -27,7 +26,9 @@ struct CutsCase {
     ThresholdCuts valueQuantiles;
 };
 
-void PrintTo(const CutsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QuantileCuts : public ::testing::TestWithParam<CutsCase> {};
 
@@ -39,19 +40,18 @@ TEST_P(QuantileCuts, SplitTheVerticesOrTheValuesEvenly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuantileCuts,
-    ::testing::Values(
-        CutsCase{"EqualGroupsInHalves", {1, 1, 1, 1}, 2, {2}, {2}},
-        // Most vertices hold the smallest sum: the first class is that group.
-        CutsCase{"OneLargeGroupFirst", {90, 5, 3, 2}, 2, {1}, {2}},
-        // The group across a quantile goes to the side where most of its
-        // vertices lie, below on a tie.
-        CutsCase{"StraddlingGroupGoesBelow", {2, 5, 3}, 2, {2}, {2}},
-        CutsCase{"StraddlingGroupGoesAbove", {4, 5, 1}, 2, {1}, {2}},
-        CutsCase{"StraddlingGroupOnATie", {4, 2, 4}, 2, {2}, {2}},
-        CutsCase{"Thirds", {3, 3, 3, 3, 3, 3}, 3, {2, 4}, {2, 4}},
-        // More classes than groups: some classes start without a group.
-        CutsCase{"MoreClassesThanGroups", {5, 5}, 4, {1, 1, 2}, {1, 1, 2}},
-        CutsCase{"OneClass", {2, 7}, 1, {}, {}}),
+    ::testing::Values(CutsCase{"EqualGroupsInHalves", {1, 1, 1, 1}, 2, {2}, {2}},
+                      // Most vertices hold the smallest sum: the first class is that group.
+                      CutsCase{"OneLargeGroupFirst", {90, 5, 3, 2}, 2, {1}, {2}},
+                      // The group across a quantile goes to the side where most of its
+                      // vertices lie, below on a tie.
+                      CutsCase{"StraddlingGroupGoesBelow", {2, 5, 3}, 2, {2}, {2}},
+                      CutsCase{"StraddlingGroupGoesAbove", {4, 5, 1}, 2, {1}, {2}},
+                      CutsCase{"StraddlingGroupOnATie", {4, 2, 4}, 2, {2}, {2}},
+                      CutsCase{"Thirds", {3, 3, 3, 3, 3, 3}, 3, {2, 4}, {2, 4}},
+                      // More classes than groups: some classes start without a group.
+                      CutsCase{"MoreClassesThanGroups", {5, 5}, 4, {1, 1, 2}, {1, 1, 2}},
+                      CutsCase{"OneClass", {2, 7}, 1, {}, {}}),
     [](const ::testing::TestParamInfo<CutsCase>& p) { return std::string(p.param.name); });
 
 TEST(ThresholdRows, GiveTheIntervalsClassTheWeightAndShareTheRest) {
@@ -113,7 +113,9 @@ struct SearchCase {
     uint32_t K;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ThresholdSearch : public grouped_test::GroupedFixture,
                         public ::testing::WithParamInterface<SearchCase> {};

@@ -34,7 +34,8 @@ inline std::string networkText(const std::string& name) {
 // Random rows, one per group, each summing to 1.
 inline korvane::DoubleVector randomGroupRows(size_t D, uint32_t K, unsigned seed) {
     std::mt19937 rng(seed);
-    const korvane::DoubleMatrix rows = model_test::randomTau(static_cast<int>(D), static_cast<int>(K), rng);
+    const korvane::DoubleMatrix rows =
+        model_test::randomTau(static_cast<int>(D), static_cast<int>(K), rng);
     korvane::DoubleVector flat;
     for (const korvane::DoubleVector& row : rows) flat.insert(flat.end(), row.begin(), row.end());
     return flat;

@@ -48,7 +48,9 @@ struct EdgeFixture {
     std::vector<std::string> expected;
 };
 
-void PrintTo(const EdgeFixture& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const EdgeFixture& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class IdentifiabilityTest : public model_test::ModelTest {
 protected:

@@ -63,10 +63,14 @@ TEST_F(MMExcessTrustModelTest, NormaliserIsTheSumOfTheNineStateWeights) {
     for (int k = 0; k < 2; ++k)
         for (int l = 0; l < 2; ++l) {
             const double tk = theta[k], tl = theta[l];
-            const double weights[9] = {std::exp(nd - tl),           std::exp(nd - tk),
-                                       std::exp(tl),                std::exp(tk),
-                                       std::exp(nd + tk - tl),      std::exp(nd + tl - tk),
-                                       std::exp(2 * nd + nr - tk - tl), std::exp(pr + tk + tl),
+            const double weights[9] = {std::exp(nd - tl),
+                                       std::exp(nd - tk),
+                                       std::exp(tl),
+                                       std::exp(tk),
+                                       std::exp(nd + tk - tl),
+                                       std::exp(nd + tl - tk),
+                                       std::exp(2 * nd + nr - tk - tl),
+                                       std::exp(pr + tk + tl),
                                        1.0};
             double sum = 0;
             for (double w : weights) sum += w;
@@ -167,8 +171,7 @@ TEST_F(MMExcessTrustModelTest, HardAndGivenStartsUseNoDraws) {
     const std::vector<double> draws = uniformDraws(3, 9, 1);
 
     set_seed(3, 9);
-    const std::string hard =
-        captureStdout([&] { model.resetParameters(UnsignedIntVector{0, 1}); });
+    const std::string hard = captureStdout([&] { model.resetParameters(UnsignedIntVector{0, 1}); });
     EXPECT_EQ(draws[0], runif(0, 1));
     const double own = 1 / (1 + 1e-10), other = 1e-10 / (1 + 1e-10);
     EXPECT_DOUBLE_EQ(own, model.tau[0][0]);
@@ -181,8 +184,9 @@ TEST_F(MMExcessTrustModelTest, HardAndGivenStartsUseNoDraws) {
         hard);
 
     set_seed(3, 9);
-    const std::string given =
-        captureStdout([&] { model.resetParameters(DoubleMatrix{{1, 3}, {2, 2}}); });
+    const std::string given = captureStdout([&] {
+        model.resetParameters(DoubleMatrix{{1, 3}, {2, 2}});
+    });
     EXPECT_EQ(draws[0], runif(0, 1));
     EXPECT_EQ(DoubleMatrix({{0.25, 0.75}, {0.5, 0.5}}), model.tau);
     EXPECT_EQ(0u, given.find("Resetting tau using initTau\nResetting model parameters\n"));
@@ -240,8 +244,8 @@ TEST_P(PartialStartTest, DrawsOneUniformPerVertexAndOnePerOtherClassOfASoftRow) 
         for (int k = 0; k < K; ++k)
             if (k != static_cast<int>(Z[i])) sum += raw[k] = draws[p++];
         for (int k = 0; k < K; ++k) {
-            const double expected = k == static_cast<int>(Z[i]) ? 1e-10 / (1 + 1e-10)
-                                                                : raw[k] / sum / (1 + 1e-10);
+            const double expected =
+                k == static_cast<int>(Z[i]) ? 1e-10 / (1 + 1e-10) : raw[k] / sum / (1 + 1e-10);
             EXPECT_NEAR(expected, model.tau[i][k], 1e-15) << "soft row " << i << " class " << k;
         }
     }
@@ -444,7 +448,9 @@ struct ParameterChange {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const ParameterChange& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParameterChange& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParameterChangeTest : public MMExcessTrustModelTest,
                             public testing::WithParamInterface<ParameterChange> {};
@@ -476,17 +482,16 @@ TEST_P(ParameterChangeTest, StrictAbsoluteDifferenceAgainstThePrecision) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterChangeTest,
-    testing::Values(
-        ParameterChange{"EqualValuesAtZeroPrecision", -1, 0, 0, 0.0, false},
-        ParameterChange{"TinyAlphaChangeAtZeroPrecision", 0, 0.5, std::nextafter(0.5, 1.0), 0.0,
-                        true},
-        ParameterChange{"AlphaBelowPrecision", 0, 0.5, 0.5 + 5e-11, 1e-10, false},
-        ParameterChange{"DifferenceEqualToPrecision", 0, 0.5, 0.75, 0.25, false},
-        ParameterChange{"LastThetaChanged", 1, -0.25, -0.5, 0.1, true},
-        ParameterChange{"NegDenChanged", 2, -1, -1.5, 0.1, true},
-        ParameterChange{"NegRecChanged", 3, 0.5, 0.0, 0.1, true},
-        ParameterChange{"PosRecChanged", 4, 0.75, 0.5, 0.1, true},
-        ParameterChange{"NotANumberIsNoChange", 4, 0.75, std::nan(""), 0.0, false}),
+    testing::Values(ParameterChange{"EqualValuesAtZeroPrecision", -1, 0, 0, 0.0, false},
+                    ParameterChange{"TinyAlphaChangeAtZeroPrecision", 0, 0.5,
+                                    std::nextafter(0.5, 1.0), 0.0, true},
+                    ParameterChange{"AlphaBelowPrecision", 0, 0.5, 0.5 + 5e-11, 1e-10, false},
+                    ParameterChange{"DifferenceEqualToPrecision", 0, 0.5, 0.75, 0.25, false},
+                    ParameterChange{"LastThetaChanged", 1, -0.25, -0.5, 0.1, true},
+                    ParameterChange{"NegDenChanged", 2, -1, -1.5, 0.1, true},
+                    ParameterChange{"NegRecChanged", 3, 0.5, 0.0, 0.1, true},
+                    ParameterChange{"PosRecChanged", 4, 0.75, 0.5, 0.1, true},
+                    ParameterChange{"NotANumberIsNoChange", 4, 0.75, std::nan(""), 0.0, false}),
     [](const testing::TestParamInfo<ParameterChange>& p) { return std::string(p.param.name); });
 
 TEST_F(MMExcessTrustModelTest, AfterAStartTheParametersCountAsChanged) {

@@ -28,8 +28,12 @@ using model_test::TestableNRModel;
 
 // The ties of each state, from the table of dyad states (whose order
 // DyadStatesTest pins).
-int tieAToB(int state) { return korvane::kDyadStates[state].tieAToB; }
-int tieBToA(int state) { return korvane::kDyadStates[state].tieBToA; }
+int tieAToB(int state) {
+    return korvane::kDyadStates[state].tieAToB;
+}
+int tieBToA(int state) {
+    return korvane::kDyadStates[state].tieBToA;
+}
 
 // The five dyad statistics of a state: trust received by a, trust received
 // by b, negative ties, mutual negative, mutual positive.
@@ -65,16 +69,14 @@ Parameters randomParameters(int K, std::mt19937& rng) {
 // with tl, by enumeration of the nine weights.
 double stateProbability(int d, double tk, double tl, const Parameters& p) {
     const double logZ = model_test::dyadLogNormaliser(tk, tl, p.nd, p.nr, p.pr);
-    return std::exp(
-        model_test::dyadPotential(tieAToB(d), tieBToA(d), tk, tl, p.nd, p.nr, p.pr) -
-        logZ);
+    return std::exp(model_test::dyadPotential(tieAToB(d), tieBToA(d), tk, tl, p.nd, p.nr, p.pr) -
+                    logZ);
 }
 
 class NRModelTest : public model_test::ModelTest {
 protected:
     // A random network of N vertices with K classes and a random tau.
-    model_test::RandomNetwork setUpRandom(TestableNRModel& model, int N, int K,
-                                          std::mt19937& rng) {
+    model_test::RandomNetwork setUpRandom(TestableNRModel& model, int N, int K, std::mt19937& rng) {
         auto network = model_test::makeRandomNetwork(N, rng);
         prepare(model, K, network.sparseText);
         model.tau = model_test::randomTau(N, K, rng);
@@ -190,8 +192,8 @@ TEST_F(NRModelTest, StateProbabilitiesAreTheNormalisedWeightsAndSwapWithTheVerti
             for (int s = 0; s < 5; ++s) {
                 double expectedMean = 0;
                 for (int d = 0; d < 9; ++d)
-                    expectedMean += stateStatistics(tieAToB(d), tieBToA(d))[s] *
-                                    model.dyadProbs[k][l][d];
+                    expectedMean +=
+                        stateStatistics(tieAToB(d), tieBToA(d))[s] * model.dyadProbs[k][l][d];
                 EXPECT_NEAR(expectedMean, mean[s], 1e-14);
                 for (int t = 0; t < 5; ++t) {
                     double expected = 0;
@@ -225,8 +227,8 @@ TEST_F(NRModelTest, ObjectiveIsTheExpectedDyadLogLikelihood) {
         TestableNRModel model;
         const auto network = setUpRandom(model, 12, K, rng);
         const Parameters p = randomParameters(K, rng);
-        const double expected = model_test::expectedDyadLogLikelihood(network, model.tau, p.theta,
-                                                                      p.nd, p.nr, p.pr);
+        const double expected =
+            model_test::expectedDyadLogLikelihood(network, model.tau, p.theta, p.nd, p.nr, p.pr);
         const double objective = model.getLogLLH(p.vector());
         EXPECT_NEAR(expected, objective, 1e-10 * std::fabs(expected)) << "K = " << K;
         // The model's own parameters are not touched.
@@ -520,8 +522,8 @@ TEST_F(NRModelTest, DirectionWithoutANumberEndsTheHalvingAtTheLastAcceptedPoint)
         const DoubleVector start = {0, 0, 0, -1000};
         DoubleVector params = start;
         bool decomposed = false;
-        const std::string printed = captureStdout(
-            [&] { decomposed = model.runNewtonRaphson(params, 100, 1e-20, 1e-10); });
+        const std::string printed =
+            captureStdout([&] { decomposed = model.runNewtonRaphson(params, 100, 1e-20, 1e-10); });
         EXPECT_TRUE(decomposed) << N << " vertices";
         EXPECT_EQ(start, params) << N << " vertices";
         EXPECT_EQ(

@@ -32,7 +32,9 @@ struct CheckCase {
     std::string absent;  // printed on neither stream; empty: nothing is checked
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const size_t kMiB = 1 << 20;
 
@@ -55,15 +57,13 @@ std::vector<CheckCase> cases() {
          SPARSE_FORMAT, "\t", true, 1,
          "Skipped 5 ties with a vertex number outside 0..N-1 (lines 2, 3, 4, 5, 6)\n",
          " with a vertex number outside 0..N-1, N = 3 (lines 2, 3, 4, 5, 6)\n", ""},
-        {"VerticesThatAreNotWholeIntegers",
-         "3\n1.7\t2\t1\n1e0\t2\t1\n0\t2x\t1\n-\t1\t1\n0\t1\t1\n", SPARSE_FORMAT, "\t", true, 1,
-         "The number of edges is 1\n",
+        {"VerticesThatAreNotWholeIntegers", "3\n1.7\t2\t1\n1e0\t2\t1\n0\t2x\t1\n-\t1\t1\n0\t1\t1\n",
+         SPARSE_FORMAT, "\t", true, 1, "The number of edges is 1\n",
          "whose sender or receiver is not a plain decimal integer (lines 2, 3, 4, 5; the first "
          "holds \"1.7\\t2\\t1\")\n",
          "counts as 0"},
         {"HeaderLineOfWords", "3\nfrom to sign\n0 1 1\n", SPARSE_FORMAT, " ", true, 1, "",
-         "not a plain decimal integer (line 2; the first holds \"from to sign\")\n",
-         "counts as 0"},
+         "not a plain decimal integer (line 2; the first holds \"from to sign\")\n", "counts as 0"},
         // The engine refuses such a network; a bootstrap sample may be one.
         {"EveryTieOutOfRange", "2\n2\t0\t1\n0\t5\t-1\n", SPARSE_FORMAT, "\t", true, 0,
          "Skipped 2 ties with a vertex number outside 0..N-1 (lines 2, 3)\n",
@@ -82,23 +82,21 @@ std::vector<CheckCase> cases() {
         {"BlanksAroundNAndAnotherField", " +3 \t103\n0\t1\t1\n", SPARSE_FORMAT, "\t", true, 1,
          "The number of vertices is 3\n", "", "plain decimal integer"},
         // --- line length
-        {"SparseLineOfExactlyTheBound",
-         "3\n0\t1\t" + std::string(kMiB - 5, '0') + "1\n1\t0\t1\n",
+        {"SparseLineOfExactlyTheBound", "3\n0\t1\t" + std::string(kMiB - 5, '0') + "1\n1\t0\t1\n",
          SPARSE_FORMAT, "\t", true, 2, "The number of edges is 2\n", "", "longer than"},
         {"SparseLineBeyondTheBound",
          "3\n0\t1\t1\n0\t1\t" + std::string(kMiB - 3, '0') + "\n1\t0\t1\n", SPARSE_FORMAT, "\t",
          false, 0, "", "cannot be read: line 3 " + sparseBound, "The number of edges is"},
         {"FirstLineBeyondTheBound", std::string(kMiB + 1, ' ') + "3\n0\t1\t1\n", SPARSE_FORMAT,
-         "\t", false, 0, "", "cannot be read: line 1 " + sparseBound,
-         "The number of vertices is"},
+         "\t", false, 0, "", "cannot be read: line 1 " + sparseBound, "The number of vertices is"},
         {"NoLineEndAfterN", "3\n" + std::string(3 * kMiB, '1'), SPARSE_FORMAT, "\t", false, 0, "",
          "line 2 " + sparseBound, ""},
         // A matrix row may hold 32 bytes per vertex: 1280000 bytes for
         // N = 40000, beyond 1 MiB. (The one row given leaves it cut short.)
-        {"MatrixRowWithinItsBound", "40000\n" + paddedZeroRow(40000, 30) + "\n", MATRIX_FORMAT,
-         " ", false, 0, "", "so 40000 matrix rows should follow it, but 1 do\n", "longer than"},
-        {"MatrixRowBeyondItsBound", "40000\n" + paddedZeroRow(40000, 32) + "\n", MATRIX_FORMAT,
-         " ", false, 0, "", "line 2 is longer than 1280000 bytes", "cut short"},
+        {"MatrixRowWithinItsBound", "40000\n" + paddedZeroRow(40000, 30) + "\n", MATRIX_FORMAT, " ",
+         false, 0, "", "so 40000 matrix rows should follow it, but 1 do\n", "longer than"},
+        {"MatrixRowBeyondItsBound", "40000\n" + paddedZeroRow(40000, 32) + "\n", MATRIX_FORMAT, " ",
+         false, 0, "", "line 2 is longer than 1280000 bytes", "cut short"},
         // --- matrix rows
         {"MatrixCutShort", "3\n0 1 0\n1 0 0\n", MATRIX_FORMAT, " ", false, 0,
          "The number of edges is 2\n",
@@ -134,8 +132,7 @@ TEST_P(NetworkFileCheckTest, ReadsOnlyWhatTheFileMeans) {
     if (!c.error.empty()) {
         EXPECT_NE(std::string::npos, errors.find(c.error)) << errors;
         // A message on standard error names the file.
-        EXPECT_NE(std::string::npos, errors.find("network file " + path("network.txt")))
-            << errors;
+        EXPECT_NE(std::string::npos, errors.find("network file " + path("network.txt"))) << errors;
     } else {
         EXPECT_EQ("", errors);
     }
@@ -156,9 +153,10 @@ TEST_F(NetworkFileCheckTest, DeviceWithoutLineEndsStopsAtTheFirstLine) {
     model_test::captureStdout([&] { model.setData("/dev/zero", SPARSE_FORMAT, "\t"); });
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(model.hasNetwork());
-    EXPECT_EQ("The network file /dev/zero cannot be read: line 1 is longer than 1048576 bytes, "
-              "more than any line of a network file needs (is it a network file?)\n",
-              errors);
+    EXPECT_EQ(
+        "The network file /dev/zero cannot be read: line 1 is longer than 1048576 bytes, "
+        "more than any line of a network file needs (is it a network file?)\n",
+        errors);
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ struct MistakeCase {
     const char* absent;  // must not be printed; empty: nothing is checked
 };
 
-void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MistakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NetworkFileMistakeTest : public model_test::ModelTest,
                                public testing::WithParamInterface<MistakeCase> {};
@@ -55,8 +57,8 @@ TEST_P(NetworkFileMistakeTest, IsReadAsTheFormatSaysAndReported) {
 INSTANTIATE_TEST_SUITE_P(
     Files, NetworkFileMistakeTest,
     testing::Values(
-        MistakeCase{"BlankSeparatedReadWithTheTab", "3\n0 1 1\n1 0 -1\n", SPARSE_FORMAT, "\t", false,
-                    0,
+        MistakeCase{"BlankSeparatedReadWithTheTab", "3\n0 1 1\n1 0 -1\n", SPARSE_FORMAT, "\t",
+                    false, 0,
                     "Skipped 2 lines that do not hold 3 fields separated by a tab (lines 2, 3)\n"
                     "The number of edges is 0\n"
                     "No tie could be read from the network file ",
@@ -70,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"BlankLinesAreNotReported", "3\n\n0\t1\t1\n \t\r\n\n", SPARSE_FORMAT, "\t",
                     true, 1, "", "Skipped"},
         // Two rows of three fields: a matrix of N = 3 cut short, refused.
-        MistakeCase{"SparseFileReadAsAMatrix", "3\n0\t1\t1\n1\t0\t-1\n", MATRIX_FORMAT, "\t",
-                    false, 0, "", "Skipped"},
+        MistakeCase{"SparseFileReadAsAMatrix", "3\n0\t1\t1\n1\t0\t-1\n", MATRIX_FORMAT, "\t", false,
+                    0, "", "Skipped"},
         MistakeCase{"MatrixRowsShorterThanN", "3\n0\t1\n1\t0\n", MATRIX_FORMAT, "\t", false, 0,
                     "Skipped 2 matrix rows that do not hold N = 3 fields separated by a tab "
                     "(lines 2, 3)\n",
@@ -83,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SPARSE_FORMAT, "\t", true, 1, "The number of edges is 1\n", "Skipped"},
         MistakeCase{"WordInAMatrixRow", "2\n0\tx\n-1\t0\n", MATRIX_FORMAT, "\t", true, 1,
                     "The number of edges is 1\n", "Skipped"},
-        MistakeCase{"ByteOrderMarkBeforeN", "\xEF\xBB\xBF" "3\n0\t1\t1\n", SPARSE_FORMAT, "\t",
-                    false, 0,
+        MistakeCase{"ByteOrderMarkBeforeN",
+                    "\xEF\xBB\xBF"
+                    "3\n0\t1\t1\n",
+                    SPARSE_FORMAT, "\t", false, 0,
                     "holds no vertex: its first line should hold the number of vertices N, a "
                     "positive integer, but it holds \"\\xEF\\xBB\\xBF3\" (the line begins with a "
                     "UTF-8 byte-order mark",
@@ -95,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         MistakeCase{"WordInsteadOfN", "vertices\t3\n0\t1\t1\n", SPARSE_FORMAT, "\t", false, 0,
                     "but it holds \"vertices\\t3\"\n", ""},
-        MistakeCase{"ZeroVertices", "0\n", SPARSE_FORMAT, "\t", false, 0,
-                    "but it holds \"0\"\n", ""}),
+        MistakeCase{"ZeroVertices", "0\n", SPARSE_FORMAT, "\t", false, 0, "but it holds \"0\"\n",
+                    ""}),
     [](const testing::TestParamInfo<MistakeCase>& p) { return std::string(p.param.name); });
 
 // Windows line ends: every line of a file written with CR LF reads exactly
@@ -141,7 +145,8 @@ TEST_F(WindowsLineEndTest, CarriageReturnLineEndsReadLikeLineFeeds) {
         ASSERT_TRUE(lf.hasNetwork());
         for (const std::string& text : {crlf, trailing}) {
             korvane::NRMMExcessTrustModel windows;
-            const std::string printed = load(windows, text, layout.format, layout.delim, "crlf.txt");
+            const std::string printed =
+                load(windows, text, layout.format, layout.delim, "crlf.txt");
             EXPECT_TRUE(windows.hasNetwork()) << printed;
             EXPECT_EQ(lf.numOfVertices, windows.numOfVertices);
             EXPECT_EQ(lf.numOfEdges, windows.numOfEdges) << printed;

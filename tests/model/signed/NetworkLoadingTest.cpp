@@ -37,7 +37,9 @@ struct LoadCase {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NetworkLoadingTest : public model_test::ModelTest {};
 
@@ -60,57 +62,206 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadCaseTest,
     testing::Values(
         // The pair {0, 1} has opposite signs and counts in neither reciprocity.
-        LoadCase{"ExampleA", "3\n0\t1\t1\n1\t0\t-1\n2\t0\t-1\n", SPARSE_FORMAT, "\t", 3, 3,
-                 {-2, 1, 0}, 2, 0, 0},
-        LoadCase{"MutualNegativesForward", "2\n0\t1\t-1\n1\t0\t-1\n", SPARSE_FORMAT, "\t", 2, 2,
-                 {-1, -1}, 2, 1, 0},
-        LoadCase{"MutualNegativesBackward", "2\n1\t0\t-1\n0\t1\t-1\n", SPARSE_FORMAT, "\t", 2, 2,
-                 {-1, -1}, 2, 1, 0},
+        LoadCase{"ExampleA",
+                 "3\n0\t1\t1\n1\t0\t-1\n2\t0\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 3,
+                 3,
+                 {-2, 1, 0},
+                 2,
+                 0,
+                 0},
+        LoadCase{"MutualNegativesForward",
+                 "2\n0\t1\t-1\n1\t0\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {-1, -1},
+                 2,
+                 1,
+                 0},
+        LoadCase{"MutualNegativesBackward",
+                 "2\n1\t0\t-1\n0\t1\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {-1, -1},
+                 2,
+                 1,
+                 0},
         LoadCase{"MutualPositivesAmongOthers",
-                 "4\n0\t2\t1\n3\t1\t-1\n2\t0\t1\n1\t3\t1\n2\t3\t1\n3\t2\t1\n", SPARSE_FORMAT,
-                 "\t", 4, 6, {1, -1, 2, 2}, 1, 0, 2},
-        LoadCase{"SelfTieIsSkipped", "3\n2\t2\t1\n0\t1\t1\n", SPARSE_FORMAT, "\t", 3, 1,
-                 {0, 1, 0}, 0, 0, 0},
+                 "4\n0\t2\t1\n3\t1\t-1\n2\t0\t1\n1\t3\t1\n2\t3\t1\n3\t2\t1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 4,
+                 6,
+                 {1, -1, 2, 2},
+                 1,
+                 0,
+                 2},
+        LoadCase{"SelfTieIsSkipped",
+                 "3\n2\t2\t1\n0\t1\t1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 3,
+                 1,
+                 {0, 1, 0},
+                 0,
+                 0,
+                 0},
         // Values other than +1 and -1 are no ties (NetworkTieValueTest).
-        LoadCase{"ZeroAndOtherValuesAreSkipped", "2\n0\t1\t0\n1\t0\t2\n0\t1\t-1\n",
-                 SPARSE_FORMAT, "\t", 2, 1, {0, -1}, 1, 0, 0},
-        LoadCase{"WrongFieldCountsAreSkipped", "3\n0\t1\n0\t1\t1\t1\n\n1\t2\t-1\n", SPARSE_FORMAT,
-                 "\t", 3, 1, {0, 0, -1}, 1, 0, 0},
+        LoadCase{"ZeroAndOtherValuesAreSkipped",
+                 "2\n0\t1\t0\n1\t0\t2\n0\t1\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 1,
+                 {0, -1},
+                 1,
+                 0,
+                 0},
+        LoadCase{"WrongFieldCountsAreSkipped",
+                 "3\n0\t1\n0\t1\t1\t1\n\n1\t2\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 3,
+                 1,
+                 {0, 0, -1},
+                 1,
+                 0,
+                 0},
         // Runs of delimiters count as one and delimiters at the ends are ignored.
-        LoadCase{"DelimiterRunsAndEnds", "3\t\n\t0\t\t1\t1\t\n1\t\t\t2\t-1\n", SPARSE_FORMAT, "\t",
-                 3, 2, {0, 1, -1}, 1, 0, 0},
-        LoadCase{"LastLineWithoutLineEnd", "2\n0\t1\t1\n1\t0\t1", SPARSE_FORMAT, "\t", 2, 2,
-                 {1, 1}, 0, 0, 1},
-        LoadCase{"CarriageReturnLineEnds", "2\r\n0\t1\t-1\r\n1\t0\t1\r\n", SPARSE_FORMAT, "\t", 2,
-                 2, {1, -1}, 1, 0, 0},
-        LoadCase{"BlankDelimiter", "3 extra\n0 1 1\n1  0 -1\n2 0 -1\n", SPARSE_FORMAT, " ", 3, 3,
-                 {-2, 1, 0}, 2, 0, 0},
+        LoadCase{"DelimiterRunsAndEnds",
+                 "3\t\n\t0\t\t1\t1\t\n1\t\t\t2\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 3,
+                 2,
+                 {0, 1, -1},
+                 1,
+                 0,
+                 0},
+        LoadCase{"LastLineWithoutLineEnd",
+                 "2\n0\t1\t1\n1\t0\t1",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {1, 1},
+                 0,
+                 0,
+                 1},
+        LoadCase{"CarriageReturnLineEnds",
+                 "2\r\n0\t1\t-1\r\n1\t0\t1\r\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {1, -1},
+                 1,
+                 0,
+                 0},
+        LoadCase{"BlankDelimiter",
+                 "3 extra\n0 1 1\n1  0 -1\n2 0 -1\n",
+                 SPARSE_FORMAT,
+                 " ",
+                 3,
+                 3,
+                 {-2, 1, 0},
+                 2,
+                 0,
+                 0},
         // The first line of an ordered pair stands; its reverse is another tie.
-        LoadCase{"RepeatedLineCountsOnce", "2\n0\t1\t-1\n0\t1\t-1\n1\t0\t-1\n", SPARSE_FORMAT,
-                 "\t", 2, 2, {-1, -1}, 2, 1, 0},
+        LoadCase{"RepeatedLineCountsOnce",
+                 "2\n0\t1\t-1\n0\t1\t-1\n1\t0\t-1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {-1, -1},
+                 2,
+                 1,
+                 0},
         // A repeat of another sign changes nothing: the pair holds the first
         // sign, so its reverse of the repeat's sign is no mutual pair.
         LoadCase{"RepeatOfAnotherSignKeepsTheFirstSign",
-                 "2\n0\t1\t-1\n0\t1\t1\n1\t0\t1\n", SPARSE_FORMAT, "\t", 2, 2, {1, -1}, 1,
-                 0, 0},
+                 "2\n0\t1\t-1\n0\t1\t1\n1\t0\t1\n",
+                 SPARSE_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {1, -1},
+                 1,
+                 0,
+                 0},
         // Repeats of either tie of a mutual pair count neither as ties nor as
         // further mutual pairs.
         LoadCase{"RepeatsAfterAMutualPair",
                  "3\n0\t1\t1\n1\t0\t1\n1\t0\t1\n0\t1\t-1\n2\t1\t-1\n1\t2\t-1\n2\t1\t1\n",
-                 SPARSE_FORMAT, "\t", 3, 4, {1, 0, -1}, 2, 1, 1},
+                 SPARSE_FORMAT,
+                 "\t",
+                 3,
+                 4,
+                 {1, 0, -1},
+                 2,
+                 1,
+                 1},
         LoadCase{"MatrixRows", "2\n0\t1\n-1\t0\n", MATRIX_FORMAT, "\t", 2, 2, {-1, 1}, 1, 0, 0},
-        LoadCase{"MatrixMutualPairs", "3\n0 -1 1\n-1 0 0\n1 0 0\n", MATRIX_FORMAT, " ", 3, 4,
-                 {0, -1, 1}, 2, 1, 1},
-        LoadCase{"MatrixCarriageReturnLineEnds", "2\r\n0\t-1\r\n1\t0\r\n", MATRIX_FORMAT, "\t", 2,
-                 2, {1, -1}, 1, 0, 0},
+        LoadCase{"MatrixMutualPairs",
+                 "3\n0 -1 1\n-1 0 0\n1 0 0\n",
+                 MATRIX_FORMAT,
+                 " ",
+                 3,
+                 4,
+                 {0, -1, 1},
+                 2,
+                 1,
+                 1},
+        LoadCase{"MatrixCarriageReturnLineEnds",
+                 "2\r\n0\t-1\r\n1\t0\r\n",
+                 MATRIX_FORMAT,
+                 "\t",
+                 2,
+                 2,
+                 {1, -1},
+                 1,
+                 0,
+                 0},
         // A diagonal entry would tie a vertex to itself: it is skipped.
-        LoadCase{"MatrixDiagonalIsSkipped", "2\n-1\t1\n0\t0\n", MATRIX_FORMAT, "\t", 2, 1, {0, 1},
-                 0, 0, 0},
+        LoadCase{"MatrixDiagonalIsSkipped",
+                 "2\n-1\t1\n0\t0\n",
+                 MATRIX_FORMAT,
+                 "\t",
+                 2,
+                 1,
+                 {0, 1},
+                 0,
+                 0,
+                 0},
         // The blank line takes row number 1, so the next line is row 2.
-        LoadCase{"BlankLineShiftsMatrixRows", "3\n0\t1\t0\n\n1\t0\t0\n", MATRIX_FORMAT, "\t", 3, 2,
-                 {1, 1, 0}, 0, 0, 0},
-        LoadCase{"ShortMatrixRowUsesARowNumber", "3\n0\t1\n0\t0\t1\n0\t0\t0\n", MATRIX_FORMAT,
-                 "\t", 3, 1, {0, 0, 1}, 0, 0, 0},
+        LoadCase{"BlankLineShiftsMatrixRows",
+                 "3\n0\t1\t0\n\n1\t0\t0\n",
+                 MATRIX_FORMAT,
+                 "\t",
+                 3,
+                 2,
+                 {1, 1, 0},
+                 0,
+                 0,
+                 0},
+        LoadCase{"ShortMatrixRowUsesARowNumber",
+                 "3\n0\t1\n0\t0\t1\n0\t0\t0\n",
+                 MATRIX_FORMAT,
+                 "\t",
+                 3,
+                 1,
+                 {0, 0, 1},
+                 0,
+                 0,
+                 0},
         // An unknown layout reads the first line only.
         LoadCase{"UnknownLayoutReadsNoTies", "2\n0\t1\t1\n", 7, "\t", 2, 0, {0, 0}, 0, 0, 0}),
     [](const testing::TestParamInfo<LoadCase>& p) { return std::string(p.param.name); });
@@ -121,7 +272,9 @@ struct ConvertedField {
     int sign;  // the tie read, 0 when the line is skipped
 };
 
-void PrintTo(const ConvertedField& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConvertedField& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FieldConversionTest : public NetworkLoadingTest,
                             public testing::WithParamInterface<ConvertedField> {};
@@ -139,22 +292,23 @@ TEST_P(FieldConversionTest, TieValueIsASignWrittenAsAWholeNumber) {
     EXPECT_EQ(sign != 0 ? 1u : 0u, model.numOfEdges);
     EXPECT_EQ(DoubleVector({0, static_cast<double>(sign)}), model.excessTrustDegrees);
     EXPECT_EQ(sign == -1 ? 1 : 0, model.negDensity);
-    EXPECT_EQ(sign == 0, errors.find("neither 1 nor -1, the two signs of a tie (line 2;") != std::string::npos) << errors;
+    EXPECT_EQ(sign == 0,
+              errors.find("neither 1 nor -1, the two signs of a tie (line 2;") != std::string::npos)
+        << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldConversionTest,
-    testing::Values(ConvertedField{"PlusSign", "+1", 1}, ConvertedField{"LeadingBlank", " -1", -1},
-                    ConvertedField{"CarriageReturn", "-1\r", -1},
-                    ConvertedField{"ZeroFraction", "-1.00", -1},
-                    ConvertedField{"PointOnly", "1.", 1}, ConvertedField{"Decimal", "1.9", 0},
-                    ConvertedField{"FractionAfterZeros", "1.001", 0},
-                    ConvertedField{"Exponent", "1e0", 0}, ConvertedField{"TrailingText", "-1abc", 0},
-                    ConvertedField{"NoDigits", "x1", 0}, ConvertedField{"DoubleSign", "--1", 0},
-                    ConvertedField{"SignOnly", "-", 0}, ConvertedField{"LeadingZeros", "-0001", -1},
-                    ConvertedField{"Large", "123456789", 0}, ConvertedField{"MinusZero", "-0", 0},
-                    ConvertedField{"TenDigitsNegative", "-2147483649", 0},
-                    ConvertedField{"BeyondIntWrapsOntoNoSign", "4294967297", 0}),
+    testing::Values(
+        ConvertedField{"PlusSign", "+1", 1}, ConvertedField{"LeadingBlank", " -1", -1},
+        ConvertedField{"CarriageReturn", "-1\r", -1}, ConvertedField{"ZeroFraction", "-1.00", -1},
+        ConvertedField{"PointOnly", "1.", 1}, ConvertedField{"Decimal", "1.9", 0},
+        ConvertedField{"FractionAfterZeros", "1.001", 0}, ConvertedField{"Exponent", "1e0", 0},
+        ConvertedField{"TrailingText", "-1abc", 0}, ConvertedField{"NoDigits", "x1", 0},
+        ConvertedField{"DoubleSign", "--1", 0}, ConvertedField{"SignOnly", "-", 0},
+        ConvertedField{"LeadingZeros", "-0001", -1}, ConvertedField{"Large", "123456789", 0},
+        ConvertedField{"MinusZero", "-0", 0}, ConvertedField{"TenDigitsNegative", "-2147483649", 0},
+        ConvertedField{"BeyondIntWrapsOntoNoSign", "4294967297", 0}),
     [](const testing::TestParamInfo<ConvertedField>& p) { return std::string(p.param.name); });
 
 TEST_F(NetworkLoadingTest, VertexFieldsWithSignsBlanksAndLeadingZerosAreRead) {
@@ -225,8 +379,7 @@ TEST_F(NetworkLoadingTest, VerticesReceivingBothSignsAreCountedOnce) {
     korvane::NRMMExcessTrustModel model;
     // 0 receives +, -, +; 1 receives - then +; 2 receives only -; 3 only
     // sends, one tie of each sign.
-    load(model,
-         "4\n1\t0\t1\n2\t0\t-1\n3\t0\t1\n0\t1\t-1\n3\t1\t1\n3\t2\t-1\n1\t2\t-1\n");
+    load(model, "4\n1\t0\t1\n2\t0\t-1\n3\t0\t1\n0\t1\t-1\n3\t1\t1\n3\t2\t-1\n1\t2\t-1\n");
     EXPECT_EQ(2u, model.bothSignReceivers);
     korvane::NRMMExcessTrustModel copy;
     copy.copyNetworkFrom(model);
@@ -273,8 +426,7 @@ TEST_F(NetworkLoadingTest, MessagesOfAMatrixLoad) {
 
 TEST_F(NetworkLoadingTest, VertexNumbersOutsideTheNetworkAreSkippedAndReported) {
     korvane::NRMMExcessTrustModel model;
-    const std::string printed =
-        load(model, "3\n0\t1\t1\n3\t0\t1\n1\t-1\t-1\n2\t0\t-1\n");
+    const std::string printed = load(model, "3\n0\t1\t1\n3\t0\t1\n1\t-1\t-1\n2\t0\t-1\n");
     EXPECT_TRUE(model.hasNetwork());
     EXPECT_EQ(2u, model.numOfEdges);
     EXPECT_EQ(DoubleVector({-1, 1, 0}), model.excessTrustDegrees);
@@ -292,15 +444,14 @@ TEST_F(NetworkLoadingTest, ManySkippedTiesAreReportedByTheirFirstLines) {
     korvane::NRMMExcessTrustModel model;
     const std::string printed = load(model, text);
     EXPECT_EQ(1u, model.numOfEdges);
-    EXPECT_NE(std::string::npos,
-              printed.find("Skipped 7 ties with a vertex number outside 0..N-1 "
-                           "(lines 2, 3, 4, 5, 6, ...)\n"))
+    EXPECT_NE(std::string::npos, printed.find("Skipped 7 ties with a vertex number outside 0..N-1 "
+                                              "(lines 2, 3, 4, 5, 6, ...)\n"))
         << printed;
 
     korvane::NRMMExcessTrustModel single;
     EXPECT_NE(std::string::npos,
-              load(single, "2\n0\t1\t1\n0\t2\t1\n").find(
-                  "Skipped 1 ties with a vertex number outside 0..N-1 (line 3)\n"));
+              load(single, "2\n0\t1\t1\n0\t2\t1\n")
+                  .find("Skipped 1 ties with a vertex number outside 0..N-1 (line 3)\n"));
 }
 
 TEST_F(NetworkLoadingTest, MatrixRowsBeyondTheNetworkAreIgnoredAndReported) {
@@ -358,7 +509,9 @@ struct RejectedCount {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const RejectedCount& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectedCount& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RejectedVertexCountTest : public NetworkLoadingTest,
                                 public testing::WithParamInterface<RejectedCount> {};

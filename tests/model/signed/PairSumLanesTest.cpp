@@ -27,9 +27,9 @@ TEST(PairSumLanesTest, EveryLaneEqualsTheOneCandidateSumToTheLastBit) {
     // counts around the blocks and chunks in which the running sums are
     // formed again (32 and 6 x 32 pairs): one block exactly, one pair more,
     // whole chunks with and without pairs after them.
-    const LaneCase cases[] = {{2, 1},   {2, 3},   {3, 2},   {33, 4},   {34, 6},  {123, 12},
-                              {193, 5}, {194, 3}, {257, 1}, {300, 8},  {301, 9}, {577, 2},
-                              {1000, 5}, {1000, 11}};
+    const LaneCase cases[] = {{2, 1},    {2, 3},   {3, 2},    {33, 4},   {34, 6},
+                              {123, 12}, {193, 5}, {194, 3},  {257, 1},  {300, 8},
+                              {301, 9},  {577, 2}, {1000, 5}, {1000, 11}};
     std::mt19937 rng(71);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const LaneCase& c : cases) {
@@ -55,9 +55,9 @@ TEST(PairSumLanesTest, EveryLaneEqualsTheOneCandidateSumToTheLastBit) {
         std::vector<double> expectedDegree(korvane::kMaxPairSumLanes);
         korvane::PairSumScratch single;
         for (int lane = 0; lane < korvane::kMaxPairSumLanes; ++lane)
-            expectedNorm[lane] = korvane::carryOverSum(tau.data(), c.N, c.K, deltas[lane],
-                                                       degrees.data(), thetas[lane].data(),
-                                                       &expectedDegree[lane], single);
+            expectedNorm[lane] =
+                korvane::carryOverSum(tau.data(), c.N, c.K, deltas[lane], degrees.data(),
+                                      thetas[lane].data(), &expectedDegree[lane], single);
 
         const DoubleMatrix* deltaOf[korvane::kMaxPairSumLanes];
         const double* thetaOf[korvane::kMaxPairSumLanes];
@@ -74,11 +74,11 @@ TEST(PairSumLanesTest, EveryLaneEqualsTheOneCandidateSumToTheLastBit) {
                                            degrees.data(), norms, degreeTerms, scratch);
                 for (int lane = 0; lane < count; ++lane) {
                     EXPECT_EQ(expectedNorm[lane], norms[lane])
-                        << "N " << c.N << " K " << c.K << " width " << width << " count "
-                        << count << " lane " << lane;
+                        << "N " << c.N << " K " << c.K << " width " << width << " count " << count
+                        << " lane " << lane;
                     EXPECT_EQ(expectedDegree[lane], degreeTerms[lane])
-                        << "N " << c.N << " K " << c.K << " width " << width << " count "
-                        << count << " lane " << lane;
+                        << "N " << c.N << " K " << c.K << " width " << width << " count " << count
+                        << " lane " << lane;
                 }
             }
     }

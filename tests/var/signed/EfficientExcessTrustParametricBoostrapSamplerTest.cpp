@@ -47,8 +47,10 @@ public:
         Y.clear();
         currentNonzeroGraph.assign(numOfVertices, std::set<uint32_t>());
         for (uint32_t k = 0; k < numOfClasses; ++k)
-            for (uint32_t l = 0; l <= k; ++l) block(k, l, start[k], sizes[k], start[l], sizes[l], Y);
+            for (uint32_t l = 0; l <= k; ++l)
+                block(k, l, start[k], sizes[k], start[l], sizes[l], Y);
     }
+
 private:
     korvane::EdgeSet currentNonzeroGraph;
     void block(uint32_t k, uint32_t l, uint32_t kStart, int kN, uint32_t lStart, int lN,

@@ -41,8 +41,12 @@ const char* const THREE_CLASS_MODEL = "30\n3\n0.2\t0.3\t0.5\n0.4\t-0.7\t1.1\n-1.
 
 // Sign of the tie first->second and second->first per state, from the table
 // of dyad states (whose order DyadStatesTest pins); 8 is the empty state.
-int tieFirstToSecond(int state) { return korvane::kDyadStates[state].tieAToB; }
-int tieSecondToFirst(int state) { return korvane::kDyadStates[state].tieBToA; }
+int tieFirstToSecond(int state) {
+    return korvane::kDyadStates[state].tieAToB;
+}
+int tieSecondToFirst(int state) {
+    return korvane::kDyadStates[state].tieBToA;
+}
 
 using sampler_test::stateOf;
 
@@ -153,14 +157,14 @@ TEST_P(RejectedModelFileTest, StopsWithBadInputStatusAndExplains) {
     const std::string file = path("fitted.txt");
     if (c.text != nullptr) sampler_test::writeFile(file, c.text);
     ProbeSampler sampler;
-    EXPECT_EXIT(
-        test_files::endLikeTheDriver([&] {
-            // Messages go to standard output; the death test reads the
-            // child's standard error.
-            std::cout.rdbuf(std::cerr.rdbuf());
-            sampler.setParameters(file.c_str(), "\t");
-        }),
-        testing::ExitedWithCode(255), std::string("fitted model file .*fitted.txt.*") + c.message);
+    EXPECT_EXIT(test_files::endLikeTheDriver([&] {
+                    // Messages go to standard output; the death test reads the
+                    // child's standard error.
+                    std::cout.rdbuf(std::cerr.rdbuf());
+                    sampler.setParameters(file.c_str(), "\t");
+                }),
+                testing::ExitedWithCode(255),
+                std::string("fitted model file .*fitted.txt.*") + c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedModelCase{"WeightsOverflow", "5\n2\n0.5\t0.5\n400\t0\n0\n0\n0\n", "overflow"},
         RejectedModelCase{"LabelledBestModelFile", "alpha:\n0.5\t0.5\nexcessTrustTheta:\n0\t0\n",
                           "best-model file"},
-        RejectedModelCase{"ByteOrderMarkBeforeN", "\xEF\xBB\xBF" "5\n1\n1\n0\n0\n0\n0\n",
+        RejectedModelCase{"ByteOrderMarkBeforeN",
+                          "\xEF\xBB\xBF"
+                          "5\n1\n1\n0\n0\n0\n0\n",
                           "line 1 should hold the number of vertices N, a positive integer, but "
                           "holds \"\\\\xEF\\\\xBB\\\\xBF5\" \\(the line begins with a UTF-8 "
                           "byte-order mark"}),
@@ -211,7 +217,9 @@ struct OversizedModel {
     const char* message;
 };
 
-void PrintTo(const OversizedModel& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OversizedModel& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OversizedModelFileTest : public ExcessTrustSamplerTest,
                                public testing::WithParamInterface<OversizedModel> {};
@@ -222,19 +230,18 @@ TEST_P(OversizedModelFileTest, IsAMessageNotACrash) {
 #endif
     const std::string file = path("fitted.txt");
     sampler_test::writeFile(file, GetParam().text);
-    EXPECT_EXIT(
-        test_files::endLikeTheDriver([&] {
-            std::cout.rdbuf(std::cerr.rdbuf());
-            // In the child only: a small address space makes a large
-            // allocation fail at once.
-            struct rlimit limit;
-            limit.rlim_cur = limit.rlim_max = 1u << 30;
-            setrlimit(RLIMIT_AS, &limit);
-            korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
-            sampler.setParameters(file.c_str(), "\t");
-        }),
-        testing::ExitedWithCode(255),
-        std::string("fitted model file .*fitted.txt ") + GetParam().message);
+    EXPECT_EXIT(test_files::endLikeTheDriver([&] {
+                    std::cout.rdbuf(std::cerr.rdbuf());
+                    // In the child only: a small address space makes a large
+                    // allocation fail at once.
+                    struct rlimit limit;
+                    limit.rlim_cur = limit.rlim_max = 1u << 30;
+                    setrlimit(RLIMIT_AS, &limit);
+                    korvane::EfficientExcessTrustParametricBoostrapSampler sampler;
+                    sampler.setParameters(file.c_str(), "\t");
+                }),
+                testing::ExitedWithCode(255),
+                std::string("fitted model file .*fitted.txt ") + GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

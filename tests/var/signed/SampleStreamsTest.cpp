@@ -52,11 +52,15 @@ struct Model {
     // second->first): (-,0) (0,-) (+,0) (0,+) (-,+) (+,-) (-,-) (+,+) (0,0).
     std::vector<double> states(unsigned k, unsigned l) const {
         const double ek = theta[k], el = theta[l], d = negDen;
-        std::vector<double> w = {std::exp(d - el),          std::exp(d - ek),
-                                 std::exp(el),              std::exp(ek),
-                                 std::exp(d + ek - el),     std::exp(d + el - ek),
+        std::vector<double> w = {std::exp(d - el),
+                                 std::exp(d - ek),
+                                 std::exp(el),
+                                 std::exp(ek),
+                                 std::exp(d + ek - el),
+                                 std::exp(d + el - ek),
                                  std::exp(2 * d + negRec - ek - el),
-                                 std::exp(posRec + ek + el), 1.0};
+                                 std::exp(posRec + ek + el),
+                                 1.0};
         double sum = 0;
         for (double x : w) sum += x;
         for (double& x : w) x /= sum;
@@ -180,11 +184,8 @@ TEST_F(SampleStreamsTest, OneClassInDegreeHasTheBinomialVariance) {
 // vertex (1.8 %).
 TEST_F(SampleStreamsTest, PlantedClassesShareOfVerticesWithoutANegativeTie) {
     const uint32_t N = 100000;
-    const Model model{{0.5, 0.5},
-                      {std::log(1e-4), std::log(2e-4)},
-                      std::log(8e-5) + std::log(1e-4),
-                      5,
-                      7};
+    const Model model{
+        {0.5, 0.5}, {std::log(1e-4), std::log(2e-4)}, std::log(8e-5) + std::log(1e-4), 5, 7};
     for (Stream stream : {Stream::PerSample, Stream::FromToGenerator}) {
         SCOPED_TRACE(nameOf(stream));
         UnsignedIntVector Z;
@@ -224,7 +225,9 @@ struct FrequencyCase {
     Model model;
 };
 
-void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrequencyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StreamFrequencyTest : public SampleStreamsTest,
                             public ::testing::WithParamInterface<FrequencyCase> {};
@@ -289,8 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrequencyCase{"TwoClasses", 40, Model{{0.35, 0.65}, {0.5, -0.8}, -0.4, 0.7, 0.3}},
         FrequencyCase{"EmptyMiddleClass", 30, Model{{0.3, 0, 0.7}, {0.2, 5, -0.3}, -0.5, 0.4, 0.8}},
-        FrequencyCase{"SparseThreeClasses", 60,
-                      Model{{0.5, 0.3, 0.2}, {-2, -2.5, -1}, -3, 2, 3}},
+        FrequencyCase{"SparseThreeClasses", 60, Model{{0.5, 0.3, 0.2}, {-2, -2.5, -1}, -3, 2, 3}},
         // Mutual positive ties all but certain: every dyad non-empty.
         FrequencyCase{"FullBlock", 12, Model{{1}, {30}, 0, 0, 30}},
         // Weights below the double's range: no tie at all.
