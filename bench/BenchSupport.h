@@ -26,7 +26,7 @@
 #include <Rmath.h>
 
 #include "model/DataTypes.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 
 #ifndef KORVANE_SOURCE_DIR

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "model/DataTypes.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
 

@@ -3,7 +3,7 @@
 
 #include "model/DataTypes.h"
 #include "signedNetworks.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/Heap.h"
 

@@ -17,9 +17,9 @@
 #include "format/RunTable.h"
 #include "model/DataTypes.h"
 #include "util/CommandLine.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
-#include "util/ProgressDisplay.h"
+#include "run/progress/ProgressDisplay.h"
 #include "util/UnusableInput.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 // Each folder and the folders it stands on (besides itself). format/ holds
 // the file layouts and the header-only formulas that readers of files share;
+// run/ the worker pool, the ordered batches, the console of tasks and the
+// progress line, on which nothing of it depends;
 // the summary, the preparation and the statistics of fit stand on it alone,
 // so that they link no engine code.
 const std::map<std::string, std::set<std::string>>& folderRules() {
@@ -27,14 +29,15 @@ const std::map<std::string, std::set<std::string>>& folderRules() {
         {"format", {}},
         {"random", {}},
         {"math", {}},
-        {"util", {"format"}},
+        {"run", {}},
+        {"util", {"format", "run"}},
         {"prepare", {"format"}},
         {"gof", {"format"}},
         {"summary", {"format", "gof"}},
-        {"model", {"format", "math", "random", "util"}},
-        {"em", {"format", "math", "model", "random", "util"}},
-        {"var", {"em", "format", "math", "model", "random", "util"}},
-        {"study", {"em", "format", "math", "model", "random", "summary", "util", "var"}},
+        {"model", {"format", "math", "random", "run", "util"}},
+        {"em", {"format", "math", "model", "random", "run", "util"}},
+        {"var", {"em", "format", "math", "model", "random", "run", "util"}},
+        {"study", {"em", "format", "math", "model", "random", "run", "summary", "util", "var"}},
     };
     return rules;
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "format/PreparedSet.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
 

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "model/signed/MMExcessTrustModel.h"
-#include "util/Console.h"
-#include "util/Progress.h"
+#include "run/Console.h"
+#include "run/progress/Progress.h"
 
 namespace korvane {
 

@@ -9,7 +9,7 @@
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/ThresholdSearch.h"
-#include "util/Console.h"
+#include "run/Console.h"
 
 namespace korvane {
 

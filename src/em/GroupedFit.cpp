@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/DegreeModel.h"
-#include "util/CpuClock.h"
+#include "run/CpuClock.h"
 
 namespace korvane {
 

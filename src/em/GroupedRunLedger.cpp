@@ -10,7 +10,7 @@
 #include "model/signed/GroupedModelFile.h"
 #include "model/signed/Identifiability.h"
 #include "util/BestFiles.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 

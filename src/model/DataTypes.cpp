@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "util/Console.h"
+#include "run/Console.h"
 
 namespace korvane {
 

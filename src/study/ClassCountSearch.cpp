@@ -9,11 +9,11 @@
 #include "math/RunDiagnostics.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/NeighbourStarts.h"
-#include "util/OrderedBatch.h"
-#include "util/Progress.h"
-#include "util/ProgressDisplay.h"
-#include "util/Threads.h"
-#include "util/Tuning.h"
+#include "run/OrderedBatch.h"
+#include "run/progress/Progress.h"
+#include "run/progress/ProgressDisplay.h"
+#include "run/Threads.h"
+#include "run/Tuning.h"
 
 namespace korvane {
 

@@ -12,7 +12,7 @@
 #include "format/AtomicWrite.h"
 #include "format/ResultFileNames.h"
 #include "summary/SummaryCommands.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/UnusableInput.h"
 #include "var/signed/EfficientExcessTrustParametricBoostrapSampler.h"
 

@@ -19,7 +19,7 @@
 #include "study/StudyOptions.h"
 #include "study/StudyReport.h"
 #include "summary/SummaryCommands.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/UnusableInput.h"
 
 namespace korvane {

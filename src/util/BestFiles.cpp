@@ -16,7 +16,7 @@
 
 #include "format/AtomicWrite.h"
 #include "format/PendingBound.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/DataTypes.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
 

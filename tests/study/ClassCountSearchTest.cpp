@@ -13,7 +13,7 @@
 #include "format/ResultFileNames.h"
 #include "model/signed/GroupedStarts.h"
 #include "study/ClassCountSearch.h"
-#include "util/Console.h"
+#include "run/Console.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <Rmath.h>
 
-#include "util/Console.h"
-#include "util/DrawOrder.h"
+#include "run/Console.h"
+#include "run/DrawOrder.h"
 
 namespace korvane {
 

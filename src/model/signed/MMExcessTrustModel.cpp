@@ -23,13 +23,13 @@
 #include "format/DyadStates.h"
 #include "model/signed/PairSums.h"
 #include "model/signed/SignedNetworkReader.h"
-#include "util/Console.h"
-#include "util/DrawOrder.h"
+#include "run/Console.h"
+#include "run/DrawOrder.h"
 #include "util/ExitStatus.h"
 #include "util/TextDiagnostics.h"
 #include "util/UnusableInput.h"
-#include "util/Tuning.h"
-#include "util/WorkerPool.h"
+#include "run/Tuning.h"
+#include "run/WorkerPool.h"
 
 namespace korvane {
 

@@ -9,7 +9,7 @@
 #include "model/signed/PairSums.h"
 #include "model/signed/SignedDegreeStatistics.h"
 #include "random/CounterStream.h"
-#include "util/Threads.h"
+#include "run/Threads.h"
 
 namespace korvane {
 

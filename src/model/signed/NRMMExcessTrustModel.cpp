@@ -10,9 +10,9 @@
 #include "format/DyadStates.h"
 #include "model/signed/NewtonObjectiveBatch.h"
 #include "model/signed/PairSumLanes.h"
-#include "util/Console.h"
-#include "util/Tuning.h"
-#include "util/WorkerPool.h"
+#include "run/Console.h"
+#include "run/Tuning.h"
+#include "run/WorkerPool.h"
 
 namespace korvane {
 

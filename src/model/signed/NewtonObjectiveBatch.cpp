@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "util/Tuning.h"
-#include "util/WorkerPool.h"
+#include "run/Tuning.h"
+#include "run/WorkerPool.h"
 
 namespace korvane {
 

@@ -8,7 +8,7 @@
 #include "math/matrix.h"
 #include "model/DataTypes.h"
 #include "model/signed/PairSumLanes.h"
-#include "util/Threads.h"
+#include "run/Threads.h"
 
 namespace korvane {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "model/signed/PairSumKernel.h"
-#include "util/Tuning.h"
+#include "run/Tuning.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KORVANE_WIDE_LANES 1

@@ -10,7 +10,7 @@
 
 #include "model/DataTypes.h"
 #include "model/signed/TiePairTable.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
 

@@ -11,7 +11,7 @@
 #include <Rmath.h>
 
 #include "model/signed/MMExcessTrustModel.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/MemoryLimit.h"
 #include "util/UnusableInput.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "format/ModelFileLabels.h"
-#include "util/Console.h"
+#include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
