@@ -16,7 +16,7 @@
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "model/DataTypes.h"
-#include "util/CommandLine.h"
+#include "CommandLine.h"
 #include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "run/progress/ProgressDisplay.h"

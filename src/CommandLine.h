@@ -1,5 +1,5 @@
-#ifndef KORVANE_UTIL_COMMANDLINE_H
-#define KORVANE_UTIL_COMMANDLINE_H
+#ifndef KORVANE_COMMANDLINE_H
+#define KORVANE_COMMANDLINE_H
 
 #include <climits>
 #include <string>

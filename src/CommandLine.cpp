@@ -1,4 +1,4 @@
-#include "util/CommandLine.h"
+#include "CommandLine.h"
 
 #include <sys/stat.h>
 
