@@ -172,14 +172,10 @@ int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsign
     // run number), so nothing is drawn from the process's generator.
     // The files of mode 0 with the same configuration, so that the runs of
     // both modes combine.
-    const StudyFiles study(outputDir, korvane::studySuffix(estimation.getNumOfClasses(),
-                                                           estimation.getMaxNumOfEMIterations(),
-                                                           estimation.getMaxNumOfESteps()));
-    korvane::GroupedEstimation::ResultFiles files;
-    files.perRunBounds = study.perRunBounds;
-    files.bestModel = study.bestModel;
-    files.bestBound = study.bestBound;
-    files.runTable = study.runTable;
+    const korvane::GroupedResultFiles files =
+        korvane::resultFilesIn(outputDir, korvane::studySuffix(estimation.getNumOfClasses(),
+                                                               estimation.getMaxNumOfEMIterations(),
+                                                               estimation.getMaxNumOfESteps()));
     estimation.run(fromRun, static_cast<long>(toRun) - static_cast<long>(fromRun) + 1, files);
     return estimation.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }

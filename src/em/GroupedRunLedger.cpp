@@ -6,6 +6,7 @@
 
 #include "em/PossibleBound.h"
 #include "em/RunMessages.h"
+#include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "model/signed/GroupedModelFile.h"
 #include "model/signed/Identifiability.h"
@@ -26,6 +27,15 @@ ConvergenceAccount::Terms accountTerms(uint32_t K, int iterationLimit) {
 }
 
 }  // namespace
+
+GroupedResultFiles resultFilesIn(const std::string& directory, const std::string& suffix) {
+    GroupedResultFiles files;
+    files.perRunBounds = directory + "/" + resultFileName(kPerRunBoundsPrefix, suffix);
+    files.bestModel = directory + "/" + resultFileName(kBestModelPrefix, suffix);
+    files.bestBound = directory + "/" + resultFileName(kBestBoundPrefix, suffix);
+    files.runTable = directory + "/" + run_table::runsFileName(suffix);
+    return files;
+}
 
 RunRecord groupedTableRecord(const GroupedRunRecord& run, const GroupedExcessTrustModel& fitted) {
     RunRecord record;

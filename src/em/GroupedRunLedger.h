@@ -29,6 +29,11 @@ struct GroupedResultFiles {
     int precision = 10;
 };
 
+// The four files of the study with the suffix K_I_E in the directory, named
+// as every estimation mode names them (format/ResultFileNames.h), so that
+// runs of every mode and of korvane-study combine.
+GroupedResultFiles resultFilesIn(const std::string& directory, const std::string& suffix);
+
 // What the runs of one class count leave behind: every run's line in the
 // per-run file and the per-run table, its entry in the convergence account,
 // and the best run, which finish merges into the best files shared with

@@ -30,6 +30,23 @@ private:
     std::ostream* previous;
 };
 
+// Sends what is written to one stream to another's buffer while it lives:
+// for a program whose standard output holds its report alone, the engine's
+// messages that go straight to standard output.
+class StreamRedirect {
+public:
+    StreamRedirect(std::ostream& from, std::ostream& to) : stream(from), saved(from.rdbuf()) {
+        from.rdbuf(to.rdbuf());
+    }
+    ~StreamRedirect() { stream.rdbuf(saved); }
+    StreamRedirect(const StreamRedirect&) = delete;
+    StreamRedirect& operator=(const StreamRedirect&) = delete;
+
+private:
+    std::ostream& stream;
+    std::streambuf* saved;
+};
+
 // One line that says why an input cannot be used, built like a stream
 // message and written when the object ends: to the console, whose lines
 // users' scripts read, in the console's number format, and to standard

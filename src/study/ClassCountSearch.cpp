@@ -120,40 +120,32 @@ void ClassCountSearch::addNeighbourStarts(std::vector<Task>& tasks, ClassCountSt
         copy.foundBy = kCopyKind;
         add(copy);
     }
-    auto larger = byK.find(K + 1);
-    if (larger != byK.end() && hasChanged(K + 1) && larger->second.ledger->hasBest()) {
-        const GroupedExcessTrustModel& fit = larger->second.ledger->bestFit();
+    // One start per pair of classes of a fit that are adjacent on the line
+    // of sums.
+    const auto addAdjacentPairs = [&](Task::Kind kind, const GroupedExcessTrustModel& fit,
+                                      uint32_t classes, const char* foundBy) {
         const auto tau = std::make_shared<const DoubleVector>(fit.tau());
-        const std::vector<uint32_t> order = classesBySum(*network.groups, fit.tau(), K + 1);
+        const std::vector<uint32_t> order = classesBySum(*network.groups, fit.tau(), classes);
         for (uint32_t j = 0; j + 1 < order.size(); ++j) {
             Task task;
-            task.kind = Task::Kind::Merge;
-            task.neighbourTau = tau;
-            task.first = order[j];
-            task.second = order[j + 1];
-            task.foundBy = kMergeKind;
-            add(task);
-        }
-    }
-    // At the ends of the range, where a neighbour is missing: K's own best
-    // with two classes adjacent on the line of sums merged and the largest
-    // of the others split, a move between optima of the same K.
-    const bool atEnd = byK.find(K + 1) == byK.end() || byK.find(K - 1) == byK.end();
-    if (atEnd && K >= 3 && hasChanged(K) && state.ledger->hasBest()) {
-        const GroupedExcessTrustModel& fit = state.ledger->bestFit();
-        const auto tau = std::make_shared<const DoubleVector>(fit.tau());
-        const std::vector<uint32_t> order = classesBySum(*network.groups, fit.tau(), K);
-        for (uint32_t j = 0; j + 1 < order.size(); ++j) {
-            Task task;
-            task.kind = Task::Kind::SplitMerge;
+            task.kind = kind;
             task.neighbourTau = tau;
             task.first = order[j];
             task.second = order[j + 1];
             task.share = kSplitShare;
-            task.foundBy = kSplitMergeKind;
+            task.foundBy = foundBy;
             add(task);
         }
-    }
+    };
+    auto larger = byK.find(K + 1);
+    if (larger != byK.end() && hasChanged(K + 1) && larger->second.ledger->hasBest())
+        addAdjacentPairs(Task::Kind::Merge, larger->second.ledger->bestFit(), K + 1, kMergeKind);
+    // At the ends of the range, where a neighbour is missing: K's own best
+    // with two classes adjacent on the line of sums merged and the largest
+    // of the others split, a move between optima of the same K.
+    const bool atEnd = byK.find(K + 1) == byK.end() || byK.find(K - 1) == byK.end();
+    if (atEnd && K >= 3 && hasChanged(K) && state.ledger->hasBest())
+        addAdjacentPairs(Task::Kind::SplitMerge, state.ledger->bestFit(), K, kSplitMergeKind);
 }
 
 bool ClassCountSearch::agrees(const ClassCountState& state) const {

@@ -61,11 +61,7 @@ bool runStudyBootstrap(const std::string& directory, const std::string& suffix, 
         // Mode 2's messages go to standard error: standard output holds the
         // study's report and the bootstrap's table.
         const ConsoleCapture toErrors(err);
-        std::streambuf* const output = std::cout.rdbuf(err.rdbuf());
-        struct Restore {
-            std::streambuf* buffer;
-            ~Restore() { std::cout.rdbuf(buffer); }
-        } restore{output};
+        const StreamRedirect standardOutput(std::cout, err);
         std::unique_ptr<ParametricBoostrapSampler> sampler(
             new EfficientExcessTrustParametricBoostrapSampler);
         sampler->setParameters(fittedPath.c_str(), "\t");

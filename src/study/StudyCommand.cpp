@@ -10,7 +10,6 @@
 
 #include "em/GroupedEstimation.h"
 #include "format/ResultFileNames.h"
-#include "format/RunTable.h"
 #include "format/Icl.h"
 #include "format/StudyTable.h"
 #include "model/signed/Identifiability.h"
@@ -67,23 +66,6 @@ unsigned long distinctClasses(const std::vector<double>& theta) {
     return theta.size() - copies;
 }
 
-// Sends what is written to one stream to another's buffer while it lives:
-// the engine prints some of its loading messages straight to standard
-// output, which holds the study's report alone.
-class StreamRedirect {
-public:
-    StreamRedirect(std::ostream& from, std::ostream& to) : stream(from), saved(from.rdbuf()) {
-        from.rdbuf(to.rdbuf());
-    }
-    ~StreamRedirect() { stream.rdbuf(saved); }
-    StreamRedirect(const StreamRedirect&) = delete;
-    StreamRedirect& operator=(const StreamRedirect&) = delete;
-
-private:
-    std::ostream& stream;
-    std::streambuf* saved;
-};
-
 }  // namespace
 
 int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -124,13 +106,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
     const std::string directory = options.outputDirectory;
     const auto suffixOf = [&](uint32_t K) { return studySuffix(K, iterations, eSteps); };
     const FilesOfClassCount filesOf = [&](uint32_t K) {
-        GroupedResultFiles files;
-        const std::string suffix = suffixOf(K);
-        files.perRunBounds = directory + "/" + resultFileName(kPerRunBoundsPrefix, suffix);
-        files.bestModel = directory + "/" + resultFileName(kBestModelPrefix, suffix);
-        files.bestBound = directory + "/" + resultFileName(kBestBoundPrefix, suffix);
-        files.runTable = directory + "/" + run_table::runsFileName(suffix);
-        return files;
+        return resultFilesIn(directory, suffixOf(K));
     };
     GroupedNetwork loaded;
     loaded.groups = &groups;

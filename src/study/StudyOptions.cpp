@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <regex>
 
@@ -114,6 +115,13 @@ int parseStudyCommandLine(const std::vector<std::string>& arguments, StudyOption
     if (seedOption->count() > 0) options.seed = seed;
     if (bootstrapKOption->count() > 0) {
         if (options.bootstrap == 0) return usage("--bootstrap-k needs --bootstrap B");
+        // Refused before the fits, not after them.
+        const uint32_t largest =
+            options.extend ? std::max(options.kMax, options.maxK) : options.kMax;
+        if (bootstrapK < options.kMin || bootstrapK > largest)
+            return usage("--bootstrap-k " + std::to_string(bootstrapK) +
+                         " is not a K of the study (" + std::to_string(options.kMin) + " to " +
+                         std::to_string(largest) + ")");
         options.bootstrapK = bootstrapK;
     }
     return -1;

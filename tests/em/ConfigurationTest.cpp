@@ -287,7 +287,7 @@ protected:
 };
 
 TEST_F(ConfigurationDeathTest, MissingOrOtherModelTypeEndsTheProgram) {
-    // The specified line on standard output (here merged into standard
+    // The line that standard output has always had (here merged into standard
     // error, where it is written too), then what was found and is needed.
     EXPECT_EXIT(configureOnStderr(dataLines()), testing::ExitedWithCode(255),
                 "\\(Delim , 1\\)\nNeed to specify the model type\\. I am quitting now!\n"
