@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "format/ConfigurationKeys.h"
 #include "format/PreparedSet.h"
 #include "run/Console.h"
 #include "util/ExitStatus.h"
@@ -21,7 +22,7 @@ RealRange floorRange(int numOfClasses) {
 
 void EngineSettings::read(ConfigurationFile& file, int classesSetBefore) {
     const EngineSettings defaults;
-    modelType = file.integer("Model_Type", defaults.modelType, INT_MIN, INT_MAX);
+    modelType = file.integer(configuration::kModelType, defaults.modelType, INT_MIN, INT_MAX);
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
     if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         ProblemLine() << "Need to specify the model type. I am quitting now!";
@@ -45,17 +46,20 @@ void EngineSettings::read(ConfigurationFile& file, int classesSetBefore) {
     const RealRange precision{0, true, std::numeric_limits<double>::infinity(), false, ""};
     tauPrecision = file.real("Tau_Precision", defaults.tauPrecision, precision);
     paramPrecision = file.real("ParamPrecision", defaults.paramPrecision, precision);
-    networkFormat = file.integer("Data_Format", defaults.networkFormat, INT_MIN, INT_MAX);
-    networkDelimCode = file.integer("Delim", defaults.networkDelimCode, INT_MIN, INT_MAX);
-    networkFile = file.text("Data_File");
+    networkFormat =
+        file.integer(configuration::kDataFormat, defaults.networkFormat, INT_MIN, INT_MAX);
+    networkDelimCode =
+        file.integer(configuration::kDelim, defaults.networkDelimCode, INT_MIN, INT_MAX);
+    networkFile = file.text(configuration::kDataFile);
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
 }
 
 void EngineSettings::requireNetwork(const ConfigurationFile& file) const {
-    if (!file.has("Data_File") || !file.has("Data_Format")) {
+    if (!file.has(configuration::kDataFile) || !file.has(configuration::kDataFormat)) {
         ProblemLine() << "No data available. I am quitting now!";
         std::cerr << "The configuration file " << file.fileName() << " must name the network: "
-                  << (file.has("Data_File") ? "Data_Format" : "Data_File")
+                  << (file.has(configuration::kDataFile) ? configuration::kDataFormat
+                                                         : configuration::kDataFile)
                   << " is missing (Data_File: the network file; Data_Format: 0 for one tie per "
                      "line, 1 for adjacency matrix rows)"
                   << std::endl;
@@ -66,7 +70,7 @@ void EngineSettings::requireNetwork(const ConfigurationFile& file) const {
     if (networkFormat != SPARSE_FORMAT && networkFormat != MATRIX_FORMAT) {
         ProblemLine() << "Data_Format must be " << SPARSE_FORMAT << " (one tie per line) or "
                       << MATRIX_FORMAT << " (adjacency matrix rows), but is "
-                      << file.text("Data_Format") << ". I am quitting now!";
+                      << file.text(configuration::kDataFormat) << ". I am quitting now!";
         throw UnusableInput(EXIT_BAD_INPUT);
     }
 }

@@ -2,6 +2,7 @@
 #define KORVANE_FORMAT_ATOMICWRITE_H
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,15 +82,27 @@ private:
     int fd;
 };
 
+// Whether TemporaryFile::write flushes the data to the disk before it
+// returns. Skip leaves it to the file system: a crash of the machine after
+// the rename may then leave the file empty or cut short, which only a file
+// whose readers can tell (by a digest recorded elsewhere, as the prepared
+// set's) may risk.
+enum class DataSync { Flush, Skip };
+
 // A file written under a temporary name in the directory of its final path
 // (path + "." + marker + "." + process id, the marker "tmp" unless given) and
 // renamed into place once it is complete on disk. The temporary file is
-// removed unless it was renamed or kept.
+// created afresh, with the permissions given less the umask (those of an
+// std::ofstream unless given): whatever a process of the same id left at
+// its name is removed first, so that no file or link found there is written
+// through. It is removed unless it was renamed or kept.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& finalPath, const std::string& marker = "tmp")
+    explicit TemporaryFile(const std::string& finalPath, const std::string& marker = "tmp",
+                           mode_t permissions = 0666)
         : path(finalPath),
           temporary(finalPath + "." + marker + "." + std::to_string(::getpid())),
+          mode(permissions),
           created(false),
           committed(false),
           kept(false) {}
@@ -98,8 +111,8 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Creates the temporary file, fills it through the writer, and flushes
-    // it to the disk. False when any of it fails.
-    bool write(const std::function<void(std::ofstream&)>& writer);
+    // it to the disk (unless sync is Skip). False when any of it fails.
+    bool write(const std::function<void(std::ofstream&)>& writer, DataSync sync = DataSync::Flush);
     // Renames the written temporary file over the final path.
     bool commit();
     // Removes the temporary file now, unless it was renamed or kept.
@@ -122,20 +135,33 @@ private:
     std::string path;
     std::string temporary;
     std::string lastProblem;
+    mode_t mode;
     bool created;
     bool committed;
     bool kept;
 };
 
-inline bool TemporaryFile::write(const std::function<void(std::ofstream&)>& writer) {
+inline bool TemporaryFile::write(const std::function<void(std::ofstream&)>& writer, DataSync sync) {
     lastProblem.clear();
+    ::unlink(temporary.c_str());
     errno = 0;
-    std::ofstream stream(temporary.c_str(), std::ios::out | std::ios::trunc);
-    if (!stream.is_open()) {
+    FileDescriptor fresh(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fresh.get() < 0) {
         lastProblem = std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     created = true;
+    fresh.close();
+    // Opened as it is, empty: truncating it again would make some file
+    // systems start writing it out at its close (ext4's heuristic for files
+    // replaced through a truncation), which a file that need not be on the
+    // disk yet would wait for.
+    errno = 0;
+    std::ofstream stream(temporary.c_str(), std::ios::out | std::ios::in);
+    if (!stream.is_open()) {
+        lastProblem = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
     if (!resultFileStepAllowed(ResultFileStep::WriteTemporary, temporary)) {
         lastProblem = kInjectedFailure;
         return false;
@@ -149,6 +175,7 @@ inline bool TemporaryFile::write(const std::function<void(std::ofstream&)>& writ
         lastProblem = std::strerror(flushError != 0 ? flushError : (errno != 0 ? errno : EIO));
         return false;
     }
+    if (sync == DataSync::Skip) return true;
     // The rename may reach the disk before the data: flush the data first,
     // so that a crash of the machine cannot leave a renamed empty file.
     FileDescriptor synced(::open(temporary.c_str(), O_WRONLY | O_CLOEXEC));

@@ -95,13 +95,26 @@ inline bool digestFile(const std::string& path, FileDigest& digest, std::string&
     return true;
 }
 
-// NAME.vertices.tsv beside NAME.txt (a network name without ".txt" keeps
+inline constexpr const char* kVertexTableSuffix = ".vertices.tsv";
+inline constexpr const char* kConfigurationSuffix = ".conf";
+
+// NAME of the network file NAME.txt (a network name without ".txt" keeps
 // its whole name as NAME).
-inline std::string vertexTableNameOf(const std::string& networkName) {
+inline std::string preparedNameOf(const std::string& networkName) {
     std::string name = networkName;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
         name.resize(name.size() - 4);
-    return name + ".vertices.tsv";
+    return name;
+}
+
+// NAME.vertices.tsv beside NAME.txt.
+inline std::string vertexTableNameOf(const std::string& networkName) {
+    return preparedNameOf(networkName) + kVertexTableSuffix;
+}
+
+// NAME.conf beside NAME.txt.
+inline std::string configurationNameOf(const std::string& networkName) {
+    return preparedNameOf(networkName) + kConfigurationSuffix;
 }
 
 // The file name without its directory.

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "format/ConfigurationKeys.h"
+
 namespace korvane {
 
 typedef std::vector<uint32_t> UnsignedIntVector;  // class memberships Z, one per vertex
@@ -24,14 +26,15 @@ struct Edge {
 typedef std::list<Edge> EdgeList;
 
 const int SIGNED_GRAPH = 1;
-const int NR_MM_EXCESS_TRUST_GRAPH = 1;
-const int BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH = 2;
+// The codes of Model_Type, Data_Format and Delim in a configuration.
+const int NR_MM_EXCESS_TRUST_GRAPH = configuration::kEstimationModel;
+const int BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH = configuration::kBootstrapModel;
 
-const int SPARSE_FORMAT = 0;
-const int MATRIX_FORMAT = 1;
+const int SPARSE_FORMAT = configuration::kOneTiePerLine;
+const int MATRIX_FORMAT = configuration::kMatrixRows;
 
-const int BLANK_SPACE = 0;
-const int TAB = 1;
+const int BLANK_SPACE = configuration::kBlankDelimiter;
+const int TAB = configuration::kTabDelimiter;
 
 const double REL_LLH = 1e-10;
 const double HARD_PERCENTAGE = 0.5;

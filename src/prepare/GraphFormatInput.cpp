@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "prepare/NumberText.h"
@@ -212,6 +213,149 @@ void checkPajekSize(std::FILE*& file, const std::string& fileName, std::string& 
                          "mistyped, or the file cut short?)");
 }
 
+// Reads the file into loaded. Throws InputError, with igraph's reason,
+// when igraph cannot read it.
+void loadGraph(InputFormat format, std::FILE* file, const std::string& fileName, Graph& loaded) {
+    igraph_error_t status = IGRAPH_SUCCESS;
+    switch (format) {
+        case InputFormat::GraphML:
+            status = igraph_read_graph_graphml(&loaded.graph, file, 0);
+            break;
+        case InputFormat::Gml:
+            status = igraph_read_graph_gml(&loaded.graph, file);
+            break;
+        default:
+            status = igraph_read_graph_pajek(&loaded.graph, file);
+            break;
+    }
+    if (status != IGRAPH_SUCCESS)
+        throw InputError(fileName + ": cannot be read as a " + formatName(format) +
+                         " file: " + (lastReason.empty() ? igraph_strerror(status) : lastReason));
+    loaded.loaded = true;
+}
+
+// The vertex attribute that labels the vertices: the one --vertex-label
+// names, else name, label or id, the first there is; none when there is
+// none of these. Throws InputError when the one named is missing, or the
+// attribute is neither text nor a number.
+std::optional<Attribute> labelAttribute(const igraph_t& graph, const std::string& fileName,
+                                        const PrepareOptions& options) {
+    const std::vector<Attribute> vertexAttributes = attributesOf(graph, IGRAPH_ATTRIBUTE_VERTEX);
+    const Attribute* label = nullptr;
+    if (!options.vertexLabel.empty()) {
+        label = findAttribute(vertexAttributes, options.vertexLabel);
+        if (label == nullptr)
+            throw InputError(fileName + ": no vertex attribute '" + options.vertexLabel +
+                             "' for --vertex-label; the vertices have " +
+                             namesOf(vertexAttributes));
+    } else {
+        for (const char* name : {"name", "label", "id"})
+            if ((label = findAttribute(vertexAttributes, name)) != nullptr) break;
+    }
+    if (label == nullptr) return std::nullopt;
+    if (label->type != IGRAPH_ATTRIBUTE_STRING && label->type != IGRAPH_ATTRIBUTE_NUMERIC)
+        throw InputError(fileName + ": the vertex attribute '" + label->name +
+                         "' is neither text nor a number and cannot label the vertices");
+    return *label;
+}
+
+// The labels of the vertices, numbered in file order, each once (without a
+// label attribute, the vertex numbers of the file); the number of each
+// vertex. Throws InputError when a label is empty or unusable, or two
+// vertices share one.
+std::vector<uint32_t> numberVertices(const igraph_t& graph, InputFormat format,
+                                     const std::string& fileName,
+                                     const std::optional<Attribute>& label, TieCollector& ties) {
+    const std::string labelName = label ? label->name : "vertex number";
+    std::vector<uint32_t> vertexId(static_cast<size_t>(igraph_vcount(&graph)));
+    for (igraph_integer_t v = 0; v < igraph_vcount(&graph); ++v) {
+        std::string text;
+        if (!label)
+            text = std::to_string(v + (format == InputFormat::Pajek ? 1 : 0));
+        else if (label->type == IGRAPH_ATTRIBUTE_STRING)
+            text = VAS(&graph, label->name.c_str(), v);
+        else
+            text = numberText(VAN(&graph, label->name.c_str(), v));
+        if (text.empty())
+            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has an empty " +
+                             labelName);
+        if (const char* problem = labelProblem(text))
+            throw InputError(fileName + ": the " + labelName + " of vertex " +
+                             std::to_string(v + 1) + " " + problem);
+        const size_t before = ties.labels().size();
+        vertexId[static_cast<size_t>(v)] = ties.labels().intern(text);
+        if (ties.labels().size() == before)
+            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has the " +
+                             labelName + " '" + text + "' of vertex " +
+                             std::to_string(vertexId[static_cast<size_t>(v)] + 1) +
+                             " (in file order); choose a vertex attribute that tells them apart "
+                             "with --vertex-label");
+    }
+    return vertexId;
+}
+
+// The edge attribute that gives the values: the one --value names, else
+// sign or weight; none with --constant-sign. Throws InputError when the one
+// named is missing, edges have neither sign nor weight, or the attribute is
+// neither a number nor text.
+std::optional<Attribute> valueAttribute(const igraph_t& graph, const std::string& fileName,
+                                        const PrepareOptions& options, uint64_t edges) {
+    if (options.constantSign != 0) return std::nullopt;
+    const std::vector<Attribute> edgeAttributes = attributesOf(graph, IGRAPH_ATTRIBUTE_EDGE);
+    const Attribute* value = nullptr;
+    if (!options.valueColumn.empty()) {
+        value = findAttribute(edgeAttributes, options.valueColumn);
+        if (value == nullptr)
+            throw InputError(fileName + ": no edge attribute '" + options.valueColumn +
+                             "' for --value; the edges have " + namesOf(edgeAttributes));
+    } else {
+        for (const char* name : {"sign", "weight"})
+            if ((value = findAttribute(edgeAttributes, name)) != nullptr) break;
+        if (value == nullptr && edges > 0)
+            throw InputError(fileName + ": the edges have no attribute sign or weight (they have " +
+                             namesOf(edgeAttributes) +
+                             "): name the one with the sign with --value, or give every tie "
+                             "one sign with --constant-sign");
+    }
+    if (value == nullptr) return std::nullopt;
+    if (value->type != IGRAPH_ATTRIBUTE_NUMERIC && value->type != IGRAPH_ATTRIBUTE_STRING)
+        throw InputError(fileName + ": the edge attribute '" + value->name +
+                         "' is neither a number nor text");
+    return *value;
+}
+
+// One tie per edge (per direction when the graph is undirected), its value
+// the attribute's, or constantSign without one; the edge's number from 1
+// takes the place of a line number. Throws InputError when a value is not a
+// finite number.
+void addEdges(const igraph_t& graph, const std::string& fileName, int constantSign,
+              const std::optional<Attribute>& value, const std::vector<uint32_t>& vertexId,
+              bool directed, TieCollector& ties) {
+    for (igraph_integer_t e = 0; e < igraph_ecount(&graph); ++e) {
+        const uint64_t number = static_cast<uint64_t>(e) + 1;
+        double sign = constantSign;
+        if (value) {
+            if (value->type == IGRAPH_ATTRIBUTE_NUMERIC) {
+                sign = EAN(&graph, value->name.c_str(), e);
+                if (!std::isfinite(sign))
+                    throw InputError(fileName + ": edge " + std::to_string(number) + " has no " +
+                                     value->name + " (or one that is not a finite number)");
+            } else {
+                const char* text = EAS(&graph, value->name.c_str(), e);
+                if (!readNumber(text, sign))
+                    throw InputError(fileName + ": edge " + std::to_string(number) + " has the " +
+                                     value->name + " '" + text + "', not a number");
+            }
+        }
+        igraph_integer_t from = 0, to = 0;
+        igraph_edge(&graph, e, &from, &to);
+        const uint32_t source = vertexId[static_cast<size_t>(from)];
+        const uint32_t target = vertexId[static_cast<size_t>(to)];
+        ties.addTie(source, target, sign, number);
+        if (!directed && source != target) ties.addTie(target, source, sign, number);
+    }
+}
+
 }  // namespace
 
 InputFormat formatOfName(const std::string& fileName) {
@@ -246,122 +390,19 @@ GraphLayout readGraphFormat(InputFormat format, std::FILE* file, const std::stri
     if (format == InputFormat::Pajek) checkPajekSize(file, fileName, memory, memoryFile);
     IgraphSession session;
     Graph loaded;
-    igraph_error_t status = IGRAPH_SUCCESS;
-    switch (format) {
-        case InputFormat::GraphML:
-            status = igraph_read_graph_graphml(&loaded.graph, file, 0);
-            break;
-        case InputFormat::Gml:
-            status = igraph_read_graph_gml(&loaded.graph, file);
-            break;
-        default:
-            status = igraph_read_graph_pajek(&loaded.graph, file);
-            break;
-    }
-    if (status != IGRAPH_SUCCESS)
-        throw InputError(fileName + ": cannot be read as a " + formatName(format) +
-                         " file: " + (lastReason.empty() ? igraph_strerror(status) : lastReason));
-    loaded.loaded = true;
+    loadGraph(format, file, fileName, loaded);
     const igraph_t& graph = loaded.graph;
 
     GraphLayout layout;
     layout.directed = igraph_is_directed(&graph);
     layout.vertices = static_cast<uint64_t>(igraph_vcount(&graph));
     layout.edges = static_cast<uint64_t>(igraph_ecount(&graph));
-
-    // The labels: numbered in file order, each once.
-    const std::vector<Attribute> vertexAttributes = attributesOf(graph, IGRAPH_ATTRIBUTE_VERTEX);
-    const Attribute* label = nullptr;
-    if (!options.vertexLabel.empty()) {
-        label = findAttribute(vertexAttributes, options.vertexLabel);
-        if (label == nullptr)
-            throw InputError(fileName + ": no vertex attribute '" + options.vertexLabel +
-                             "' for --vertex-label; the vertices have " +
-                             namesOf(vertexAttributes));
-    } else {
-        for (const char* name : {"name", "label", "id"})
-            if ((label = findAttribute(vertexAttributes, name)) != nullptr) break;
-    }
-    if (label != nullptr && label->type != IGRAPH_ATTRIBUTE_STRING &&
-        label->type != IGRAPH_ATTRIBUTE_NUMERIC)
-        throw InputError(fileName + ": the vertex attribute '" + label->name +
-                         "' is neither text nor a number and cannot label the vertices");
-    layout.vertexLabel = label != nullptr ? label->name : "";
-    const std::string labelName = label != nullptr ? label->name : "vertex number";
-    std::vector<uint32_t> vertexId(static_cast<size_t>(layout.vertices));
-    for (igraph_integer_t v = 0; v < igraph_vcount(&graph); ++v) {
-        std::string text;
-        if (label == nullptr)
-            text = std::to_string(v + (format == InputFormat::Pajek ? 1 : 0));
-        else if (label->type == IGRAPH_ATTRIBUTE_STRING)
-            text = VAS(&graph, label->name.c_str(), v);
-        else
-            text = numberText(VAN(&graph, label->name.c_str(), v));
-        if (text.empty())
-            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has an empty " +
-                             labelName);
-        if (const char* problem = labelProblem(text))
-            throw InputError(fileName + ": the " + labelName + " of vertex " +
-                             std::to_string(v + 1) + " " + problem);
-        const size_t before = ties.labels().size();
-        vertexId[static_cast<size_t>(v)] = ties.labels().intern(text);
-        if (ties.labels().size() == before)
-            throw InputError(fileName + ": vertex " + std::to_string(v + 1) + " has the " +
-                             labelName + " '" + text + "' of vertex " +
-                             std::to_string(vertexId[static_cast<size_t>(v)] + 1) +
-                             " (in file order); choose a vertex attribute that tells them apart "
-                             "with --vertex-label");
-    }
-
-    // The values: the named edge attribute, else sign or weight.
-    const std::vector<Attribute> edgeAttributes = attributesOf(graph, IGRAPH_ATTRIBUTE_EDGE);
-    const Attribute* value = nullptr;
-    if (options.constantSign == 0) {
-        if (!options.valueColumn.empty()) {
-            value = findAttribute(edgeAttributes, options.valueColumn);
-            if (value == nullptr)
-                throw InputError(fileName + ": no edge attribute '" + options.valueColumn +
-                                 "' for --value; the edges have " + namesOf(edgeAttributes));
-        } else {
-            for (const char* name : {"sign", "weight"})
-                if ((value = findAttribute(edgeAttributes, name)) != nullptr) break;
-            if (value == nullptr && layout.edges > 0)
-                throw InputError(fileName +
-                                 ": the edges have no attribute sign or weight (they have " +
-                                 namesOf(edgeAttributes) +
-                                 "): name the one with the sign with --value, or give every tie "
-                                 "one sign with --constant-sign");
-        }
-        if (value != nullptr && value->type != IGRAPH_ATTRIBUTE_NUMERIC &&
-            value->type != IGRAPH_ATTRIBUTE_STRING)
-            throw InputError(fileName + ": the edge attribute '" + value->name +
-                             "' is neither a number nor text");
-    }
-    layout.value = value != nullptr ? value->name : "";
-
-    for (igraph_integer_t e = 0; e < igraph_ecount(&graph); ++e) {
-        const uint64_t number = static_cast<uint64_t>(e) + 1;
-        double sign = options.constantSign;
-        if (value != nullptr) {
-            if (value->type == IGRAPH_ATTRIBUTE_NUMERIC) {
-                sign = EAN(&graph, value->name.c_str(), e);
-                if (!std::isfinite(sign))
-                    throw InputError(fileName + ": edge " + std::to_string(number) + " has no " +
-                                     value->name + " (or one that is not a finite number)");
-            } else {
-                const char* text = EAS(&graph, value->name.c_str(), e);
-                if (!readNumber(text, sign))
-                    throw InputError(fileName + ": edge " + std::to_string(number) + " has the " +
-                                     value->name + " '" + text + "', not a number");
-            }
-        }
-        igraph_integer_t from = 0, to = 0;
-        igraph_edge(&graph, e, &from, &to);
-        const uint32_t source = vertexId[static_cast<size_t>(from)];
-        const uint32_t target = vertexId[static_cast<size_t>(to)];
-        ties.addTie(source, target, sign, number);
-        if (!layout.directed && source != target) ties.addTie(target, source, sign, number);
-    }
+    const std::optional<Attribute> label = labelAttribute(graph, fileName, options);
+    layout.vertexLabel = label ? label->name : "";
+    const std::vector<uint32_t> vertexId = numberVertices(graph, format, fileName, label, ties);
+    const std::optional<Attribute> value = valueAttribute(graph, fileName, options, layout.edges);
+    layout.value = value ? value->name : "";
+    addEdges(graph, fileName, options.constantSign, value, vertexId, layout.directed, ties);
     return layout;
 }
 

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "format/AtomicWrite.h"
+#include "format/ConfigurationKeys.h"
+#include "format/NetworkFile.h"
 #include "format/PreparedSet.h"
+#include "format/VertexTable.h"
 #include "prepare/PrepareError.h"
 
 namespace korvane::prepare {
@@ -32,45 +35,14 @@ bool sameFile(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
-// A file written under a temporary name beside its final one, flushed to
-// the disk before it is renamed into place, and removed on destruction
-// unless it was renamed. The digest of its bytes is taken as they are
-// written. Each step asks the test hook of format/AtomicWrite.h first.
-class PendingFile {
+// The text of one of the files, built in a buffer of its own and handed to
+// the file's stream a block at a time; the digest of its bytes is taken as
+// they go (the configuration records those of the other two files).
+class DigestedText {
 public:
-    static constexpr size_t kLineRoom = 64;  // the most room() gives
-
-    explicit PendingFile(const std::string& finalName) : target(finalName) {
-        std::vector<char> pattern(finalName.begin(), finalName.end());
-        const char suffix[] = ".tmp.XXXXXX";
-        pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) fail("cannot create a file beside " + target);
-        temporary = pattern.data();
-        ::fchmod(descriptor, 0644 & ~currentUmask());
-        file = ::fdopen(descriptor, "w");
-        // A constructor that throws runs no destructor: the file is removed
-        // here.
-        if (file == nullptr) {
-            const int error = errno;
-            ::close(descriptor);
-            std::remove(temporary.c_str());
-            errno = error;
-            fail("cannot write " + temporary);
-        }
-        if (!resultFileStepAllowed(ResultFileStep::WriteTemporary, temporary)) {
-            std::fclose(file);
-            std::remove(temporary.c_str());
-            failInjected("cannot write " + target);
-        }
-        buffer.reset(new char[kBuffer]);  // untouched pages cost no memory
-    }
-    ~PendingFile() {
-        if (file != nullptr) std::fclose(file);
-        if (!renamed && !temporary.empty()) std::remove(temporary.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
+    explicit DigestedText(std::ostream& stream) : out(stream), buffer(new char[kBuffer]) {}
+    DigestedText(const DigestedText&) = delete;
+    DigestedText& operator=(const DigestedText&) = delete;
 
     void put(std::string_view text) {
         if (text.size() > kBuffer - used) {
@@ -83,132 +55,115 @@ public:
         std::memcpy(buffer.get() + used, text.data(), text.size());
         used += text.size();
     }
-    void put(uint64_t number) {
-        char* end = room(kNumberRoom);
-        used =
-            static_cast<size_t>(std::to_chars(end, end + kNumberRoom, number).ptr - buffer.get());
+    template <class Integer>
+    void number(Integer value) {
+        if (kNumberRoom > kBuffer - used) flush();
+        char* at = buffer.get() + used;
+        used = static_cast<size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - buffer.get());
     }
-    // Room for n bytes (n at most kLineRoom) after what is written;
-    // keep(end) takes those before end.
-    char* room(size_t n) {
-        if (n > kBuffer - used) flush();
-        return buffer.get() + used;
+    void separator(char c) {
+        if (used == kBuffer) flush();
+        buffer[used++] = c;
     }
-    void keep(const char* end) { used = static_cast<size_t>(end - buffer.get()); }
-    // Writes the rest; with sync, flushes the file to the disk, so that a
-    // crash of the machine after the rename cannot leave it empty.
-    void close(bool sync) {
-        flush();
-        if (std::fflush(file) != 0) fail("cannot write " + target);
-        if (sync) {
-            if (!resultFileStepAllowed(ResultFileStep::SyncTemporary, temporary))
-                failInjected("cannot write " + target);
-            if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP)
-                fail("cannot write " + target);
-        }
-        const int closed = std::fclose(file);
-        file = nullptr;
-        if (closed != 0) fail("cannot write " + target);
-    }
-    // The digest of every byte written; after close().
+    // Hands the rest of the text to the stream.
+    void finish() { flush(); }
+    // The digest of every byte handed over.
     FileDigest digest() const { return written.digest(); }
-    // Renames the file into place; after, tells the caller's failure what
-    // stands.
-    void rename(const std::string& standing) {
-        if (!resultFileStepAllowed(ResultFileStep::Rename, target))
-            failInjected("cannot rename " + temporary + " to " + target, standing);
-        if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            fail("cannot rename " + temporary + " to " + target, standing);
-        renamed = true;
-        resultFileStepAllowed(ResultFileStep::AfterRename, target);
-    }
 
 private:
-    static constexpr size_t kBuffer = 1 << 20;
+    static constexpr size_t kBuffer = 1 << 20;  // untouched pages cost no memory
     static constexpr size_t kNumberRoom = 24;
 
-    static mode_t currentUmask() {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }
     void write(const char* data, size_t size) {
-        if (size == 0) return;
-        if (std::fwrite(data, 1, size, file) != size) fail("cannot write " + target);
+        if (size == 0 || !out) return;
+        out.write(data, static_cast<std::streamsize>(size));
         written.add(data, size);
     }
     void flush() {
         write(buffer.get(), used);
         used = 0;
     }
-    [[noreturn]] void fail(const std::string& what, const std::string& standing = "") const {
-        throw OutputError(what + ": " + std::strerror(errno) + standing);
-    }
-    [[noreturn]] void failInjected(const std::string& what,
-                                   const std::string& standing = "") const {
-        throw OutputError(what + ": " + kInjectedFailure + standing);
-    }
 
-    std::string target;
-    std::string temporary;
-    std::FILE* file = nullptr;
-    std::unique_ptr<char[]> buffer;  // kBuffer bytes, the first used of them written
+    std::ostream& out;
+    std::unique_ptr<char[]> buffer;  // kBuffer bytes, the first used of them not yet written
     size_t used = 0;
     DigestState written;
-    bool renamed = false;
 };
 
-bool needsQuotes(std::string_view label) {
-    return label.find_first_of("\t\r\n\"") != std::string_view::npos;
+// Writes a file's text to its temporary file and returns the digest of its
+// bytes; flushed to the disk unless sync is Skip. Throws OutputError.
+FileDigest writeTemporary(TemporaryFile& file, DataSync sync,
+                          const std::function<void(DigestedText&)>& writer) {
+    FileDigest digest;
+    const bool written = file.write(
+        [&](std::ofstream& out) {
+            DigestedText text(out);
+            writer(text);
+            text.finish();
+            digest = text.digest();
+        },
+        sync);
+    if (!written)
+        throw OutputError((file.wasCreated() ? "cannot write " : "cannot create a file beside ") +
+                          file.finalPath() + ": " + file.problem());
+    return digest;
 }
 
-void writeNetwork(PendingFile& file, const PreparedNetwork& network) {
-    file.put(network.vertexCount());
-    file.put("\n");
-    // A line at a time, "sender<TAB>receiver<TAB>value\n", straight into
-    // the file's buffer.
-    for (const RawTie& tie : network.ties) {
-        char* end = file.room(PendingFile::kLineRoom);
-        end = std::to_chars(end, end + 10, tie.source).ptr;
-        *end++ = '\t';
-        end = std::to_chars(end, end + 10, tie.target).ptr;
-        if (tie.value > 0) {
-            std::memcpy(end, "\t1\n", 3);
-            end += 3;
-        } else {
-            std::memcpy(end, "\t-1\n", 4);
-            end += 4;
-        }
-        file.keep(end);
-    }
+// Renames the file into place; standing tells the caller's failure what
+// stands. Throws OutputError.
+void renameIntoPlace(TemporaryFile& file, const std::string& standing) {
+    if (!file.commit())
+        throw OutputError("cannot rename " + file.temporaryPath() + " to " + file.finalPath() +
+                          ": " + file.problem() + standing);
 }
 
-void writeVertices(PendingFile& file, const PreparedNetwork& network, const VertexLabels& labels) {
-    file.put("index\tlabel\n");
+void writeNetwork(DigestedText& text, const PreparedNetwork& network) {
+    network_file::writeVertexCountLine(text, network.vertexCount());
+    for (const RawTie& tie : network.ties)
+        network_file::writeTieLine(text, tie.source, tie.target, tie.value > 0 ? 1 : -1);
+}
+
+void writeVertices(DigestedText& text, const PreparedNetwork& network, const VertexLabels& labels) {
+    text.put(vertex_table::kHeader);
+    text.separator('\n');
     std::vector<char> quoted;
     for (uint32_t v = 0; v < network.vertexCount(); ++v) {
-        file.put(v);
-        file.put("\t");
+        text.number(v);
+        text.separator(vertex_table::kSeparator);
         const std::string_view label = labels.label(network.labelOf[v]);
-        if (needsQuotes(label)) {
+        if (vertex_table::needsQuotes(label)) {
             quoted.resize(label.size() * 2 + 2);
             const size_t length =
                 csv_write(quoted.data(), quoted.size(), label.data(), label.size());
-            file.put(std::string_view(quoted.data(), length));
+            text.put(std::string_view(quoted.data(), length));
         } else {
-            file.put(label);
+            text.put(label);
         }
-        file.put("\n");
+        text.separator('\n');
     }
+}
+
+// The configuration: comment lines (they hold no tab), the first for a
+// person, the second tying the three files together (format/PreparedSet.h),
+// then the settings that name the network for mode 0. Control characters of
+// the names would break the first line.
+std::string configurationText(const OutputNames& names, const std::string& input,
+                              const std::string& absoluteNetwork, const PreparedSet& set) {
+    std::string comment = "# korvane-prepare from " + input + "; run korvane 0 " +
+                          names.configuration + " OUTDIR K FROM TO";
+    for (char& c : comment)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return comment + "\n" + preparedSetLine(set) + "\n" +
+           configuration::line(configuration::kModelType, configuration::kEstimationModel) +
+           configuration::line(configuration::kDataFile, absoluteNetwork) +
+           configuration::line(configuration::kDataFormat, network_file::kWrittenFormat) +
+           configuration::line(configuration::kDelim, network_file::kWrittenDelim);
 }
 
 }  // namespace
 
 OutputNames OutputNames::of(const std::string& output) {
-    std::string name = output;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
-        name.resize(name.size() - 4);
-    return OutputNames{output, name + ".vertices.tsv", name + ".conf"};
+    return OutputNames{output, vertexTableNameOf(output), configurationNameOf(output)};
 }
 
 void checkOutputLocation(const OutputNames& names, const std::string& input) {
@@ -241,36 +196,31 @@ void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network
     // The network and the table are not flushed to the disk before their
     // renames (on a large network that takes seconds): after a crash of the
     // machine the configuration, which is flushed, records what they should
-    // hold, and the readers refuse a file that a crash cut short.
-    PendingFile vertices(names.vertices);
-    writeVertices(vertices, network, labels);
-    vertices.close(false);
+    // hold, and the readers refuse a file that a crash cut short. Each is
+    // written with the permissions rw-r--r-- (less the umask); a failure
+    // removes the temporary files.
+    const mode_t permissions = 0644;
+    TemporaryFile vertices(names.vertices, "tmp", permissions);
+    const FileDigest verticesDigest =
+        writeTemporary(vertices, DataSync::Skip,
+                       [&](DigestedText& text) { writeVertices(text, network, labels); });
 
-    PendingFile networkFile(names.network);
-    writeNetwork(networkFile, network);
-    networkFile.close(false);
+    TemporaryFile networkFile(names.network, "tmp", permissions);
+    const FileDigest networkDigest = writeTemporary(
+        networkFile, DataSync::Skip, [&](DigestedText& text) { writeNetwork(text, network); });
 
-    PendingFile configuration(names.configuration);
-    // Comment lines (they hold no tab): the first for a person, the second
-    // ties the three files together (format/PreparedSet.h). Control
-    // characters of the names would break the first.
-    std::string comment = "# korvane-prepare from " + input + "; run korvane 0 " +
-                          names.configuration + " OUTDIR K FROM TO";
-    for (char& c : comment)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    configuration.put(comment + "\n");
-    configuration.put(preparedSetLine(PreparedSet{networkFile.digest(), vertices.digest(),
-                                                  fileNameOf(names.network)}) +
-                      "\n");
-    configuration.put("Model_Type\t1\nData_File\t" + absolute + "\nData_Format\t0\nDelim\t1\n");
-    configuration.close(true);
+    TemporaryFile configuration(names.configuration, "tmp", permissions);
+    const PreparedSet set{networkDigest, verticesDigest, fileNameOf(names.network)};
+    writeTemporary(configuration, DataSync::Flush, [&](DigestedText& text) {
+        text.put(configurationText(names, input, absolute, set));
+    });
 
     // The configuration first, and its rename on the disk before the
     // others: any mixture of these files and earlier ones then holds the
     // new configuration, which records files that are not all there, and
     // the readers refuse it.
     const std::string directory = directoryOf(names.network);
-    configuration.rename("");
+    renameIntoPlace(configuration, "");
     std::string problem;
     const std::string refused = "; " + names.configuration +
                                 " is already this preparation's, so korvane and korvane-summary "
@@ -280,8 +230,8 @@ void writePreparedFiles(const OutputNames& names, const PreparedNetwork& network
                           refused);
     // Not flushed after these renames either: a crash of the machine that
     // undoes them leaves a set that the readers refuse, as a kill would.
-    vertices.rename(refused);
-    networkFile.rename(refused);
+    renameIntoPlace(vertices, refused);
+    renameIntoPlace(networkFile, refused);
 }
 
 }  // namespace korvane::prepare

@@ -9,7 +9,8 @@
 namespace korvane::prepare {
 
 // The three files of a prepared network: OUTPUT (NAME.txt), and beside it
-// NAME.vertices.tsv and NAME.conf (NAME is OUTPUT without ".txt").
+// NAME.vertices.tsv and NAME.conf (NAME is OUTPUT without ".txt";
+// format/PreparedSet.h).
 struct OutputNames {
     std::string network;
     std::string vertices;
@@ -23,14 +24,14 @@ struct OutputNames {
 // replace the input or is a directory.
 void checkOutputLocation(const OutputNames& names, const std::string& input);
 
-// Writes the network file (N, then "sender<TAB>receiver<TAB>value" per tie,
-// vertices from 0), the vertex table ("index<TAB>label" after a header line;
-// a label holding a tab, a line end or a double quote is quoted as in RFC
-// 4180) and a configuration for mode 0 that names the network file by its
-// absolute path and records the other two files (format/PreparedSet.h).
-// Each is written to a temporary file beside it; once all three are
-// complete they are renamed into place, the configuration first and flushed
-// to the disk with its rename before the others. On a failure before that
+// Writes the network file (format/NetworkFile.h: N, then
+// "sender<TAB>receiver<TAB>sign" per tie), the vertex table
+// (format/VertexTable.h) and a configuration for mode 0 that names the
+// network file by its absolute path (format/ConfigurationKeys.h) and records
+// the other two files (format/PreparedSet.h). Each is written to a temporary
+// file beside it (format/AtomicWrite.h); once all three are complete they
+// are renamed into place, the configuration first and flushed to the disk
+// with its rename before the others. On a failure before that
 // none is renamed and the temporary files are removed; a failure after it
 // says that the readers refuse the files until the next preparation.
 // Throws OutputError.

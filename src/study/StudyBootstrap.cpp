@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "format/AtomicWrite.h"
+#include "format/ConfigurationKeys.h"
+#include "format/FittedModel.h"
 #include "format/ResultFileNames.h"
 #include "summary/SummaryCommands.h"
 #include "run/Console.h"
@@ -50,8 +52,10 @@ bool runStudyBootstrap(const std::string& directory, const std::string& suffix, 
         if (!writeWhole(fittedPath, text.str(), err)) return false;
     }
     const std::string confPath = home + "/boot.conf";
-    if (!writeWhole(confPath, "Model_Type\t2\nSampler_Seed\t" + std::to_string(seed) + "\n", err))
-        return false;
+    const std::string configurationText =
+        configuration::line(configuration::kModelType, configuration::kBootstrapModel) +
+        configuration::line(configuration::kSamplerSeed, std::to_string(seed));
+    if (!writeWhole(confPath, configurationText, err)) return false;
 
     const std::string sampleDir = home + "/samples";
     const std::string estimateDir = home + "/estimates";
@@ -64,8 +68,8 @@ bool runStudyBootstrap(const std::string& directory, const std::string& suffix, 
         const StreamRedirect standardOutput(std::cout, err);
         std::unique_ptr<ParametricBoostrapSampler> sampler(
             new EfficientExcessTrustParametricBoostrapSampler);
-        sampler->setParameters(fittedPath.c_str(), "\t");
-        sampler->configure(confPath.c_str(), "\t");
+        sampler->setParameters(fittedPath.c_str(), fitted_model::kSeparatorText);
+        sampler->configure(confPath.c_str(), configuration::kSeparatorText);
         if (!makeDirectory(sampleDir, err)) return false;
         estimated =
             sampler->bootstrapSamples(1, static_cast<unsigned>(samples), sampleDir, estimateDir, 10,

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "format/FittedModel.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "summary/TextFields.h"
@@ -137,8 +138,10 @@ SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIn
 
 FittedModel readFittedModel(const std::string& path) {
     const std::vector<std::string> lines = readLines(path);
-    unsigned long header[2] = {0, 0};
-    for (size_t i = 0; i < 2; ++i) {
+    // N and K, before the parameter lines.
+    constexpr size_t kCountLines = fitted_model::kClassCountLine;
+    unsigned long header[kCountLines] = {0, 0};
+    for (size_t i = 0; i < kCountLines; ++i) {
         const std::vector<std::string> fields =
             i < lines.size() ? splitFields(lines[i]) : std::vector<std::string>();
         if (fields.size() != 1 || !parseUnsigned(fields[0], header[i]))
@@ -147,9 +150,10 @@ FittedModel readFittedModel(const std::string& path) {
     }
     FittedModel model;
     model.numOfVertices = header[0];
-    model.parameters = readParameterLines(path, lines, 2);
+    model.parameters = readParameterLines(path, lines, kCountLines);
     if (model.parameters.alpha.size() != header[1])
-        throw InputError(whereInFile(path, 3) + std::to_string(model.parameters.alpha.size()) +
+        throw InputError(whereInFile(path, fitted_model::kClassProportionsLine) +
+                         std::to_string(model.parameters.alpha.size()) +
                          " class proportions, but line 2 gives K = " + std::to_string(header[1]));
     return model;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "format/PreparedSet.h"
+#include "format/VertexTable.h"
 #include "summary/TextFields.h"
 
 namespace korvane {
@@ -12,6 +13,8 @@ namespace korvane {
 namespace {
 
 const char* const kByteOrderMark = "\xEF\xBB\xBF";
+using vertex_table::kQuote;
+using vertex_table::kSeparator;
 
 }  // namespace
 
@@ -25,13 +28,13 @@ VertexTableReader::VertexTableReader(const std::string& path) : path_(path) {
     if (!file_.is_open()) throw InputError(path + ": cannot be opened for reading" + openError());
     if (!readLine(line_))
         throw InputError(path + ": empty file; a vertex table begins with the header line " +
-                         quotedText(kVertexTableHeader));
+                         quotedText(vertex_table::kHeader));
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     // A table saved by a spreadsheet may begin with a byte-order mark.
     if (line_.compare(0, 3, kByteOrderMark) == 0) line_.erase(0, 3);
-    if (line_ != kVertexTableHeader)
+    if (line_ != vertex_table::kHeader)
         throw InputError(whereInFile(path, 1) + "expected the header line " +
-                         quotedText(kVertexTableHeader) + ", found " + quotedText(line_) +
+                         quotedText(vertex_table::kHeader) + ", found " + quotedText(line_) +
                          " (a vertex table, NAME.vertices.tsv, holds index<TAB>label lines)");
     firstVertex_ = file_.tellg();
 }
@@ -53,7 +56,7 @@ void VertexTableReader::readQuotedLabel(size_t tab, std::string& label) {
     label.clear();
     size_t at = tab + 2;  // after the opening quote
     for (;;) {
-        const size_t quote = line_.find('"', at);
+        const size_t quote = line_.find(kQuote, at);
         if (quote == std::string::npos) {
             label.append(line_, at, std::string::npos);
             label += '\n';
@@ -64,8 +67,8 @@ void VertexTableReader::readQuotedLabel(size_t tab, std::string& label) {
             continue;
         }
         label.append(line_, at, quote - at);
-        if (quote + 1 < line_.size() && line_[quote + 1] == '"') {
-            label += '"';
+        if (quote + 1 < line_.size() && line_[quote + 1] == kQuote) {
+            label += kQuote;
             at = quote + 2;
             continue;
         }
@@ -83,7 +86,7 @@ void VertexTableReader::readQuotedLabel(size_t tab, std::string& label) {
 bool VertexTableReader::next(std::string& label) {
     size_t blankLine = 0;
     while (readLine(line_)) {
-        if (!line_.empty() && line_.back() == '\r' && line_.find('"') == std::string::npos)
+        if (!line_.empty() && line_.back() == '\r' && line_.find(kQuote) == std::string::npos)
             line_.pop_back();
         if (line_.empty()) {
             if (blankLine == 0) blankLine = lineNumber_;
@@ -93,7 +96,7 @@ bool VertexTableReader::next(std::string& label) {
             throw InputError(whereInFile(path_, blankLine) + "an empty line between the vertices");
         vertexLine_ = lineNumber_;
         const std::string where = whereInFile(path_, lineNumber_);
-        const size_t tab = line_.find('\t');
+        const size_t tab = line_.find(kSeparator);
         if (tab == std::string::npos)
             throw InputError(where + "expected index<TAB>label, found " + quotedText(line_));
         const std::string index = line_.substr(0, tab);
@@ -111,11 +114,11 @@ bool VertexTableReader::next(std::string& label) {
                              " is expected: the lines go from index 0 to N-1 in order, one per "
                              "vertex");
         }
-        if (tab + 1 < line_.size() && line_[tab + 1] == '"') {
+        if (tab + 1 < line_.size() && line_[tab + 1] == kQuote) {
             readQuotedLabel(tab, label);
         } else {
             if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-            if (line_.find('\t', tab + 1) != std::string::npos)
+            if (line_.find(kSeparator, tab + 1) != std::string::npos)
                 throw InputError(where + "more than two fields in " + quotedText(line_) +
                                  " (a label that holds a tab is written in double quotes)");
             label.assign(line_, tab + 1, std::string::npos);
@@ -185,12 +188,12 @@ size_t VertexTableReader::firstVertexWithLabel(const std::string& label, size_t*
 }
 
 void checkPreparedSetOf(const std::string& vertexTablePath) {
-    const std::string suffix = ".vertices.tsv";
+    const std::string suffix = kVertexTableSuffix;
     if (vertexTablePath.size() <= suffix.size() ||
         vertexTablePath.compare(vertexTablePath.size() - suffix.size(), suffix.size(), suffix) != 0)
         return;
     const std::string configuration =
-        vertexTablePath.substr(0, vertexTablePath.size() - suffix.size()) + ".conf";
+        vertexTablePath.substr(0, vertexTablePath.size() - suffix.size()) + kConfigurationSuffix;
     std::ifstream file(configuration.c_str(), std::ios::binary);
     if (!file.is_open()) return;
     std::string line, setLine;

@@ -4,18 +4,11 @@
 #include <fstream>
 #include <string>
 
-// Reading a vertex table NAME.vertices.tsv, the labels of a network's
-// vertices that korvane-prepare writes beside the network file: a header
-// line "index<TAB>label", then one line "i<TAB>label" per vertex, i from 0
-// to N-1 in order. A label that holds a tab, a line end or a double quote
-// is written in double quotes, its quotes doubled (RFC 4180), and may run
-// over several lines; any other label is the rest of the line (it may be
-// empty). A label never holds a NUL byte. The table is read as a stream,
-// one label at a time.
+// Reading a vertex table NAME.vertices.tsv (format/VertexTable.h), the
+// labels of a network's vertices that korvane-prepare writes beside the
+// network file, as a stream, one label at a time.
 
 namespace korvane {
-
-inline constexpr const char* kVertexTableHeader = "index\tlabel";
 
 class VertexTableReader {
 public:

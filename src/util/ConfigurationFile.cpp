@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "format/ConfigurationKeys.h"
 #include "format/PreparedSet.h"
 #include "util/StringTokenizer.h"
 #include "util/TextDiagnostics.h"
@@ -130,21 +131,24 @@ void ConfigurationFile::reportModelType(int needed, const char* mode) const {
     std::cerr << "The configuration file " << name;
     if (!opened) {
         std::cerr << " could not be read, so it gives no Model_Type";
-    } else if (!has("Model_Type")) {
+    } else if (!has(configuration::kModelType)) {
         std::cerr << " has no Model_Type line";
     } else {
         // Quoted and escaped only when it holds what would not show.
-        const std::string found = text("Model_Type");
+        const std::string found = text(configuration::kModelType);
         const std::string shown = visibleText(found);
         std::cerr << " gives Model_Type " << (shown == "\"" + found + "\"" ? found : shown);
     }
     std::cerr << ", but " << mode << " needs Model_Type " << needed;
-    if (opened && has("Model_Type")) {
-        const int found = std::atoi(text("Model_Type").c_str());
-        if (found == 1 && needed != 1)
-            std::cerr << " (1 is the configuration of the estimation, modes 0, 1 and 3)";
-        if (found == 2 && needed != 2)
-            std::cerr << " (2 is the configuration of the bootstrap, mode 2)";
+    if (opened && has(configuration::kModelType)) {
+        const int found = std::atoi(text(configuration::kModelType).c_str());
+        const int estimation = configuration::kEstimationModel;
+        const int bootstrap = configuration::kBootstrapModel;
+        if (found == estimation && needed != estimation)
+            std::cerr << " (" << estimation
+                      << " is the configuration of the estimation, modes 0, 1 and 3)";
+        if (found == bootstrap && needed != bootstrap)
+            std::cerr << " (" << bootstrap << " is the configuration of the bootstrap, mode 2)";
     }
     std::cerr << std::endl;
 }

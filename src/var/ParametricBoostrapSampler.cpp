@@ -24,6 +24,7 @@
 #include "em/PossibleBound.h"
 #include "format/AtomicWrite.h"
 #include "format/Icl.h"
+#include "format/NetworkFile.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
@@ -322,12 +323,7 @@ class TieLines : public TieSink {
 public:
     explicit TieLines(IntegerLines& out) : lines(out) {}
     void tie(uint32_t sender, uint32_t receiver, int32_t value) override {
-        lines.number(sender);
-        lines.separator('\t');
-        lines.number(receiver);
-        lines.separator('\t');
-        lines.number(value);
-        lines.separator('\n');
+        network_file::writeTieLine(lines, sender, receiver, value);
     }
 
 private:
@@ -355,8 +351,7 @@ bool ParametricBoostrapSampler::drawAndWriteSample(const std::string& directory,
     const bool hold = heldStatistics.reserve(numOfVertices);
     SignedDegreeStatistics statistics;
     const bool yWritten = writeIntegerFile(yPath, [&](IntegerLines& lines) {
-        lines.number(numOfVertices);
-        lines.separator('\n');
+        network_file::writeVertexCountLine(lines, numOfVertices);
         TieLines ties(lines);
         CounterStream stream = sampleStream(sampleIndex, StreamPurpose::Network);
         if (hold) {
@@ -435,16 +430,9 @@ bool ParametricBoostrapSampler::writeSample(const std::string& directory, uint64
     const std::string yPath = directory + "/Y_" + s + ".txt";
     const bool zWritten = writeMembershipFile(zPath, numOfVertices, numOfClasses, Z);
     const bool yWritten = writeIntegerFile(yPath, [&](IntegerLines& lines) {
-        lines.number(numOfVertices);
-        lines.separator('\n');
-        for (const Edge& edge : Y) {
-            lines.number(edge.sender);
-            lines.separator('\t');
-            lines.number(edge.receiver);
-            lines.separator('\t');
-            lines.number(edge.value);
-            lines.separator('\n');
-        }
+        network_file::writeVertexCountLine(lines, numOfVertices);
+        for (const Edge& edge : Y)
+            network_file::writeTieLine(lines, edge.sender, edge.receiver, edge.value);
     });
     if (!zWritten) lostSamples.record(sampleIndex, zPath);
     if (!yWritten) lostSamples.record(sampleIndex, yPath);
@@ -674,7 +662,8 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     if (heldStatistics.take(sampleIndex, yPath, held))
         refit->takeNetworkStatistics(yPath, std::move(held));
     else
-        refit->setData(yPath.c_str(), SPARSE_FORMAT, "\t");
+        refit->setData(yPath.c_str(), network_file::kWrittenFormat,
+                       network_file::kWrittenDelimiterText);
     // Without its network the model still holds the previous sample's data;
     // refitting that under this index would pass it off as this sample.
     if (!refit->hasNetwork()) {

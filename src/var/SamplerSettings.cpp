@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "format/ConfigurationKeys.h"
 #include "model/DataTypes.h"
 #include "run/Console.h"
 #include "util/ExitStatus.h"
@@ -14,7 +15,7 @@ namespace korvane {
 
 void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     const SamplerSettings defaults;
-    modelType = file.integer("Model_Type", defaults.modelType, INT_MIN, INT_MAX);
+    modelType = file.integer(configuration::kModelType, defaults.modelType, INT_MIN, INT_MAX);
     if (file.reportProblems()) throw UnusableInput(EXIT_BAD_INPUT);
     if (modelType != BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH) {
         ProblemLine() << "Model type must be specified!!!";
@@ -37,7 +38,7 @@ void SamplerSettings::read(ConfigurationFile& file, unsigned numOfClasses) {
     randomizedInit = file.integer("Randomized_Init", defaults.randomizedInit, INT_MIN, INT_MAX);
     samplerStream =
         file.integer("Sampler_Stream", defaults.samplerStream, kCounterStreams, kFromToGenerator);
-    samplerSeed = file.integer("Sampler_Seed", defaults.samplerSeed, 0, INT_MAX);
+    samplerSeed = file.integer(configuration::kSamplerSeed, defaults.samplerSeed, 0, INT_MAX);
     // Classes are realigned by default where the refit's classes can come
     // out in another order than the generating ones: the refit over the
     // received-sign sums orders its classes by their thresholds.

@@ -2,6 +2,8 @@
 // the delimited reading, each checked on the whole network file and on the
 // summary lines that tell what was read and left out.
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -199,6 +201,20 @@ TEST_F(DelimitedPrepareTest, ConfigurationNamesTheNetworkForModeZero) {
         << run.configuration;
     EXPECT_TRUE(contains(run.err, "wrote " + path("net.txt") + ", " + path("net.vertices.tsv") +
                                       ", " + path("net.conf")));
+}
+
+// The three files are rw-r--r-- less the umask: with none, no one but their
+// owner may change them.
+TEST_F(DelimitedPrepareTest, FilesAreReadableByAllAndWritableByTheirOwner) {
+    const mode_t before = ::umask(0);
+    const PrepareRun run = prepareText("edges.txt", "1,2,1\n");
+    ::umask(before);
+    ASSERT_EQ(0, run.status) << run.err;
+    for (const char* name : {"net.txt", "net.vertices.tsv", "net.conf"}) {
+        struct stat info;
+        ASSERT_EQ(0, ::stat(path(name).c_str(), &info)) << name;
+        EXPECT_EQ(0644u, info.st_mode & 0777u) << name;
+    }
 }
 
 }  // namespace

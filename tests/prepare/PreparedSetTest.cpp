@@ -55,6 +55,8 @@ const RenameCase kCases[] = {
     {"KilledAfterTheNetwork", ResultFileStep::AfterRename, "net.txt", Fault::Kill, SetState::New},
     {"DiskFullWhileWritingTheNetwork", ResultFileStep::WriteTemporary, "net.txt", Fault::Fail,
      SetState::Old},
+    {"ConfigurationFlushFails", ResultFileStep::SyncTemporary, "net.conf", Fault::Fail,
+     SetState::Old},
     {"ConfigurationRenameFails", ResultFileStep::Rename, "net.conf", Fault::Fail, SetState::Old},
     {"DirectoryFlushAfterTheConfigurationFails", ResultFileStep::SyncDirectory, "", Fault::Fail,
      SetState::Mixed},

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <vector>
 
+#include "format/NetworkFile.h"
 #include "model/DataTypes.h"
 #include "model/signed/TiePairTable.h"
 #include "run/Console.h"
@@ -414,6 +415,14 @@ private:
     // Each false when a line was too long (reported).
     bool readSparse();
     bool readMatrix();
+    // The tie of the current line, read by readPlainTie: kept, or skipped
+    // and noted.
+    void takePlainTie(int from, int to, int sign);
+    // The tie of the current line as its fields give it, for any line that
+    // readPlainTie does not read: kept, or skipped and noted.
+    void takeTieFields();
+    // The lines of a file of tie lines that were skipped, reported.
+    void reportSkippedTieLines() const;
     // The checks once every line is read.
     bool usable() const;
 
@@ -431,6 +440,11 @@ private:
             firstWrongLineNumber = lineNumber;
         }
         wrongFieldCount.add(lineNumber);
+    }
+    // The current tie line holds a value that is not a sign.
+    void noteLineWithoutSign() {
+        if (notSigns.count() == 0) firstNotSign.assign(begin, end);
+        notSigns.add(lineNumber);
     }
     // Which other Delim or Data_Format reads the first such line, or "".
     std::string settingThatReads() const;
@@ -491,76 +505,89 @@ bool NetworkFileReading::read() {
 
 bool NetworkFileReading::readSparse() {
     console() << "SPARSE_FORMAT" << std::endl;
-    const long long n = N;
     const bool oneCharacterDelimiter = delimiter.size() == 1;
     const char d = oneCharacterDelimiter ? delimiter[0] : '\0';
     while (lines.next(begin, end)) {
         ++lineNumber;
         int from = 0, to = 0, sign = 0;
-        if (oneCharacterDelimiter && readPlainTie(begin, end, d, from, to, sign)) {
-            if (from == to) {
-                selfTies.add(lineNumber);
-                continue;
-            }
-            if (from >= n || to >= n) {
-                outOfRange.add(lineNumber);
-                continue;
-            }
-            if (!isSign(sign)) {
-                if (notSigns.count() == 0) firstNotSign.assign(begin, end);
-                notSigns.add(lineNumber);
-                continue;
-            }
-            block.add(from, to, sign, lineNumber);
-            continue;
-        }
-        if (splitFields(begin, end, delimiter, 3, fields, scratch) != 3) {
-            if (!isBlank(begin, end)) noteWrongFieldCount();
-            continue;
-        }
-        int i = 0, j = 0;
-        const VertexField sender = readVertexField(fields[0], i);
-        const VertexField receiver = readVertexField(fields[1], j);
-        if (sender == VertexField::NotAnInteger || receiver == VertexField::NotAnInteger) {
-            if (notVertexNumbers.count() == 0) firstNotVertexNumber.assign(begin, end);
-            notVertexNumbers.add(lineNumber);
-            continue;
-        }
-        if (sender == VertexField::BeyondInt || receiver == VertexField::BeyondInt) {
-            outOfRange.add(lineNumber);
-            continue;
-        }
-        if (i == j) {
-            selfTies.add(lineNumber);
-            continue;
-        }
-        // A tie outside the N vertices would address statistics that do
-        // not exist: it is skipped and reported.
-        if (i < 0 || i >= n || j < 0 || j >= n) {
-            outOfRange.add(lineNumber);
-            continue;
-        }
-        int value = 0;
-        if (!readTieValue(fields[2], value) || !isSign(value)) {
-            if (notSigns.count() == 0) firstNotSign.assign(begin, end);
-            notSigns.add(lineNumber);
-            continue;
-        }
-        block.add(i, j, value, lineNumber);
+        if (oneCharacterDelimiter && readPlainTie(begin, end, d, from, to, sign))
+            takePlainTie(from, to, sign);
+        else
+            takeTieFields();
     }
     block.hand();
     if (lines.tooLong()) {
         reportLongLine(fileName, lineNumber + 1, lines.lineLimit());
         return false;
     }
+    reportSkippedTieLines();
+    return true;
+}
+
+void NetworkFileReading::takePlainTie(int from, int to, int sign) {
+    const long long n = N;
+    if (from == to) {
+        selfTies.add(lineNumber);
+        return;
+    }
+    if (from >= n || to >= n) {
+        outOfRange.add(lineNumber);
+        return;
+    }
+    if (!isSign(sign)) {
+        noteLineWithoutSign();
+        return;
+    }
+    block.add(from, to, sign, lineNumber);
+}
+
+void NetworkFileReading::takeTieFields() {
+    if (splitFields(begin, end, delimiter, network_file::kTieFields, fields, scratch) !=
+        network_file::kTieFields) {
+        if (!isBlank(begin, end)) noteWrongFieldCount();
+        return;
+    }
+    int i = 0, j = 0;
+    const VertexField sender = readVertexField(fields[0], i);
+    const VertexField receiver = readVertexField(fields[1], j);
+    if (sender == VertexField::NotAnInteger || receiver == VertexField::NotAnInteger) {
+        if (notVertexNumbers.count() == 0) firstNotVertexNumber.assign(begin, end);
+        notVertexNumbers.add(lineNumber);
+        return;
+    }
+    if (sender == VertexField::BeyondInt || receiver == VertexField::BeyondInt) {
+        outOfRange.add(lineNumber);
+        return;
+    }
+    if (i == j) {
+        selfTies.add(lineNumber);
+        return;
+    }
+    // A tie outside the N vertices would address statistics that do
+    // not exist: it is skipped and reported.
+    const long long n = N;
+    if (i < 0 || i >= n || j < 0 || j >= n) {
+        outOfRange.add(lineNumber);
+        return;
+    }
+    int value = 0;
+    if (!readTieValue(fields[2], value) || !isSign(value)) {
+        noteLineWithoutSign();
+        return;
+    }
+    block.add(i, j, value, lineNumber);
+}
+
+void NetworkFileReading::reportSkippedTieLines() const {
     outOfRange.report("ties with a vertex number outside 0..N-1");
     // Standard output's line, as it always was, does not say which file.
     outOfRange.report(std::cerr, "Skipped",
                       "ties of the network file " + fileName +
                           " with a vertex number outside 0..N-1, N = " + std::to_string(N),
                       "");
-    wrongFieldCount.report("Skipped",
-                           "lines that do not hold 3 fields separated by " + delimiterName);
+    wrongFieldCount.report("Skipped", "lines that do not hold " +
+                                          std::to_string(network_file::kTieFields) +
+                                          " fields separated by " + delimiterName);
     notVertexNumbers.report(std::cerr, "Skipped",
                             "lines of the network file " + fileName +
                                 " whose sender or receiver is not a plain decimal integer",
@@ -574,7 +601,6 @@ bool NetworkFileReading::readSparse() {
                          linesOfFile("that repeat the sender and receiver of an earlier line, "
                                      "whose tie stands"),
                          "");
-    return true;
 }
 
 // Self-ties are reported in both layouts: a vertex is not tied to itself in
@@ -659,16 +685,18 @@ std::string NetworkFileReading::settingThatReads() const {
     };
     const Reading delimiters[] = {{"\t", "Delim 1 (a tab)"}, {" ", "Delim 0 (a blank)"}};
     for (const Reading& other : delimiters) {
-        const size_t fieldsFound = splitFields(lineBegin, lineEnd, other.delim, N + 3, split, text);
+        const size_t fieldsFound =
+            splitFields(lineBegin, lineEnd, other.delim, N + network_file::kTieFields, split, text);
         const bool sameDelimiter = delimiter == other.delim;
-        if (fileFormat == SPARSE_FORMAT && fieldsFound == 3 && !sameDelimiter)
+        if (fileFormat == SPARSE_FORMAT && fieldsFound == network_file::kTieFields &&
+            !sameDelimiter)
             return std::string(other.setting) + " reads line " +
                    std::to_string(firstWrongLineNumber) + " as a tie";
-        if (fileFormat == MATRIX_FORMAT && fieldsFound == 3)
+        if (fileFormat == MATRIX_FORMAT && fieldsFound == network_file::kTieFields)
             return std::string("Data_Format 0 (one tie per line)") +
                    (sameDelimiter ? "" : std::string(" with ") + other.setting) + " reads line " +
                    std::to_string(firstWrongLineNumber) + " as a tie";
-        if (fileFormat == SPARSE_FORMAT && N > 3 && fieldsFound == N)
+        if (fileFormat == SPARSE_FORMAT && N > network_file::kTieFields && fieldsFound == N)
             return std::string("Data_Format 1 (adjacency matrix rows)") +
                    (sameDelimiter ? "" : std::string(" with ") + other.setting) + " reads line " +
                    std::to_string(firstWrongLineNumber) + " as a matrix row";
@@ -692,8 +720,10 @@ bool NetworkFileReading::usable() const {
     if (edges() == 0 && wrongFieldCount.count() > 0) {
         ProblemLine() << "No tie could be read from the network file " << fileName << ": "
                       << wrongFieldCount.count() << " of its lines do not hold "
-                      << (fileFormat == MATRIX_FORMAT ? "N" : "3") << " fields separated by "
-                      << delimiterName << " and no other line holds a tie (check Delim and "
+                      << (fileFormat == MATRIX_FORMAT ? std::string("N")
+                                                      : std::to_string(network_file::kTieFields))
+                      << " fields separated by " << delimiterName
+                      << " and no other line holds a tie (check Delim and "
                       << "Data_Format in the configuration)";
         const std::string setting = settingThatReads();
         if (!setting.empty())

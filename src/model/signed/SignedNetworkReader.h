@@ -28,9 +28,9 @@ public:
     virtual void addTies(const NetworkTie* ties, size_t count) = 0;
 };
 
-// Reads a signed network file: N on the first line, then one tie per line
-// (SPARSE_FORMAT, "sender receiver value") or N rows of the adjacency matrix
-// (MATRIX_FORMAT); any other layout reads N and no tie. Lines that address
+// Reads a signed network file (format/NetworkFile.h): N on the first line,
+// then one tie per line (SPARSE_FORMAT, "sender receiver value") or N rows of
+// the adjacency matrix (MATRIX_FORMAT); any other layout reads N and no tie. Lines that address
 // a vertex outside 0..N-1 or do not hold the expected fields, self-ties,
 // values that are not signs (a matrix entry other than 0, 1 and -1) and
 // later lines of an ordered pair already read are skipped and reported in a

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "format/FittedModel.h"
 #include "format/ModelFileLabels.h"
 #include "run/Console.h"
 #include "util/ExitStatus.h"
@@ -171,18 +172,20 @@ void requireProportions(const char* fileName, const DoubleVector& alpha,
     long double alphaSum = 0;
     for (uint32_t k = 0; k < numOfClasses; ++k) {
         if (alpha[k] < 0)
-            rejectFittedModelFile(fileName, "the class proportion " + std::to_string(k + 1) +
-                                                " on line 3 is negative: " + quoted(tokens[k]));
+            rejectFittedModelFile(fileName,
+                                  "the class proportion " + std::to_string(k + 1) + " on line " +
+                                      std::to_string(fitted_model::kClassProportionsLine) +
+                                      " is negative: " + quoted(tokens[k]));
         alphaSum += alpha[k];
     }
     if (std::fabs(static_cast<double>(alphaSum - 1.0L)) > PROBABILITY_SUM_TOLERANCE) {
         std::ostringstream sum;
         sum.precision(17);
         sum << static_cast<double>(alphaSum);
-        rejectFittedModelFile(fileName,
-                              "the class proportions on line 3 should sum to 1 (within 1e-7), "
-                              "but sum to " +
-                                  sum.str());
+        rejectFittedModelFile(fileName, "the class proportions on line " +
+                                            std::to_string(fitted_model::kClassProportionsLine) +
+                                            " should sum to 1 (within 1e-7), but sum to " +
+                                            sum.str());
     }
 }
 
@@ -199,7 +202,7 @@ FittedExcessTrustModel readFittedModelFile(const char* fileName, const char* del
     FittedExcessTrustModel fitted;
     std::string token;
 
-    lines.next(1, "First", "the number of vertices N");
+    lines.next(fitted_model::kVertexCountLine, "First", "the number of vertices N");
     fitted.numOfVertices = lines.count("numOfVertices", token);
     lines.requirePresent();
     if (token.rfind(model_file_label::alpha, 0) == 0)
@@ -209,13 +212,13 @@ FittedExcessTrustModel readFittedModelFile(const char* fileName, const char* del
                               "on line 1, K on line 2, then the five lines of a parameter file");
     lines.requirePositiveCount(token, "the number of vertices N");
 
-    lines.next(2, "Second", "the number of classes K");
+    lines.next(fitted_model::kClassCountLine, "Second", "the number of classes K");
     fitted.numOfClasses = lines.count("numOfClasses", token);
     lines.requirePresent();
     lines.requirePositiveCount(token, "the number of classes K");
     const uint32_t K = fitted.numOfClasses;
 
-    lines.next(3, "Third", "the class proportions");
+    lines.next(fitted_model::kClassProportionsLine, "Third", "the class proportions");
     lines.vector(fitted.alpha, K);
     for (uint32_t k = 0; k < K && k < lines.vectorTokens().size(); ++k)
         console() << fitted.alpha[k] << "\t";
@@ -224,7 +227,7 @@ FittedExcessTrustModel readFittedModelFile(const char* fileName, const char* del
     lines.requireVector("class proportions", K);
     requireProportions(fileName, fitted.alpha, lines.vectorTokens(), K);
 
-    lines.next(4, "Forth", "the excess-trust parameters");
+    lines.next(fitted_model::kExcessTrustLine, "Forth", "the excess-trust parameters");
     lines.vector(fitted.excessTrustTheta, K);
     lines.requirePresent();
     lines.requireVector("excess-trust parameters", K);
@@ -235,9 +238,12 @@ FittedExcessTrustModel readFittedModelFile(const char* fileName, const char* del
         const char* what;
         double FittedExcessTrustModel::*value;
     } scalars[] = {
-        {5, "Fifth", "the negative-density parameter", &FittedExcessTrustModel::negDenTheta},
-        {6, "Sixth", "the negative-reciprocity parameter", &FittedExcessTrustModel::negRecTheta},
-        {7, "Seventh", "the positive-reciprocity parameter", &FittedExcessTrustModel::posRecTheta},
+        {fitted_model::kNegativeDensityLine, "Fifth", "the negative-density parameter",
+         &FittedExcessTrustModel::negDenTheta},
+        {fitted_model::kNegativeReciprocityLine, "Sixth", "the negative-reciprocity parameter",
+         &FittedExcessTrustModel::negRecTheta},
+        {fitted_model::kPositiveReciprocityLine, "Seventh", "the positive-reciprocity parameter",
+         &FittedExcessTrustModel::posRecTheta},
     };
     for (const auto& scalar : scalars) {
         lines.next(scalar.number, scalar.ordinal, scalar.what);

@@ -19,10 +19,10 @@ struct FittedExcessTrustModel {
     double posRecTheta = 0;
 };
 
-// Reads a fitted model file: N on line 1, K on line 2, then the K class
-// proportions, the K excess-trust parameters and the three network
-// parameters, one line each (the first tokens at the delimiter; more are
-// ignored). Echoes every line on the console as it is read. Throws
+// Reads a fitted model file (format/FittedModel.h): N on line 1, K on line
+// 2, then the K class proportions, the K excess-trust parameters and the
+// three network parameters, one line each (the first tokens at the
+// delimiter; more are ignored). Echoes every line on the console as it is read. Throws
 // UnusableInput, with the reason printed, when the file cannot be opened,
 // ends early, or holds a count that is not a positive integer, a value that
 // is not a finite number, a negative proportion or proportions that do not
