@@ -10,7 +10,7 @@ namespace korvane {
 
 // The settings of an estimation (modes 0 and 1), each with its key in the
 // configuration file, its default and its meaning. A value present in the
-// file must lie in the range given; the README's configuration table shows
+// file must lie in the range given; the table of docs/configuration.md shows
 // the same defaults (a test compares them).
 struct EngineSettings {
     // Model_Type (any integer): must be 1, the signed excess-trust model.

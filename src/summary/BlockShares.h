@@ -9,7 +9,7 @@
 
 // What a fitted model expects between its classes: for a vertex a of class
 // k and a vertex b of class l, the probabilities of the dyad states (the
-// weights of the model section of the README over their sum) summed into
+// weights of the model's table in docs/model.md over their sum) summed into
 // the share of such pairs with a positive tie a -> b, with a negative one,
 // and the share of the ties a -> b that have a tie back.
 

@@ -7,7 +7,7 @@ namespace korvane {
 
 // The settings of a bootstrap (mode 2), each with its key in the
 // configuration file, its default and its meaning. A value present in the
-// file must lie in the range given; the README's configuration table shows
+// file must lie in the range given; the table of docs/configuration.md shows
 // the same defaults (a test compares them).
 struct SamplerSettings {
     // Model_Type (any integer): must be 2, the bootstrap of the signed

@@ -1,5 +1,5 @@
-// The README's configuration table against the settings structures: a
-// default changed in one place and not the other fails here.
+// The configuration table of docs/configuration.md against the settings
+// structures: a default changed in one place and not the other fails here.
 
 #include <cstdlib>
 #include <fstream>
@@ -34,15 +34,16 @@ std::vector<std::string> cellsOf(const std::string& line) {
     return cells;
 }
 
-// The rows of the table under "## Configuration file", by key.
-std::map<std::string, TableRow> readmeTable() {
-    std::ifstream readme(KORVANE_README);
-    EXPECT_TRUE(readme.is_open()) << "cannot read " << KORVANE_README;
+// The rows of the table under "## Keys and defaults", by key.
+std::map<std::string, TableRow> documentedTable() {
+    const std::string path = std::string(KORVANE_DOCS) + "/configuration.md";
+    std::ifstream page(path);
+    EXPECT_TRUE(page.is_open()) << "cannot read " << path;
     std::map<std::string, TableRow> rows;
     std::string line;
     bool inSection = false;
-    while (std::getline(readme, line)) {
-        if (line.rfind("## ", 0) == 0) inSection = line == "## Configuration file";
+    while (std::getline(page, line)) {
+        if (line.rfind("## ", 0) == 0) inSection = line == "## Keys and defaults";
         if (!inSection || line.rfind("| `", 0) != 0) continue;
         const std::vector<std::string> cells = cellsOf(line);
         if (cells.size() != 3) continue;
@@ -82,7 +83,7 @@ struct DocumentedDefault {
     double value;  // the structure's default
 };
 
-TEST(ConfigurationTableTest, DefaultsInTheReadmeAreTheSettingsDefaults) {
+TEST(ConfigurationTableTest, DocumentedDefaultsAreTheSettingsDefaults) {
     const korvane::EngineSettings engine;
     const korvane::SamplerSettings sampler;
     const DocumentedDefault cases[] = {
@@ -99,11 +100,11 @@ TEST(ConfigurationTableTest, DefaultsInTheReadmeAreTheSettingsDefaults) {
         {"Min_Tau", Column::Bootstrap, sampler.minTau},
         {"Min_Alpha", Column::Bootstrap, sampler.minAlpha},
     };
-    const std::map<std::string, TableRow> table = readmeTable();
+    const std::map<std::string, TableRow> table = documentedTable();
     for (const DocumentedDefault& c : cases) {
         const char* column = c.column == Column::Estimation ? "estimation" : "bootstrap";
         const auto found = table.find(c.key);
-        ASSERT_NE(table.end(), found) << "the README's table has no row for " << c.key;
+        ASSERT_NE(table.end(), found) << "the configuration table has no row for " << c.key;
         const TableRow& row = found->second;
         size_t position = 0;
         while (row.keys[position] != c.key) ++position;
@@ -113,8 +114,8 @@ TEST(ConfigurationTableTest, DefaultsInTheReadmeAreTheSettingsDefaults) {
             << "the " << column << " cell of " << c.key << " should give one default per key, "
             << "but is \"" << cell << "\"";
         EXPECT_EQ(c.value, numbers[position])
-            << "the README gives " << numbers[position] << " as the " << column << " default of "
-            << c.key << ", the settings " << c.value;
+            << "docs/configuration.md gives " << numbers[position] << " as the " << column
+            << " default of " << c.key << ", the settings " << c.value;
     }
     // The model type each mode requires.
     const std::string& estimationType = table.at("Model_Type").estimation;

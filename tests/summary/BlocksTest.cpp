@@ -59,10 +59,10 @@ TEST(BlocksTest, StateProbabilitiesAreTheEngines) {
     EXPECT_DOUBLE_EQ(1.0, large[7]) << "positive both ways";
 }
 
-// The shares from the README's table of weights, written out here on its
+// The shares from the table of weights of docs/model.md, written out here on its
 // own: a in class k, b in class l, rows (a->b, b->a).
-korvane::BlockShares readmeShares(double thetaK, double thetaL, double negDen, double negRec,
-                                  double posRec) {
+korvane::BlockShares documentedShares(double thetaK, double thetaL, double negDen, double negRec,
+                                      double posRec) {
     struct Weight {
         int ab, ba;
         double w;
@@ -101,7 +101,7 @@ TEST(BlocksTest, SharesFollowTheModelsTableForEveryOrderedPair) {
     for (size_t k = 0; k < 3; ++k)
         for (size_t l = 0; l < 3; ++l) {
             SCOPED_TRACE("from class " + std::to_string(k) + " to class " + std::to_string(l));
-            const korvane::BlockShares expected = readmeShares(
+            const korvane::BlockShares expected = documentedShares(
                 parameters.excessTrustTheta[k], parameters.excessTrustTheta[l], -3.0, 1.5, 2.0);
             EXPECT_NEAR(expected.positive, shares[k][l].positive, 1e-14);
             EXPECT_NEAR(expected.negative, shares[k][l].negative, 1e-14);
@@ -150,7 +150,7 @@ TEST(BlocksTest, FixtureModelGivesTheTableAndAGridPerShare) {
         ASSERT_EQ(5u, rows[r].size());
         EXPECT_EQ(std::to_string(k), rows[r][0]);
         EXPECT_EQ(std::to_string(l), rows[r][1]);
-        const korvane::BlockShares expected = readmeShares(theta[k], theta[l], -3, 1.5, 2);
+        const korvane::BlockShares expected = documentedShares(theta[k], theta[l], -3, 1.5, 2);
         EXPECT_NEAR(expected.positive, std::atof(rows[r][2].c_str()), 1e-9);
         EXPECT_NEAR(expected.negative, std::atof(rows[r][3].c_str()), 1e-9);
         EXPECT_NEAR(expected.reciprocated, std::atof(rows[r][4].c_str()), 1e-9);
