@@ -30,13 +30,14 @@ const std::map<std::string, std::set<std::string>>& folderRules() {
         {"random", {}},
         {"math", {}},
         {"run", {}},
-        {"util", {"format", "run"}},
+        {"util", {"format"}},
+        {"results", {"format", "run", "util"}},
         {"prepare", {"format"}},
         {"gof", {"format"}},
         {"summary", {"format", "gof"}},
         {"model", {"format", "math", "random", "run", "util"}},
-        {"em", {"format", "math", "model", "random", "run", "util"}},
-        {"var", {"em", "format", "math", "model", "random", "run", "util"}},
+        {"em", {"format", "math", "model", "random", "results", "run", "util"}},
+        {"var", {"em", "format", "math", "model", "random", "results", "run", "util"}},
         {"study", {"em", "format", "math", "model", "random", "run", "summary", "util", "var"}},
     };
     return rules;

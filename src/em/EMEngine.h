@@ -9,7 +9,7 @@
 
 #include "em/EngineSettings.h"
 #include "em/FitLoop.h"
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
 namespace korvane {

@@ -4,15 +4,15 @@
 #include <iostream>
 #include <sstream>
 
-#include "em/PossibleBound.h"
-#include "em/RunMessages.h"
+#include "results/PossibleBound.h"
+#include "results/RunMessages.h"
 #include "format/ResultFileNames.h"
 #include "format/RunTable.h"
 #include "model/signed/GroupedModelFile.h"
 #include "model/signed/Identifiability.h"
-#include "util/BestFiles.h"
+#include "results/BestFiles.h"
 #include "run/Console.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 
 namespace korvane {

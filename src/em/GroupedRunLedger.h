@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "em/ConvergenceAccount.h"
+#include "results/ConvergenceAccount.h"
 #include "em/GroupedFit.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "em/FitLoop.h"
-#include "em/PossibleBound.h"
+#include "results/PossibleBound.h"
 #include "format/AtomicWrite.h"
 #include "format/Icl.h"
 #include "format/ResultFileNames.h"
@@ -39,7 +39,7 @@
 #include "util/IntegerLines.h"
 #include "run/OrderedBatch.h"
 #include "run/progress/Progress.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 #include "run/ThreadRules.h"
 #include "run/Threads.h"
 #include "util/UnusableInput.h"

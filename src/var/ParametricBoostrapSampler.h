@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "em/ConvergenceAccount.h"
+#include "results/ConvergenceAccount.h"
 #include "em/FitLoop.h"
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"

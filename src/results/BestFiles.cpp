@@ -1,4 +1,4 @@
-#include "util/BestFiles.h"
+#include "results/BestFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include "format/AtomicWrite.h"
 #include "format/PendingBound.h"
 #include "run/Console.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 
 namespace korvane {

@@ -1,11 +1,11 @@
-#include "em/RunMessages.h"
+#include "results/RunMessages.h"
 
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 
 #include "run/Console.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 
 namespace korvane {
