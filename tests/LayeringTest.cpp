@@ -38,7 +38,8 @@ const std::map<std::string, std::set<std::string>>& folderRules() {
         {"model", {"format", "math", "random", "run", "util"}},
         {"em", {"format", "math", "model", "random", "results", "run", "util"}},
         {"var", {"em", "format", "math", "model", "random", "results", "run", "util"}},
-        {"study", {"em", "format", "math", "model", "random", "run", "summary", "util", "var"}},
+        {"study",
+         {"em", "format", "math", "model", "random", "results", "run", "summary", "util", "var"}},
     };
     return rules;
 }

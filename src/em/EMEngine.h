@@ -10,6 +10,7 @@
 #include "em/EngineSettings.h"
 #include "em/FitLoop.h"
 #include "results/RunRecord.h"
+#include "results/StudyFiles.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
 namespace korvane {
@@ -48,23 +49,30 @@ public:
     // the floors, else throws UnusableInput (status -1).
     void setNumOfClasses(int numOfClusters);
     void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
-    int getMaxNumOfEMIterations() const { return maxNumOfEMIterations; }
-    int getMaxNumOfESteps() const { return maxNumOfESteps; }
+    // The result files of this estimation's class count and limits in the
+    // directory.
+    StudyFiles resultFilesIn(const std::string& directory) const {
+        return EngineSettings::resultFilesIn(directory, numOfClasses);
+    }
 
     void runEM();
     void runDetailedEM();
     void runInitializedEM(const char* tauFile, const char* betaFile);
 
+    // The multi-start estimation (mode 0, and mode 1 with a trace of every
+    // EM iteration) of the runs numbered from fromRun, recorded in the files
+    // and its best run merged into their best files.
+    void runOneModel(const StudyFiles& files, int fromRun);
+    void runDetailedOneModel(const StudyFiles& files, int fromRun);
+    // The same with the three files named, and no per-run table.
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      std::string bestLLHFilename, int outputPrecision, int fromRun);
     void runDetailedOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                              std::string bestLLHFilename, int outputPrecision, int fromRun);
+    // Runs that each replace modelLLHFilename's best model when better,
+    // without a merge.
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      int outputPrecision);
-
-    // Where runOneModel and runDetailedOneModel append one line per run
-    // (the per-run table); none when empty, the default.
-    void setRunTableFile(const std::string& path) { runTableFile = path; }
 
     // True once a result (a per-run line or a best file) could not be written,
     // or a run ended with a bound that cannot be a result.
@@ -88,10 +96,8 @@ private:
                                std::unique_ptr<NRMMExcessTrustModel>*)>
         RunRecorder;
     void runInParallel(bool detailed, int threads, int budget, const RunRecorder& record);
-    void runMultiStart(bool detailed, const std::string& modelLLHFilename,
-                       const std::string& bestModelFilename, const std::string& bestLLHFilename,
-                       int outputPrecision, int fromRun);
-    // One multi-start estimation's record of its runs and its best run.
+    void runMultiStart(bool detailed, const StudyFiles& files, int fromRun);
+    // One multi-start estimation's ledger of its runs and its best run.
     struct MultiStart;
     // Sets the threads of the runs' step searches; returns the threads for
     // runs side by side and sets budget to the threads of the batch.
@@ -99,20 +105,11 @@ private:
     void runOneAfterTheOther(bool detailed, MultiStart& start);
     void recordRun(MultiStart& start, int run, RunRecord& record, NRMMExcessTrustModel* fitted,
                    std::unique_ptr<NRMMExcessTrustModel>* owner);
-    // Appends the run's line to the per-run table, when there is one.
-    void appendRunTableLine(const MultiStart& start, const RunRecord& record);
-    // Merges the best run into the best files, or says why there is none.
-    void finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
-                          const std::string& bestLLHFilename);
-    void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH,
-                   const std::string& bestModelFilename, const std::string& bestLLHFilename,
-                   int outputPrecision);
     bool readTauFile(const char* tauFile);
     bool readBetaFile(const char* betaFile);
 
     bool lostResults;
     int spareThreadsPerRun;  // threads each run's step search may use
-    std::string runTableFile;
 };
 
 }  // namespace korvane

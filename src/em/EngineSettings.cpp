@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "format/PreparedSet.h"
+#include "format/ResultFileNames.h"
 #include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
@@ -104,6 +105,14 @@ void EngineSettings::requireWholePreparation(const ConfigurationFile& file,
     mismatch[0] = 'T';
     std::cerr << mismatch << std::endl;
     throw UnusableInput(EXIT_BAD_INPUT);
+}
+
+std::string EngineSettings::resultSuffix(int numOfClasses) const {
+    return studySuffix(numOfClasses, maxNumOfEMIterations, maxNumOfESteps);
+}
+
+StudyFiles EngineSettings::resultFilesIn(const std::string& directory, int numOfClasses) const {
+    return StudyFiles::in(directory, resultSuffix(numOfClasses));
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/DataTypes.h"
+#include "results/StudyFiles.h"
 #include "util/ConfigurationFile.h"
 
 namespace korvane {
@@ -68,6 +69,10 @@ struct EngineSettings {
     void requireFloorsBelowOneOver(int numOfClasses) const;
     // The separator of the network's fields that Delim selects.
     const char* networkDelimiter() const { return networkDelimCode == TAB ? "\t" : " "; }
+    // The suffix K_I_E of the result files of numOfClasses classes fitted
+    // with these limits, and those files in the directory.
+    std::string resultSuffix(int numOfClasses) const;
+    StudyFiles resultFilesIn(const std::string& directory, int numOfClasses) const;
 };
 
 }  // namespace korvane

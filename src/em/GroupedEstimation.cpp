@@ -9,6 +9,7 @@
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/ThresholdSearch.h"
+#include "results/RunLedger.h"
 #include "run/Console.h"
 
 namespace korvane {
@@ -53,11 +54,10 @@ NetworkSignCounts GroupedEstimation::signCounts() const {
     return NetworkSignCounts{model->negDensity, model->negReciprocity, model->posReciprocity};
 }
 
-void GroupedEstimation::run(unsigned fromRun, long runs, const ResultFiles& files) {
+void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files) {
     records.clear();
     if (runs <= 0) {
-        console() << "No EM run was asked for (empty run range); no best result is written"
-                  << std::endl;
+        reportNoRunAskedFor();
         return;
     }
     const DegreeGroups groups = degreeGroups();

@@ -20,12 +20,9 @@ namespace korvane {
 class GroupedEstimation : private EMEngine {
 public:
     using EMEngine::configure;
-    using EMEngine::getMaxNumOfEMIterations;
-    using EMEngine::getMaxNumOfESteps;
     using EMEngine::getNumOfClasses;
+    using EMEngine::resultFilesIn;
     using EMEngine::setNumOfClasses;
-
-    using ResultFiles = GroupedResultFiles;
 
     // The network is loaded through the per-vertex engine, whose model is
     // not the one fitted: it is not named.
@@ -40,9 +37,10 @@ public:
     double alphaFloor() const { return minAlpha; }
     int startSeed() const { return runSeed; }
     const std::string& networkFileName() const { return networkFile; }
+    using EngineSettings::resultSuffix;
 
     // Fits the runs numbered fromRun to fromRun + runs - 1 and merges the best.
-    void run(unsigned fromRun, long runs, const ResultFiles& files);
+    void run(unsigned fromRun, long runs, const StudyFiles& files);
 
     // True once a result could not be written or a run ended with a bound
     // that cannot be a result.

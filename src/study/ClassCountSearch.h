@@ -14,6 +14,7 @@
 #include "model/signed/DegreeGroups.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "model/signed/ThresholdSearch.h"
+#include "results/StudyFiles.h"
 
 namespace korvane {
 
@@ -36,7 +37,7 @@ struct GroupedNetwork {
 };
 
 // Where each class count's runs are recorded: its result files.
-typedef std::function<GroupedResultFiles(uint32_t K)> FilesOfClassCount;
+typedef std::function<StudyFiles(uint32_t K)> FilesOfClassCount;
 
 // What the search knows of one class count.
 struct ClassCountState {

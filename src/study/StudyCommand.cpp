@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "em/GroupedEstimation.h"
-#include "format/ResultFileNames.h"
 #include "format/Icl.h"
 #include "format/StudyTable.h"
 #include "model/signed/Identifiability.h"
+#include "results/StudyFiles.h"
 #include "study/ClassCountSearch.h"
 #include "study/StudyBootstrap.h"
 #include "study/StudyOptions.h"
@@ -101,12 +101,10 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         << " distinct received-sign sums; K = " << options.kMin << " to " << kMax << ", seed "
         << seed << "\n";
 
-    const int iterations = network.getMaxNumOfEMIterations();
-    const int eSteps = network.getMaxNumOfESteps();
     const std::string directory = options.outputDirectory;
-    const auto suffixOf = [&](uint32_t K) { return studySuffix(K, iterations, eSteps); };
+    const auto suffixOf = [&](uint32_t K) { return network.resultSuffix(K); };
     const FilesOfClassCount filesOf = [&](uint32_t K) {
-        return resultFilesIn(directory, suffixOf(K));
+        return StudyFiles::in(directory, suffixOf(K));
     };
     GroupedNetwork loaded;
     loaded.groups = &groups;

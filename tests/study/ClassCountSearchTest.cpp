@@ -44,7 +44,7 @@ protected:
         const std::string home = at(directory);
         return std::unique_ptr<ClassCountSearch>(
             new ClassCountSearch(network, korvane::GroupedFitSettings(), rules, [home](uint32_t K) {
-                korvane::GroupedResultFiles files;
+                korvane::StudyFiles files;
                 const std::string suffix = korvane::studySuffix(K, 30, 30);
                 files.perRunBounds = home + "/modelICL_" + suffix + ".txt";
                 files.bestModel = home + "/bestModel_" + suffix + ".txt";
