@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "em/EMEngine.h"
-#include "em/GroupedEstimation.h"
+#include "grouped/GroupedEstimation.h"
 #include "model/DataTypes.h"
 #include "CommandLine.h"
 #include "run/Console.h"

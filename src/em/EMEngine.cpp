@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "em/FitLoop.h"
@@ -16,21 +17,18 @@
 #include "model/signed/Identifiability.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
-#include "util/ConfigurationFile.h"
-#include "run/CpuClock.h"
-#include "run/Console.h"
-#include "util/ExitStatus.h"
-#include "run/FitBatch.h"
-#include "util/Heap.h"
-#include "run/progress/Progress.h"
 #include "results/ConvergenceAccount.h"
 #include "results/PossibleBound.h"
 #include "results/RunLedger.h"
 #include "results/RunRecord.h"
-#include "util/StringTokenizer.h"
+#include "run/Console.h"
+#include "run/CpuClock.h"
+#include "run/FitBatch.h"
 #include "run/Threads.h"
-#include "util/UnusableInput.h"
 #include "run/WorkerPool.h"
+#include "run/progress/Progress.h"
+#include "util/Heap.h"
+#include "util/StringTokenizer.h"
 
 namespace korvane {
 
@@ -62,66 +60,28 @@ EMEngine::~EMEngine() {
 }
 
 void EMEngine::configure(const char* configurationFile, const char* delim) {
-    ConfigurationFile config;
-    config.read(configurationFile, delim);
-    EngineSettings::read(config, numOfClasses);
-    if (numOfClasses == -1) numOfClasses = configuredClasses;
-
-    if (announcesModel) console() << "Creating NRMMExcessTrustModel" << std::endl;
-    model = new NRMMExcessTrustModel;
-
-    requireNetwork(config);
-    requireWholePreparation(config, configurationFile);
-    model->setData(networkFile.c_str(), networkFormat, networkDelimiter());
-    // Without a vertex there is nothing to estimate: every later step would
-    // divide by N.
-    if (!model->hasNetwork()) {
-        ProblemLine() << "The network in " << networkFile
-                      << " cannot be estimated: the file could not be read, holds no vertex or "
-                         "no readable tie. "
-                         "I am quitting now!";
-        throw UnusableInput(EXIT_BAD_INPUT);
-    }
-    // Whatever left no tie (every line skipped, or none there), a fit
-    // would only describe the skips. The refits of the bootstrap load their
-    // samples without this check: a drawn sample may have no tie.
-    if (model->numOfEdges == 0) {
-        std::cerr << "The network file " << networkFile << " holds " << model->numOfVertices
-                  << " vertices but no tie (after the lines reported as skipped): there is "
-                     "nothing to estimate"
-                  << std::endl;
-        throw UnusableInput(EXIT_BAD_INPUT);
-    }
-    // The class tables are set up only now that N is known to bound K.
-    setNumOfClasses(numOfClasses);
-    model->setMinTau(minTau);
-    model->setMinAlpha(minAlpha);
-    // Before the first run: a statistic at the edge of its range puts an
-    // estimate at infinity, whatever the runs do.
-    writeBoundaryWarnings(
-        std::cerr, boundaryWarnings(networkCounts(*model), static_cast<uint32_t>(numOfClasses)));
+    const NetworkConfiguration configuration(configurationFile, delim, numOfClasses);
+    console() << "Creating NRMMExcessTrustModel" << std::endl;
+    setNetwork(configuration.loadNetwork());
 }
 
-void EMEngine::setData(const char* dataFile, int fileFormat, const char* delim) {
-    model->setData(dataFile, fileFormat, delim);
+void EMEngine::setNetwork(std::shared_ptr<const LoadedNetwork> loaded) {
+    network = std::move(loaded);
+    numOfEMRuns = settings().numOfEMRuns;
+    delete model;
+    model = new NRMMExcessTrustModel;
+    model->setNetwork(network->statistics());
+    // The class tables are set up only now that N is known to bound K.
+    numOfClasses = network->fitClassCount(numOfClasses);
+    model->setNumOfClasses(numOfClasses);
+    model->setMinTau(settings().minTau);
+    model->setMinAlpha(settings().minAlpha);
 }
 
 void EMEngine::setNumOfClasses(int numOfClusters) {
     numOfClasses = numOfClusters;
-    if (model == nullptr) return;
-    // Once the network is loaded, a count that it cannot hold is refused
-    // before its K-by-K tables are made: a fit cannot have more classes than
-    // vertices, and the floors must stay below 1/K.
-    if (model->hasNetwork()) {
-        const uint32_t N = model->numOfVertices;
-        if (numOfClusters < 1 || static_cast<uint32_t>(numOfClusters) > N) {
-            std::cerr << "The number of classes K must be from 1 to " << N
-                      << " (the number of vertices of the network), but is " << numOfClusters
-                      << std::endl;
-            throw UnusableInput(EXIT_BAD_INPUT);
-        }
-        requireFloorsBelowOneOver(numOfClusters);
-    }
+    if (!network) return;
+    network->requireClassCount(numOfClusters);
     model->setNumOfClasses(numOfClusters);
 }
 
@@ -137,7 +97,8 @@ FitOutcome EMEngine::runEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runEM" << std::endl;
     useTraceNumberFormat();
     fitModel.resetParameters();
-    return fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::Steps)
+    return fitLoop(FitStopRule::settled(settings().tauPrecision, settings().paramPrecision),
+                   FitTrace::Steps)
         .run(fitModel);
 }
 
@@ -158,8 +119,8 @@ void EMEngine::fitRun(bool detailed, NRMMExcessTrustModel& fitModel, RunRecord& 
 
 FitLoop EMEngine::fitLoop(const FitStopRule& stop, FitTrace trace) const {
     FitLoop loop;
-    loop.maxIterations = maxNumOfEMIterations;
-    loop.maxESteps = maxNumOfESteps;
+    loop.maxIterations = settings().maxNumOfEMIterations;
+    loop.maxESteps = settings().maxNumOfESteps;
     loop.stop = stop;
     loop.trace = trace;
     return loop;
@@ -239,7 +200,8 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
     }
     {
         RunDiagnostics diagnostics("run");
-        fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::StepsAndBound)
+        fitLoop(FitStopRule::settled(settings().tauPrecision, settings().paramPrecision),
+                FitTrace::StepsAndBound)
             .run(*model);
         std::cerr << diagnostics.text() << std::flush;
     }
@@ -248,7 +210,7 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
     // for convergence. Say that this run is not a fit.
     // (Before the first iteration the model's derived tables are not yet
     // computed from the files, so there is no bound to judge.)
-    if (maxNumOfEMIterations <= 0) return;
+    if (settings().maxNumOfEMIterations <= 0) return;
     const double bound = model->getLLHLowerBound();
     if (!std::isfinite(bound))
         console() << "The EM run started from the tau file " << tauFile << " and the beta file "
@@ -308,7 +270,7 @@ struct EMEngine::MultiStart {
 
 void EMEngine::runMultiStart(bool detailed, const StudyFiles& files, int fromRun) {
     model->setModel();
-    if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
+    if (settings().modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "The MODEL TYPE need to be specified!!!" << std::endl;
         return;
     }
@@ -319,7 +281,7 @@ void EMEngine::runMultiStart(bool detailed, const StudyFiles& files, int fromRun
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
     ConvergenceAccount::Terms terms;
-    terms.iterationLimit = maxNumOfEMIterations;
+    terms.iterationLimit = settings().maxNumOfEMIterations;
     terms.suggestModeOne = !detailed;
     terms.numOfClasses = numOfClasses > 0 ? static_cast<unsigned long>(numOfClasses) : 0;
     MultiStart start(files, terms, fromRun);

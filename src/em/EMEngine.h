@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
+#include "network/LoadedNetwork.h"
 #include "em/FitLoop.h"
 #include "results/RunRecord.h"
 #include "results/StudyFiles.h"
@@ -15,19 +16,16 @@
 
 namespace korvane {
 
-// Drives the estimation of one mixture model: reads the configuration, owns
-// the model, runs single EM runs and the multi-start estimation whose best run
-// is merged into result files shared by many invocations. Its settings are
-// members of its own (a protected base), read by name where they are used;
-// configure reads them.
-class EMEngine : protected EngineSettings {
+// Drives the estimation of one mixture model: owns the model of the
+// network it is given, runs single EM runs and the multi-start estimation
+// whose best run is merged into result files shared by many invocations.
+// Its settings are those of the network (LoadedNetwork), read by name where
+// they are used.
+class EMEngine {
 protected:
-    NRMMExcessTrustModel* model;  // owned; none until configure
+    NRMMExcessTrustModel* model;  // owned; none until a network is given
     int numOfClasses;             // -1 until set
-    // Whether configure names the per-vertex model it creates on standard
-    // output, as modes 0 and 1 do; an estimation that only loads through it
-    // does not.
-    bool announcesModel = true;
+    int numOfEMRuns = 1;          // the configuration's, unless set since
 
 public:
     EMEngine();
@@ -35,24 +33,30 @@ public:
     EMEngine(const EMEngine&) = delete;
     EMEngine& operator=(const EMEngine&) = delete;
 
-    // Reads the configuration, creates the model and loads the network.
-    // Throws UnusableInput (status -1) when the model type, the data keys or the
+    // Reads the configuration and loads the network it names
+    // (NetworkConfiguration), then fits that network (setNetwork). Throws
+    // UnusableInput (status -1) when the model type, the data keys or the
     // network itself are unusable, and, before the network is loaded, when a
     // value lies outside its range (the floors below 1/K of the class count
     // set before, else of Num_Of_Clusters); after loading, when the class
     // count exceeds the number of vertices.
     virtual void configure(const char* configurationFile, const char* delim);
+    // Creates the model of the network given and its class tables, for the
+    // class count set before, else the configuration's: one the network
+    // cannot hold throws UnusableInput (LoadedNetwork::fitClassCount).
+    void setNetwork(std::shared_ptr<const LoadedNetwork> loaded);
+    // The settings of the network given.
+    const EngineSettings& settings() const { return network->settings(); }
 
-    void setData(const char* dataFile, int fileFormat, const char* delim);
     int getNumOfClasses() const { return numOfClasses; }
-    // Once a network is loaded, a count from 1 to N whose 1/K stays above
+    // Once a network is given, a count from 1 to N whose 1/K stays above
     // the floors, else throws UnusableInput (status -1).
     void setNumOfClasses(int numOfClusters);
     void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
     // The result files of this estimation's class count and limits in the
     // directory.
     StudyFiles resultFilesIn(const std::string& directory) const {
-        return EngineSettings::resultFilesIn(directory, numOfClasses);
+        return settings().resultFilesIn(directory, numOfClasses);
     }
 
     void runEM();
@@ -108,6 +112,7 @@ private:
     bool readTauFile(const char* tauFile);
     bool readBetaFile(const char* betaFile);
 
+    std::shared_ptr<const LoadedNetwork> network;
     bool lostResults;
     int spareThreadsPerRun;  // threads each run's step search may use
 };

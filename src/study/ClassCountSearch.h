@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "em/GroupedFit.h"
-#include "em/GroupedRunLedger.h"
+#include "grouped/GroupedFit.h"
+#include "grouped/GroupedRunLedger.h"
 #include "model/signed/DegreeGroups.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "model/signed/ThresholdSearch.h"

@@ -15,7 +15,7 @@
 
 #include "TestFiles.h"
 #include "em/EMEngine.h"
-#include "em/GroupedEstimation.h"
+#include "grouped/GroupedEstimation.h"
 #include "format/AtomicWrite.h"
 #include "model/ModelTestSupport.h"
 #include "signedNetworks.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "em/GroupedEstimation.h"
 #include "format/ResultFileNames.h"
 #include "model/signed/GroupedStarts.h"
+#include "network/LoadedNetwork.h"
 #include "study/ClassCountSearch.h"
 #include "run/Console.h"
 
@@ -30,13 +30,13 @@ protected:
                                   "/highland-tribes.txt\nData_Format\t0\nDelim\t1\n");
         std::ostringstream quiet;
         const korvane::ConsoleCapture capture(quiet);
-        estimation.setNumOfClasses(6);
-        estimation.configure(at("conf.txt").c_str(), "\t");
-        groups = estimation.degreeGroups();
+        const std::shared_ptr<const korvane::LoadedNetwork> loaded =
+            korvane::NetworkConfiguration(at("conf.txt").c_str(), "\t", 6).loadNetwork();
+        groups = loaded->degreeGroups();
         network.groups = &groups;
-        network.counts = estimation.signCounts();
-        network.minTau = estimation.tauFloor();
-        network.minAlpha = estimation.alphaFloor();
+        network.counts = loaded->signCounts();
+        network.minTau = loaded->settings().minTau;
+        network.minAlpha = loaded->settings().minAlpha;
     }
     std::unique_ptr<ClassCountSearch> search(const ClassCountSearchRules& rules,
                                              const std::string& directory) {
@@ -68,7 +68,6 @@ protected:
         return best;
     }
 
-    korvane::GroupedEstimation estimation;
     korvane::DegreeGroups groups;
     korvane::GroupedNetwork network;
 };

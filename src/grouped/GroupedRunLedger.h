@@ -1,11 +1,11 @@
-#ifndef KORVANE_EM_GROUPEDRUNLEDGER_H
-#define KORVANE_EM_GROUPEDRUNLEDGER_H
+#ifndef KORVANE_GROUPED_GROUPEDRUNLEDGER_H
+#define KORVANE_GROUPED_GROUPEDRUNLEDGER_H
 
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "em/GroupedFit.h"
+#include "grouped/GroupedFit.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "results/RunLedger.h"
 #include "results/StudyFiles.h"

@@ -1,4 +1,4 @@
-#include "em/GroupedRunLedger.h"
+#include "grouped/GroupedRunLedger.h"
 
 #include "model/signed/GroupedModelFile.h"
 #include "model/signed/Identifiability.h"

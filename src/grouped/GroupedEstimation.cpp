@@ -1,8 +1,9 @@
-#include "em/GroupedEstimation.h"
+#include "grouped/GroupedEstimation.h"
 
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "math/RunDiagnostics.h"
 #include "model/signed/DegreeGroups.h"
@@ -46,12 +47,18 @@ std::string describeIntervals(const ThresholdCuts& cuts, const DoubleVector& val
 
 }  // namespace
 
-DegreeGroups GroupedEstimation::degreeGroups() const {
-    return DegreeGroups::of(model->excessTrustDegrees);
+void GroupedEstimation::configure(const char* configurationFile, const char* delim) {
+    setNetwork(NetworkConfiguration(configurationFile, delim, numOfClasses).loadNetwork());
 }
 
-NetworkSignCounts GroupedEstimation::signCounts() const {
-    return NetworkSignCounts{model->negDensity, model->negReciprocity, model->posReciprocity};
+void GroupedEstimation::setNetwork(std::shared_ptr<const LoadedNetwork> loaded) {
+    loadedNetwork = std::move(loaded);
+    numOfClasses = loadedNetwork->fitClassCount(numOfClasses);
+}
+
+void GroupedEstimation::setNumOfClasses(int numOfClusters) {
+    numOfClasses = numOfClusters;
+    if (loadedNetwork) loadedNetwork->requireClassCount(numOfClusters);
 }
 
 void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files) {
@@ -60,9 +67,9 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files
         reportNoRunAskedFor();
         return;
     }
-    const DegreeGroups groups = degreeGroups();
-    const NetworkSignCounts counts = signCounts();
-    const uint32_t K = static_cast<uint32_t>(getNumOfClasses());
+    const DegreeGroups groups = network().degreeGroups();
+    const NetworkSignCounts counts = network().signCounts();
+    const uint32_t K = static_cast<uint32_t>(numOfClasses);
     console() << "Fitting over " << groups.size() << " distinct received-sign sums of "
               << groups.numOfVertices() << " vertices" << std::endl;
     // All vertices of a sum share its row: classes beyond the sums cannot
@@ -75,7 +82,8 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files
                   << " must stay empty or copy another; a K from 1 to " << groups.size()
                   << " fits the network as well" << std::endl;
 
-    GroupedExcessTrustModel fit(groups, counts, K, minTau, minAlpha);
+    const EngineSettings& configured = network().settings();
+    GroupedExcessTrustModel fit(groups, counts, K, configured.minTau, configured.minAlpha);
     std::vector<ThresholdCuts> searched;
     {
         RunDiagnostics diagnostics("search");
@@ -95,7 +103,8 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files
     for (long r = 0; r < runs; ++r) {
         GroupedRunRecord record;
         record.runNumber = fromRun + static_cast<unsigned>(r);
-        CounterStream stream = runStartStream(static_cast<uint64_t>(runSeed), record.runNumber);
+        CounterStream stream =
+            runStartStream(static_cast<uint64_t>(configured.runSeed), record.runNumber);
         const GroupedStart start =
             startForRun(record.runNumber, groups.counts, K, searched, stream);
         record.start = describeStart(start);

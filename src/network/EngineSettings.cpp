@@ -1,4 +1,4 @@
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
 
 #include <climits>
 #include <iostream>
