@@ -45,6 +45,36 @@ std::string describeIntervals(const ThresholdCuts& cuts, const DoubleVector& val
     return text.str();
 }
 
+// Says over how many sums the runs fit, and warns when K exceeds them.
+void announceGroups(const DegreeGroups& groups, uint32_t K) {
+    console() << "Fitting over " << groups.size() << " distinct received-sign sums of "
+              << groups.numOfVertices() << " vertices" << std::endl;
+    // All vertices of a sum share its row: classes beyond the sums cannot
+    // hold vertices of their own.
+    if (K > groups.size())
+        std::cerr << "korvane: warning: K = " << K << " classes over " << groups.size()
+                  << " distinct received-sign sums: every vertex of a sum gets its sum's row of "
+                     "class probabilities, so at most "
+                  << groups.size() << " classes can differ and at least " << K - groups.size()
+                  << " must stay empty or copy another; a K from 1 to " << groups.size()
+                  << " fits the network as well" << std::endl;
+}
+
+// The threshold partitions that the runs may start from (GroupedStarts.h),
+// the best described on the console with its score to precision decimals.
+std::vector<ThresholdCuts> searchStarts(GroupedExcessTrustModel& fit, const DegreeGroups& groups,
+                                        int precision) {
+    RunDiagnostics diagnostics("search");
+    const ThresholdSearchResult search = searchThresholds(fit, kSearchGridPoints, kSearchedStarts);
+    std::cerr << diagnostics.text() << std::flush;
+    if (!search.best.empty())
+        console() << "Threshold search: " << search.scored << " partitions at " << search.gridPoints
+                  << " cut points scored by the bound after one M-step; the best, "
+                  << fixed(search.bestScore, precision) << ", has the classes "
+                  << describeIntervals(search.best.front(), groups.values) << std::endl;
+    return search.best;
+}
+
 }  // namespace
 
 void GroupedEstimation::configure(const char* configurationFile, const char* delim) {
@@ -68,62 +98,44 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files
         return;
     }
     const DegreeGroups groups = network().degreeGroups();
-    const NetworkSignCounts counts = network().signCounts();
     const uint32_t K = static_cast<uint32_t>(numOfClasses);
-    console() << "Fitting over " << groups.size() << " distinct received-sign sums of "
-              << groups.numOfVertices() << " vertices" << std::endl;
-    // All vertices of a sum share its row: classes beyond the sums cannot
-    // hold vertices of their own.
-    if (K > groups.size())
-        std::cerr << "korvane: warning: K = " << K << " classes over " << groups.size()
-                  << " distinct received-sign sums: every vertex of a sum gets its sum's row of "
-                     "class probabilities, so at most "
-                  << groups.size() << " classes can differ and at least " << K - groups.size()
-                  << " must stay empty or copy another; a K from 1 to " << groups.size()
-                  << " fits the network as well" << std::endl;
-
+    announceGroups(groups, K);
     const EngineSettings& configured = network().settings();
-    GroupedExcessTrustModel fit(groups, counts, K, configured.minTau, configured.minAlpha);
-    std::vector<ThresholdCuts> searched;
-    {
-        RunDiagnostics diagnostics("search");
-        const ThresholdSearchResult search =
-            searchThresholds(fit, kSearchGridPoints, kSearchedStarts);
-        std::cerr << diagnostics.text() << std::flush;
-        searched = search.best;
-        if (!searched.empty())
-            console() << "Threshold search: " << search.scored << " partitions at "
-                      << search.gridPoints
-                      << " cut points scored by the bound after one M-step; the best, "
-                      << fixed(search.bestScore, files.precision) << ", has the classes "
-                      << describeIntervals(searched.front(), groups.values) << std::endl;
-    }
-
+    GroupedExcessTrustModel fit(groups, network().signCounts(), K, configured.minTau,
+                                configured.minAlpha);
+    const std::vector<ThresholdCuts> searched = searchStarts(fit, groups, files.precision);
     GroupedRunLedger ledger(files, fit, settings.maxIterations);
     for (long r = 0; r < runs; ++r) {
-        GroupedRunRecord record;
-        record.runNumber = fromRun + static_cast<unsigned>(r);
-        CounterStream stream =
-            runStartStream(static_cast<uint64_t>(configured.runSeed), record.runNumber);
-        const GroupedStart start =
-            startForRun(record.runNumber, groups.counts, K, searched, stream);
-        record.start = describeStart(start);
-        {
-            RunDiagnostics diagnostics("run");
-            record.outcome = fitFromStart(fit, start.rows, settings);
-            std::cerr << diagnostics.text() << std::flush;
-        }
-        console() << "Run " << record.runNumber << ": lower bound "
-                  << fixed(record.outcome.bound, files.precision) << " after "
-                  << record.outcome.iterations << " EM iterations, "
-                  << groupedFitEndName(record.outcome.ended) << " (start: " << record.start << ")"
-                  << std::endl;
+        const GroupedRunRecord record =
+            fitRun(fit, groups, searched, fromRun + static_cast<unsigned>(r), files.precision);
         records.push_back(record);
         ledger.record(record, fit);
     }
     ledger.mergeBest(runs);
     if (ledger.hasLostResults()) lost = true;
     ledger.writeAccount(std::cerr);
+}
+
+GroupedRunRecord GroupedEstimation::fitRun(GroupedExcessTrustModel& fit, const DegreeGroups& groups,
+                                           const std::vector<ThresholdCuts>& searched,
+                                           unsigned runNumber, int precision) const {
+    GroupedRunRecord record;
+    record.runNumber = runNumber;
+    CounterStream stream =
+        runStartStream(static_cast<uint64_t>(network().settings().runSeed), record.runNumber);
+    const GroupedStart start =
+        startForRun(record.runNumber, groups.counts, fit.numOfClasses(), searched, stream);
+    record.start = describeStart(start);
+    {
+        RunDiagnostics diagnostics("run");
+        record.outcome = fitFromStart(fit, start.rows, settings);
+        std::cerr << diagnostics.text() << std::flush;
+    }
+    console() << "Run " << record.runNumber << ": lower bound "
+              << fixed(record.outcome.bound, precision) << " after " << record.outcome.iterations
+              << " EM iterations, " << groupedFitEndName(record.outcome.ended)
+              << " (start: " << record.start << ")" << std::endl;
+    return record;
 }
 
 }  // namespace korvane

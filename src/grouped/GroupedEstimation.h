@@ -7,6 +7,9 @@
 
 #include "grouped/GroupedFit.h"
 #include "grouped/GroupedRunLedger.h"
+#include "model/signed/DegreeGroups.h"
+#include "model/signed/GroupedExcessTrustModel.h"
+#include "model/signed/ThresholdSearch.h"
 #include "network/LoadedNetwork.h"
 #include "results/StudyFiles.h"
 
@@ -53,6 +56,12 @@ public:
     GroupedFitSettings& fitSettings() { return settings; }
 
 private:
+    // One run from its start (GroupedStarts.h) to convergence on fit, said
+    // on the console with its bound to precision decimals.
+    GroupedRunRecord fitRun(GroupedExcessTrustModel& fit, const DegreeGroups& groups,
+                            const std::vector<ThresholdCuts>& searched, unsigned runNumber,
+                            int precision) const;
+
     std::shared_ptr<const LoadedNetwork> loadedNetwork;
     int numOfClasses = -1;  // -1 until set
     GroupedFitSettings settings;
