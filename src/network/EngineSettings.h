@@ -9,10 +9,10 @@
 
 namespace korvane {
 
-// The settings of an estimation (modes 0 and 1), each with its key in the
-// configuration file, its default and its meaning. A value present in the
-// file must lie in the range given; the README's configuration table shows
-// the same defaults (a test compares them).
+// The settings of an estimation (modes 0, 1 and 3 and korvane-study), each
+// with its key in the configuration file, its default and its meaning. A
+// value present in the file must lie in the range given; the README's
+// configuration table shows the same defaults (a test compares them).
 struct EngineSettings {
     // Model_Type (any integer): must be 1, the signed excess-trust model.
     int modelType = 0;
