@@ -15,8 +15,8 @@
 #include <Rmath.h>
 
 #include "BenchSupport.h"
-#include "em/EngineSettings.h"
-#include "em/GroupedFit.h"
+#include "network/EngineSettings.h"
+#include "grouped/GroupedFit.h"
 #include "model/signed/DegreeGroups.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"

@@ -21,7 +21,7 @@
 #include <Rmath.h>
 
 #include "BenchSupport.h"
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
 #include "math/matrix.h"
 #include "model/DataTypes.h"
 #include "model/signed/NRMMExcessTrustModel.h"

@@ -12,9 +12,7 @@
 #include <unistd.h>
 
 #include "em/EMEngine.h"
-#include "em/GroupedEstimation.h"
-#include "format/ResultFileNames.h"
-#include "format/RunTable.h"
+#include "grouped/GroupedEstimation.h"
 #include "model/DataTypes.h"
 #include "CommandLine.h"
 #include "run/Console.h"
@@ -111,18 +109,6 @@ int startEstimation(const char* headline, const char* confFile, const char* outp
     return 0;
 }
 
-// The files of one study (K, iteration and E-step limits) in the output
-// directory, shared by every estimation mode so that their runs combine.
-struct StudyFiles {
-    StudyFiles(const std::string& directory, const std::string& suffix)
-        : perRunBounds(directory + "/" +
-                       korvane::resultFileName(korvane::kPerRunBoundsPrefix, suffix)),
-          bestModel(directory + "/" + korvane::resultFileName(korvane::kBestModelPrefix, suffix)),
-          bestBound(directory + "/" + korvane::resultFileName(korvane::kBestBoundPrefix, suffix)),
-          runTable(directory + "/" + korvane::run_table::runsFileName(suffix)) {}
-    std::string perRunBounds, bestModel, bestBound, runTable;
-};
-
 // The shared road of modes 0 and 1.
 int estimate(bool detailed, const char* confFile, const char* outputDir, unsigned numOfClusters,
              unsigned fromRun, unsigned toRun) {
@@ -142,18 +128,14 @@ int estimate(bool detailed, const char* confFile, const char* outputDir, unsigne
     // (toRun = fromRun - 1), so the count neither wraps nor overflows.
     engine.setNumOfEMRuns(static_cast<int>(toRun - fromRun + 1));
     seedRandomGenerator(fromRun, toRun);
-    const int outputPrecision = 10;
-    const StudyFiles files(
-        outputDir, korvane::studySuffix(engine.getNumOfClasses(), engine.getMaxNumOfEMIterations(),
-                                        engine.getMaxNumOfESteps()));
-    engine.setRunTableFile(files.runTable);
+    // The files of every estimation mode with the same configuration, so
+    // that their runs combine.
+    const korvane::StudyFiles files = engine.resultFilesIn(outputDir);
     progress.begin(static_cast<int>(toRun - fromRun + 1), 0);
     if (detailed)
-        engine.runDetailedOneModel(files.perRunBounds, files.bestModel, files.bestBound,
-                                   outputPrecision, static_cast<int>(fromRun));
+        engine.runDetailedOneModel(files, static_cast<int>(fromRun));
     else
-        engine.runOneModel(files.perRunBounds, files.bestModel, files.bestBound, outputPrecision,
-                           static_cast<int>(fromRun));
+        engine.runOneModel(files, static_cast<int>(fromRun));
     return engine.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }
 
@@ -170,13 +152,8 @@ int estimateOverDegreeGroups(const char* confFile, const char* outputDir, unsign
     estimation.configure(confFile, "\t");
     // Every run draws its start from a stream of its own (Run_Seed and the
     // run number), so nothing is drawn from the process's generator.
-    // The files of mode 0 with the same configuration, so that the runs of
-    // both modes combine.
-    const korvane::GroupedResultFiles files =
-        korvane::resultFilesIn(outputDir, korvane::studySuffix(estimation.getNumOfClasses(),
-                                                               estimation.getMaxNumOfEMIterations(),
-                                                               estimation.getMaxNumOfESteps()));
-    estimation.run(fromRun, static_cast<long>(toRun) - static_cast<long>(fromRun) + 1, files);
+    estimation.run(fromRun, static_cast<long>(toRun) - static_cast<long>(fromRun) + 1,
+                   estimation.resultFilesIn(outputDir));
     return estimation.hasLostResults() ? korvane::EXIT_OUTPUT_FAILED : 0;
 }
 

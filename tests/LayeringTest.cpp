@@ -23,21 +23,31 @@ namespace fs = std::filesystem;
 // run/ the worker pool, the ordered batches, the console of tasks and the
 // progress line, on which nothing of it depends;
 // the summary, the preparation and the statistics of fit stand on it alone,
-// so that they link no engine code.
+// so that they link no engine code. results/ holds what the runs of a study
+// leave behind (the run ledger, the best files and their merge, the run
+// table's records, the account); network/ the settings of an estimation and
+// the network loaded under them, which the per-vertex engine (em/) and the
+// fit over degree groups (grouped/) are given: neither reaches into the
+// other.
 const std::map<std::string, std::set<std::string>>& folderRules() {
     static const std::map<std::string, std::set<std::string>> rules = {
         {"format", {}},
         {"random", {}},
         {"math", {}},
         {"run", {}},
-        {"util", {"format", "run"}},
+        {"util", {"format"}},
         {"prepare", {"format"}},
         {"gof", {"format"}},
         {"summary", {"format", "gof"}},
+        {"results", {"format", "run", "util"}},
         {"model", {"format", "math", "random", "run", "util"}},
-        {"em", {"format", "math", "model", "random", "run", "util"}},
-        {"var", {"em", "format", "math", "model", "random", "run", "util"}},
-        {"study", {"em", "format", "math", "model", "random", "run", "summary", "util", "var"}},
+        {"network", {"format", "model", "results", "run", "util"}},
+        {"em", {"format", "math", "model", "network", "results", "run", "util"}},
+        {"grouped", {"math", "model", "network", "results", "run"}},
+        {"var", {"em", "format", "grouped", "math", "model", "random", "results", "run", "util"}},
+        {"study",
+         {"format", "grouped", "math", "model", "network", "results", "run", "summary", "util",
+          "var"}},
     };
     return rules;
 }

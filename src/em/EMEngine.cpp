@@ -8,33 +8,27 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
-#include "em/ConvergenceAccount.h"
 #include "em/FitLoop.h"
-#include "em/PossibleBound.h"
-#include "em/RunMessages.h"
-#include "em/RunRecord.h"
 #include "format/AtomicWrite.h"
-#include "format/RunTable.h"
 #include "math/RunDiagnostics.h"
 #include "model/signed/Identifiability.h"
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/NRMMExcessTrustModel.h"
-#include "util/BestFiles.h"
-#include "util/ConfigurationFile.h"
-#include "run/CpuClock.h"
+#include "results/ConvergenceAccount.h"
+#include "results/PossibleBound.h"
+#include "results/RunLedger.h"
+#include "results/RunRecord.h"
 #include "run/Console.h"
-#include "util/ExitStatus.h"
+#include "run/CpuClock.h"
 #include "run/FitBatch.h"
-#include "util/Heap.h"
-#include "run/progress/Progress.h"
-#include "util/ResultFiles.h"
-#include "util/StringTokenizer.h"
-#include "util/TextDiagnostics.h"
 #include "run/Threads.h"
-#include "util/UnusableInput.h"
 #include "run/WorkerPool.h"
+#include "run/progress/Progress.h"
+#include "util/Heap.h"
+#include "util/StringTokenizer.h"
 
 namespace korvane {
 
@@ -46,18 +40,14 @@ void useTraceNumberFormat() {
     korvane::useTraceNumberFormat(console());
 }
 
-// Says on standard error that a run cannot be a result, for its bound or
-// for its parameters past the largest magnitude (the rule of mode 3); true
-// when so.
-bool reportedImpossible(unsigned runNumber, double bound, const NRMMExcessTrustModel& fitted,
-                        const std::string& perRunFile) {
+// Why a run cannot be a result, for its bound or for its parameters past
+// the largest magnitude (the rule of mode 3); null when it can be.
+const char* impossibleReason(double bound, const NRMMExcessTrustModel& fitted) {
     const char* reason = impossibleBoundReason(bound);
     if (reason == nullptr && passesLargestParameter(fitted.excessTrustTheta, fitted.negDenTheta,
                                                     fitted.negRecTheta, fitted.posRecTheta))
         reason = kDivergedReason;
-    if (reason == nullptr) return false;
-    reportImpossibleRun(runNumber, bound, reason, perRunFile);
-    return true;
+    return reason;
 }
 
 }  // namespace
@@ -70,66 +60,28 @@ EMEngine::~EMEngine() {
 }
 
 void EMEngine::configure(const char* configurationFile, const char* delim) {
-    ConfigurationFile config;
-    config.read(configurationFile, delim);
-    EngineSettings::read(config, numOfClasses);
-    if (numOfClasses == -1) numOfClasses = configuredClasses;
-
-    if (announcesModel) console() << "Creating NRMMExcessTrustModel" << std::endl;
-    model = new NRMMExcessTrustModel;
-
-    requireNetwork(config);
-    requireWholePreparation(config, configurationFile);
-    model->setData(networkFile.c_str(), networkFormat, networkDelimiter());
-    // Without a vertex there is nothing to estimate: every later step would
-    // divide by N.
-    if (!model->hasNetwork()) {
-        ProblemLine() << "The network in " << networkFile
-                      << " cannot be estimated: the file could not be read, holds no vertex or "
-                         "no readable tie. "
-                         "I am quitting now!";
-        throw UnusableInput(EXIT_BAD_INPUT);
-    }
-    // Whatever left no tie (every line skipped, or none there), a fit
-    // would only describe the skips. The refits of the bootstrap load their
-    // samples without this check: a drawn sample may have no tie.
-    if (model->numOfEdges == 0) {
-        std::cerr << "The network file " << networkFile << " holds " << model->numOfVertices
-                  << " vertices but no tie (after the lines reported as skipped): there is "
-                     "nothing to estimate"
-                  << std::endl;
-        throw UnusableInput(EXIT_BAD_INPUT);
-    }
-    // The class tables are set up only now that N is known to bound K.
-    setNumOfClasses(numOfClasses);
-    model->setMinTau(minTau);
-    model->setMinAlpha(minAlpha);
-    // Before the first run: a statistic at the edge of its range puts an
-    // estimate at infinity, whatever the runs do.
-    writeBoundaryWarnings(
-        std::cerr, boundaryWarnings(networkCounts(*model), static_cast<uint32_t>(numOfClasses)));
+    const NetworkConfiguration configuration(configurationFile, delim, numOfClasses);
+    console() << "Creating NRMMExcessTrustModel" << std::endl;
+    setNetwork(configuration.loadNetwork());
 }
 
-void EMEngine::setData(const char* dataFile, int fileFormat, const char* delim) {
-    model->setData(dataFile, fileFormat, delim);
+void EMEngine::setNetwork(std::shared_ptr<const LoadedNetwork> loaded) {
+    network = std::move(loaded);
+    numOfEMRuns = settings().numOfEMRuns;
+    delete model;
+    model = new NRMMExcessTrustModel;
+    model->setNetwork(network->statistics());
+    // The class tables are set up only now that N is known to bound K.
+    numOfClasses = network->fitClassCount(numOfClasses);
+    model->setNumOfClasses(numOfClasses);
+    model->setMinTau(settings().minTau);
+    model->setMinAlpha(settings().minAlpha);
 }
 
 void EMEngine::setNumOfClasses(int numOfClusters) {
     numOfClasses = numOfClusters;
-    if (model == nullptr) return;
-    // Once the network is loaded, a count that it cannot hold is refused
-    // before its K-by-K tables are made: a fit cannot have more classes than
-    // vertices, and the floors must stay below 1/K.
-    if (model->hasNetwork()) {
-        const uint32_t N = model->numOfVertices;
-        if (numOfClusters < 1 || static_cast<uint32_t>(numOfClusters) > N) {
-            std::cerr << "The number of classes K must be from 1 to " << N
-                      << " (the number of vertices of the network), but is " << numOfClusters
-                      << std::endl;
-            throw UnusableInput(EXIT_BAD_INPUT);
-        }
-        requireFloorsBelowOneOver(numOfClusters);
-    }
+    if (!network) return;
+    network->requireClassCount(numOfClusters);
     model->setNumOfClasses(numOfClusters);
 }
 
@@ -145,7 +97,8 @@ FitOutcome EMEngine::runEMOn(NRMMExcessTrustModel& fitModel) {
     console() << "EMEngine::runEM" << std::endl;
     useTraceNumberFormat();
     fitModel.resetParameters();
-    return fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::Steps)
+    return fitLoop(FitStopRule::settled(settings().tauPrecision, settings().paramPrecision),
+                   FitTrace::Steps)
         .run(fitModel);
 }
 
@@ -166,8 +119,8 @@ void EMEngine::fitRun(bool detailed, NRMMExcessTrustModel& fitModel, RunRecord& 
 
 FitLoop EMEngine::fitLoop(const FitStopRule& stop, FitTrace trace) const {
     FitLoop loop;
-    loop.maxIterations = maxNumOfEMIterations;
-    loop.maxESteps = maxNumOfESteps;
+    loop.maxIterations = settings().maxNumOfEMIterations;
+    loop.maxESteps = settings().maxNumOfESteps;
     loop.stop = stop;
     loop.trace = trace;
     return loop;
@@ -247,7 +200,8 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
     }
     {
         RunDiagnostics diagnostics("run");
-        fitLoop(FitStopRule::settled(tauPrecision, paramPrecision), FitTrace::StepsAndBound)
+        fitLoop(FitStopRule::settled(settings().tauPrecision, settings().paramPrecision),
+                FitTrace::StepsAndBound)
             .run(*model);
         std::cerr << diagnostics.text() << std::flush;
     }
@@ -256,7 +210,7 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
     // for convergence. Say that this run is not a fit.
     // (Before the first iteration the model's derived tables are not yet
     // computed from the files, so there is no bound to judge.)
-    if (maxNumOfEMIterations <= 0) return;
+    if (settings().maxNumOfEMIterations <= 0) return;
     const double bound = model->getLLHLowerBound();
     if (!std::isfinite(bound))
         console() << "The EM run started from the tau file " << tauFile << " and the beta file "
@@ -266,43 +220,57 @@ void EMEngine::runInitializedEM(const char* tauFile, const char* betaFile) {
                   << std::endl;
 }
 
+namespace {
+
+StudyFiles namedFiles(const std::string& perRunBounds, const std::string& bestModel,
+                      const std::string& bestBound, int precision) {
+    StudyFiles files;
+    files.perRunBounds = perRunBounds;
+    files.bestModel = bestModel;
+    files.bestBound = bestBound;
+    files.precision = precision;
+    return files;
+}
+
+}  // namespace
+
 void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                            std::string bestLLHFilename, int outputPrecision, int fromRun) {
-    runMultiStart(false, modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision,
-                  fromRun);
+    runOneModel(namedFiles(modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision),
+                fromRun);
 }
 
 void EMEngine::runDetailedOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                                    std::string bestLLHFilename, int outputPrecision, int fromRun) {
-    runMultiStart(true, modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision,
-                  fromRun);
+    runDetailedOneModel(
+        namedFiles(modelLLHFilename, bestModelFilename, bestLLHFilename, outputPrecision), fromRun);
 }
 
-// One multi-start estimation: where its runs are recorded and the best run
-// so far. That is the model it was fitted on while that model is not needed
+void EMEngine::runOneModel(const StudyFiles& files, int fromRun) {
+    runMultiStart(false, files, fromRun);
+}
+
+void EMEngine::runDetailedOneModel(const StudyFiles& files, int fromRun) {
+    runMultiStart(true, files, fromRun);
+}
+
+// One multi-start estimation: the ledger of its runs and the best run so
+// far. That is the model it was fitted on while that model is not needed
 // again, else bestModel, which then holds its parameters; they move there
 // only when the model is about to fit another run.
 struct EMEngine::MultiStart {
-    MultiStart(const std::string& llhFilename, int precision, int firstRun)
-        : modelLLHFilename(llhFilename), outputPrecision(precision), fromRun(firstRun) {}
+    MultiStart(const StudyFiles& files, const ConvergenceAccount::Terms& terms, int firstRun)
+        : ledger(files, terms), fromRun(firstRun) {}
 
-    const std::string& modelLLHFilename;
-    const int outputPrecision;
+    RunLedger ledger;
     const int fromRun;
     NRMMExcessTrustModel* best = nullptr;
     std::unique_ptr<NRMMExcessTrustModel> bestModel;
-    double bestLLH = std::numeric_limits<double>::lowest();
-    bool haveBest = false;
-    int impossibleRuns = 0;  // runs whose bound cannot be a result
-    int unwrittenRuns = 0;   // runs whose per-run line could not be written
-    std::unique_ptr<ConvergenceAccount> account;
 };
 
-void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
-                             const std::string& bestModelFilename,
-                             const std::string& bestLLHFilename, int outputPrecision, int fromRun) {
+void EMEngine::runMultiStart(bool detailed, const StudyFiles& files, int fromRun) {
     model->setModel();
-    if (modelType != NR_MM_EXCESS_TRUST_GRAPH) {
+    if (settings().modelType != NR_MM_EXCESS_TRUST_GRAPH) {
         console() << "The MODEL TYPE need to be specified!!!" << std::endl;
         return;
     }
@@ -312,12 +280,11 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
         console() << "Done copying model" << std::endl;
         console() << "num EM Runs = " << numOfEMRuns << std::endl;
     }
-    MultiStart start(modelLLHFilename, outputPrecision, fromRun);
     ConvergenceAccount::Terms terms;
-    terms.iterationLimit = maxNumOfEMIterations;
+    terms.iterationLimit = settings().maxNumOfEMIterations;
     terms.suggestModeOne = !detailed;
     terms.numOfClasses = numOfClasses > 0 ? static_cast<unsigned long>(numOfClasses) : 0;
-    start.account.reset(new ConvergenceAccount(terms));
+    MultiStart start(files, terms, fromRun);
     int budget = 1;
     const int threads = chooseRunThreads(budget);
     if (threads <= 1) {
@@ -329,8 +296,9 @@ void EMEngine::runMultiStart(bool detailed, const std::string& modelLLHFilename,
                           recordRun(start, run, record, fitted, owner);
                       });
     }
-    finishMultiStart(start, bestModelFilename, bestLLHFilename);
-    start.account->write(std::cerr);
+    start.ledger.finish(numOfEMRuns, [&](std::ofstream& out) { start.best->writeModel2File(out); });
+    if (start.ledger.hasLostResults()) lostResults = true;
+    start.ledger.writeAccount(std::cerr);
 }
 
 int EMEngine::chooseRunThreads(int& budget) {
@@ -363,81 +331,25 @@ void EMEngine::runOneAfterTheOther(bool detailed, MultiStart& start) {
 }
 
 // Runs are recorded in run order, whatever order they finish in: the console
-// line, the per-run line, and the best by the strict rule, so that among equal
-// bounds the earliest run stays the best. A fitted model given with its owner
-// (finished runs of other threads) is kept as it is when it becomes the best.
+// line, then the ledger's lines and the best by its strict rule, so that
+// among equal bounds the earliest run stays the best. A fitted model given
+// with its owner (finished runs of other threads) is kept as it is when it
+// becomes the best.
 void EMEngine::recordRun(MultiStart& start, int run, RunRecord& record,
                          NRMMExcessTrustModel* fitted,
                          std::unique_ptr<NRMMExcessTrustModel>* owner) {
-    const double llh = record.bound;
     record.run = static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run);
     record.extremeParameters = extremeParameters(fitted->excessTrustTheta, fitted->negDenTheta,
                                                  fitted->negRecTheta, fitted->posRecTheta);
     record.duplicateClasses = duplicatedClasses(fitted->excessTrustTheta);
-    console() << "Run " << run << " achieved a LLH = " << llh << std::endl;
-    std::ostringstream line;
-    line << std::fixed << std::setprecision(start.outputPrecision)
-         << static_cast<unsigned>(start.fromRun) + static_cast<unsigned>(run) << "\t" << llh
-         << "\n";
-    const bool lineWritten = appendRunLine(start.modelLLHFilename, line.str());
-    if (!lineWritten) lostResults = true;
-    appendRunTableLine(start, record);
-    const bool impossible =
-        reportedImpossible(static_cast<unsigned>(record.run), llh, *fitted, start.modelLLHFilename);
-    start.account->add(record, !impossible);
-    if (impossible) {
-        ++start.impossibleRuns;
-        lostResults = true;
+    console() << "Run " << run << " achieved a LLH = " << record.bound << std::endl;
+    if (start.ledger.record(record, impossibleReason(record.bound, *fitted)) != RunStanding::Best)
         return;
-    }
-    // A best bound must be one of the per-run file's.
-    if (!lineWritten) {
-        reportUnwrittenRun(static_cast<unsigned>(record.run), llh, start.modelLLHFilename);
-        ++start.unwrittenRuns;
-        return;
-    }
-    if (llh > start.bestLLH) {
-        start.bestLLH = llh;
-        if (owner != nullptr) {
-            start.bestModel = std::move(*owner);
-            start.best = start.bestModel.get();
-        } else {
-            start.best = fitted;
-        }
-        start.haveBest = true;
-    }
-}
-
-void EMEngine::appendRunTableLine(const MultiStart& start, const RunRecord& record) {
-    if (runTableFile.empty()) return;
-    const std::string line = runTableLine(record, start.outputPrecision);
-    std::string problem;
-    if (appendToFile(runTableFile, line, &problem,
-                     run_table::headerLine(run_table::kRunColumn) + "\n"))
-        return;
-    std::cerr << "The line " << visibleText(line) << " could not be appended whole to "
-              << runTableFile << " (" << problem << ")" << std::endl;
-    lostResults = true;
-}
-
-void EMEngine::finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
-                                const std::string& bestLLHFilename) {
-    if (start.haveBest) {
-        mergeBest(start.best, start.bestLLH, bestModelFilename, bestLLHFilename,
-                  start.outputPrecision);
-    } else if (start.unwrittenRuns > 0) {
-        reportNoRunToMerge(numOfEMRuns, start.unwrittenRuns, start.impossibleRuns,
-                           bestModelFilename, bestLLHFilename);
-    } else if (start.impossibleRuns > 0) {
-        std::cerr << "No run reached a lower bound that can be a result (" << start.impossibleRuns
-                  << " of " << numOfEMRuns << " could not be); no best result is written to "
-                  << bestModelFilename << " or " << bestLLHFilename << std::endl;
-    } else if (numOfEMRuns <= 0) {
-        console() << "No EM run was asked for (empty run range); no best result is written"
-                  << std::endl;
+    if (owner != nullptr) {
+        start.bestModel = std::move(*owner);
+        start.best = start.bestModel.get();
     } else {
-        console() << "No run reached a finite lower bound; no best result is written" << std::endl;
-        lostResults = true;
+        start.best = fitted;
     }
 }
 
@@ -507,49 +419,34 @@ void EMEngine::runInParallel(bool detailed, int threads, int budget, const RunRe
     });
 }
 
-void EMEngine::mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH,
-                         const std::string& bestModelFilename, const std::string& bestLLHFilename,
-                         int outputPrecision) {
-    const BestMergeOutcome outcome = mergeBestFiles(
-        bestModelFilename, bestLLHFilename, bestLLH, outputPrecision, [&](std::ofstream& out) {
-            out << std::fixed << std::setprecision(outputPrecision);
-            bestModel->writeModel2File(out);
-        });
-    if (outcome == BestMergeOutcome::Failed) lostResults = true;
-}
-
 void EMEngine::runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                            int outputPrecision) {
     model->setModel();
-    double bestLLH = std::numeric_limits<double>::lowest();
+    // The per-run lines of the ledger; each better run replaces the model
+    // file at once, its bound on the first line, and nothing is merged.
+    StudyFiles files;
+    files.perRunBounds = modelLLHFilename;
+    files.precision = outputPrecision;
+    RunLedger ledger(files, ConvergenceAccount::Terms());
     for (int run = 0; run < numOfEMRuns; ++run) {
         runEM();
-        const double llh = model->getLLHLowerBound();
-        console() << "Run " << run << " achieved a Likelihood Lower Bound = " << llh << std::endl;
-        std::ostringstream line;
-        line << std::fixed << std::setprecision(outputPrecision) << run << "\t" << llh << "\n";
-        const bool lineWritten = appendRunLine(modelLLHFilename, line.str());
-        if (!lineWritten) lostResults = true;
-        if (reportedImpossible(static_cast<unsigned>(run), llh, *model, modelLLHFilename)) {
+        RunRecord record;
+        record.run = static_cast<unsigned>(run);
+        record.bound = model->getLLHLowerBound();
+        console() << "Run " << run << " achieved a Likelihood Lower Bound = " << record.bound
+                  << std::endl;
+        if (ledger.record(record, impossibleReason(record.bound, *model)) != RunStanding::Best)
+            continue;
+        const bool written = replaceFile(bestModelFilename, [&](std::ofstream& out) {
+            out << std::fixed << std::setprecision(outputPrecision) << record.bound << std::endl;
+            model->writeModel2File(out);
+        });
+        if (!written) {
+            console() << "Can not open the file " << bestModelFilename << std::endl;
             lostResults = true;
-            continue;
-        }
-        if (!lineWritten) {
-            reportUnwrittenRun(static_cast<unsigned>(run), llh, modelLLHFilename);
-            continue;
-        }
-        if (llh > bestLLH) {
-            bestLLH = llh;
-            const bool written = replaceFile(bestModelFilename, [&](std::ofstream& out) {
-                out << std::fixed << std::setprecision(outputPrecision) << bestLLH << std::endl;
-                model->writeModel2File(out);
-            });
-            if (!written) {
-                console() << "Can not open the file " << bestModelFilename << std::endl;
-                lostResults = true;
-            }
         }
     }
+    if (ledger.hasLostResults()) lostResults = true;
 }
 
 }  // namespace korvane

@@ -7,26 +7,25 @@
 #include <memory>
 #include <string>
 
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
+#include "network/LoadedNetwork.h"
 #include "em/FitLoop.h"
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
+#include "results/StudyFiles.h"
 #include "model/signed/NRMMExcessTrustModel.h"
 
 namespace korvane {
 
-// Drives the estimation of one mixture model: reads the configuration, owns
-// the model, runs single EM runs and the multi-start estimation whose best run
-// is merged into result files shared by many invocations. Its settings are
-// members of its own (a protected base), read by name where they are used;
-// configure reads them.
-class EMEngine : protected EngineSettings {
+// Drives the estimation of one mixture model: owns the model of the
+// network it is given, runs single EM runs and the multi-start estimation
+// whose best run is merged into result files shared by many invocations.
+// Its settings are those of the network (LoadedNetwork), read by name where
+// they are used.
+class EMEngine {
 protected:
-    NRMMExcessTrustModel* model;  // owned; none until configure
+    NRMMExcessTrustModel* model;  // owned; none until a network is given
     int numOfClasses;             // -1 until set
-    // Whether configure names the per-vertex model it creates on standard
-    // output, as modes 0 and 1 do; an estimation that only loads through it
-    // does not.
-    bool announcesModel = true;
+    int numOfEMRuns = 1;          // the configuration's, unless set since
 
 public:
     EMEngine();
@@ -34,37 +33,50 @@ public:
     EMEngine(const EMEngine&) = delete;
     EMEngine& operator=(const EMEngine&) = delete;
 
-    // Reads the configuration, creates the model and loads the network.
-    // Throws UnusableInput (status -1) when the model type, the data keys or the
+    // Reads the configuration and loads the network it names
+    // (NetworkConfiguration), then fits that network (setNetwork). Throws
+    // UnusableInput (status -1) when the model type, the data keys or the
     // network itself are unusable, and, before the network is loaded, when a
     // value lies outside its range (the floors below 1/K of the class count
     // set before, else of Num_Of_Clusters); after loading, when the class
     // count exceeds the number of vertices.
     virtual void configure(const char* configurationFile, const char* delim);
+    // Creates the model of the network given and its class tables, for the
+    // class count set before, else the configuration's: one the network
+    // cannot hold throws UnusableInput (LoadedNetwork::fitClassCount).
+    void setNetwork(std::shared_ptr<const LoadedNetwork> loaded);
+    // The settings of the network given.
+    const EngineSettings& settings() const { return network->settings(); }
 
-    void setData(const char* dataFile, int fileFormat, const char* delim);
     int getNumOfClasses() const { return numOfClasses; }
-    // Once a network is loaded, a count from 1 to N whose 1/K stays above
+    // Once a network is given, a count from 1 to N whose 1/K stays above
     // the floors, else throws UnusableInput (status -1).
     void setNumOfClasses(int numOfClusters);
     void setNumOfEMRuns(int runs) { numOfEMRuns = runs; }
-    int getMaxNumOfEMIterations() const { return maxNumOfEMIterations; }
-    int getMaxNumOfESteps() const { return maxNumOfESteps; }
+    // The result files of this estimation's class count and limits in the
+    // directory.
+    StudyFiles resultFilesIn(const std::string& directory) const {
+        return settings().resultFilesIn(directory, numOfClasses);
+    }
 
     void runEM();
     void runDetailedEM();
     void runInitializedEM(const char* tauFile, const char* betaFile);
 
+    // The multi-start estimation (mode 0, and mode 1 with a trace of every
+    // EM iteration) of the runs numbered from fromRun, recorded in the files
+    // and its best run merged into their best files.
+    void runOneModel(const StudyFiles& files, int fromRun);
+    void runDetailedOneModel(const StudyFiles& files, int fromRun);
+    // The same with the three files named, and no per-run table.
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      std::string bestLLHFilename, int outputPrecision, int fromRun);
     void runDetailedOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                              std::string bestLLHFilename, int outputPrecision, int fromRun);
+    // Runs that each replace modelLLHFilename's best model when better,
+    // without a merge.
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      int outputPrecision);
-
-    // Where runOneModel and runDetailedOneModel append one line per run
-    // (the per-run table); none when empty, the default.
-    void setRunTableFile(const std::string& path) { runTableFile = path; }
 
     // True once a result (a per-run line or a best file) could not be written,
     // or a run ended with a bound that cannot be a result.
@@ -88,10 +100,8 @@ private:
                                std::unique_ptr<NRMMExcessTrustModel>*)>
         RunRecorder;
     void runInParallel(bool detailed, int threads, int budget, const RunRecorder& record);
-    void runMultiStart(bool detailed, const std::string& modelLLHFilename,
-                       const std::string& bestModelFilename, const std::string& bestLLHFilename,
-                       int outputPrecision, int fromRun);
-    // One multi-start estimation's record of its runs and its best run.
+    void runMultiStart(bool detailed, const StudyFiles& files, int fromRun);
+    // One multi-start estimation's ledger of its runs and its best run.
     struct MultiStart;
     // Sets the threads of the runs' step searches; returns the threads for
     // runs side by side and sets budget to the threads of the batch.
@@ -99,20 +109,12 @@ private:
     void runOneAfterTheOther(bool detailed, MultiStart& start);
     void recordRun(MultiStart& start, int run, RunRecord& record, NRMMExcessTrustModel* fitted,
                    std::unique_ptr<NRMMExcessTrustModel>* owner);
-    // Appends the run's line to the per-run table, when there is one.
-    void appendRunTableLine(const MultiStart& start, const RunRecord& record);
-    // Merges the best run into the best files, or says why there is none.
-    void finishMultiStart(const MultiStart& start, const std::string& bestModelFilename,
-                          const std::string& bestLLHFilename);
-    void mergeBest(NRMMExcessTrustModel* bestModel, double bestLLH,
-                   const std::string& bestModelFilename, const std::string& bestLLHFilename,
-                   int outputPrecision);
     bool readTauFile(const char* tauFile);
     bool readBetaFile(const char* betaFile);
 
+    std::shared_ptr<const LoadedNetwork> network;
     bool lostResults;
     int spareThreadsPerRun;  // threads each run's step search may use
-    std::string runTableFile;
 };
 
 }  // namespace korvane

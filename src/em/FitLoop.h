@@ -2,7 +2,8 @@
 #define KORVANE_EM_FITLOOP_H
 
 #include <functional>
-#include <limits>
+
+#include "results/FitOutcome.h"
 
 namespace korvane {
 
@@ -45,37 +46,6 @@ enum class FitTrace {
     // The same line with a tab after every value but the last, and "Break"
     // when the bound settles.
     RefitTable,
-};
-
-// What the iterations of one EM run did: the per-run table and the
-// account at the end of a job report it.
-struct FitOutcome {
-    enum class Ending {
-        Converged,       // the stop rule's own test ended the run
-        IterationLimit,  // every iteration ran without it
-        // The last M-step's Newton iteration ended before a solution: no
-        // step along its direction improved the objective, or its curvature
-        // was singular. Named so even when the stop test then held, since
-        // parameters that could not move look settled.
-        NewtonNoStep,
-        NewtonSingular,
-        Abandoned,  // stopped from outside; its result is not used
-        // Ends of a fit over degree groups, which checks every iteration: a
-        // parameter ran off past where the bound means anything, or an
-        // iteration lowered the bound.
-        Diverged,
-        Lowered,
-    };
-    Ending ending = Ending::IterationLimit;
-    bool tested = false;  // the stop rule has a test that could end the run
-    int iterations = 0;   // EM iterations whose M-step ran
-    // The largest change of alpha and the parameters in the last iteration;
-    // not a number before the first.
-    double largestChange = std::numeric_limits<double>::quiet_NaN();
-    // |change of the bound / bound| over the last iteration, where the stop
-    // rule forms the bound every iteration; not a number elsewhere.
-    double relativeBoundChange = std::numeric_limits<double>::quiet_NaN();
-    int newtonCutShort = 0;  // M-steps whose Newton iteration ended so
 };
 
 // The iterations of one EM run on a started model: E-steps, then an M-step,

@@ -9,7 +9,7 @@
 // These are the keys that korvane-prepare (NAME.conf) and korvane-study (the
 // bootstrap's boot.conf) write and the engine and the sampler read, with the
 // values their codes stand for; the engine's and the sampler's settings
-// (em/EngineSettings.h, var/SamplerSettings.h) give the meaning, default and
+// (network/EngineSettings.h, var/SamplerSettings.h) give the meaning, default and
 // range of every key.
 
 namespace korvane {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "em/GroupedFit.h"
-#include "em/GroupedRunLedger.h"
+#include "grouped/GroupedFit.h"
+#include "grouped/GroupedRunLedger.h"
 #include "model/signed/DegreeGroups.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 #include "model/signed/ThresholdSearch.h"
+#include "results/StudyFiles.h"
 
 namespace korvane {
 
@@ -36,7 +37,7 @@ struct GroupedNetwork {
 };
 
 // Where each class count's runs are recorded: its result files.
-typedef std::function<GroupedResultFiles(uint32_t K)> FilesOfClassCount;
+typedef std::function<StudyFiles(uint32_t K)> FilesOfClassCount;
 
 // What the search knows of one class count.
 struct ClassCountState {

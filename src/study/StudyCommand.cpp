@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
-#include "em/GroupedEstimation.h"
-#include "format/ResultFileNames.h"
 #include "format/Icl.h"
 #include "format/StudyTable.h"
 #include "model/signed/Identifiability.h"
+#include "network/LoadedNetwork.h"
 #include "study/ClassCountSearch.h"
 #include "study/StudyBootstrap.h"
 #include "study/StudyOptions.h"
@@ -74,21 +74,23 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
     if (parsed >= 0) return parsed;
     if (!prepareOutputDirectory(options.outputDirectory, err)) return kStudyOutputFailed;
 
-    GroupedEstimation network;
+    std::shared_ptr<const LoadedNetwork> network;
     DegreeGroups groups;
     try {
         // The loading messages of the engine go to standard error: standard
         // output holds the report alone.
         const ConsoleCapture toErrors(err);
         const StreamRedirect standardOutput(std::cout, err);
-        network.setNumOfClasses(static_cast<int>(options.kMax));
-        network.configure(options.configurationFile.c_str(), "\t");
-        groups = network.degreeGroups();
+        const int kMax = static_cast<int>(options.kMax);
+        network = NetworkConfiguration(options.configurationFile.c_str(), "\t", kMax).loadNetwork();
+        network->fitClassCount(kMax);
+        groups = network->degreeGroups();
     } catch (const UnusableInput& stop) {
         return stop.exitStatus() & 0xff;
     }
-    const std::string name = networkName(options.name, network.networkFileName());
-    const uint64_t seed = options.seed ? *options.seed : static_cast<uint64_t>(network.startSeed());
+    const EngineSettings& settings = network->settings();
+    const std::string name = networkName(options.name, network->fileName());
+    const uint64_t seed = options.seed ? *options.seed : static_cast<uint64_t>(settings.runSeed);
     const uint32_t N = groups.numOfVertices();
     if (options.kMin > N) {
         err << "korvane-study: the smallest K, " << options.kMin << ", exceeds the " << N
@@ -101,18 +103,16 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         << " distinct received-sign sums; K = " << options.kMin << " to " << kMax << ", seed "
         << seed << "\n";
 
-    const int iterations = network.getMaxNumOfEMIterations();
-    const int eSteps = network.getMaxNumOfESteps();
     const std::string directory = options.outputDirectory;
-    const auto suffixOf = [&](uint32_t K) { return studySuffix(K, iterations, eSteps); };
+    const auto suffixOf = [&](uint32_t K) { return settings.resultSuffix(static_cast<int>(K)); };
     const FilesOfClassCount filesOf = [&](uint32_t K) {
-        return resultFilesIn(directory, suffixOf(K));
+        return settings.resultFilesIn(directory, static_cast<int>(K));
     };
     GroupedNetwork loaded;
     loaded.groups = &groups;
-    loaded.counts = network.signCounts();
-    loaded.minTau = network.tauFloor();
-    loaded.minAlpha = network.alphaFloor();
+    loaded.counts = network->signCounts();
+    loaded.minTau = settings.minTau;
+    loaded.minAlpha = settings.minAlpha;
     ClassCountSearchRules rules;
     rules.seed = seed;
     rules.firstStarts = options.starts;
@@ -153,7 +153,7 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
             const uint32_t to = std::min(maxK, kMax + 4);
             err << "The highest ICL is at the largest K, " << kMax
                 << ": the study goes on to K = " << to << "\n";
-            network.setNumOfClasses(static_cast<int>(to));
+            network->requireClassCount(static_cast<int>(to));
             search.search(kMax + 1, to);
             kMax = to;
             tabulate();

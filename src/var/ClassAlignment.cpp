@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 #include "format/ClassMatchFields.h"
 #include "format/RunTable.h"
 

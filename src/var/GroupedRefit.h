@@ -1,7 +1,7 @@
 #ifndef KORVANE_VAR_GROUPEDREFIT_H
 #define KORVANE_VAR_GROUPEDREFIT_H
 
-#include "em/GroupedFit.h"
+#include "grouped/GroupedFit.h"
 #include "model/DataTypes.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/MMExcessTrustModel.h"

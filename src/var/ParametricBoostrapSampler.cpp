@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "em/FitLoop.h"
-#include "em/PossibleBound.h"
+#include "results/PossibleBound.h"
 #include "format/AtomicWrite.h"
 #include "format/Icl.h"
 #include "format/NetworkFile.h"
@@ -40,7 +40,7 @@
 #include "util/IntegerLines.h"
 #include "run/OrderedBatch.h"
 #include "run/progress/Progress.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 #include "run/ThreadRules.h"
 #include "run/Threads.h"
 #include "util/UnusableInput.h"
@@ -498,38 +498,47 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex, unsig
         fromSampleIndex > toSampleIndex
             ? 0
             : static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
+    const BootstrapJob job{fromSampleIndex,  toSampleIndex,     count,
+                           sampleDirectory,  estimateDirectory, outputPrecision,
+                           isIterationFixed, beforeEstimates};
     const int budget = refitThreads();
     const FitThreads split(budget, count);
-    const int threads = split.threads;
     // Samples with streams of their own are drawn side by side; a quarter of
     // the threads (at least one) refit the samples already written, which
     // takes their statistics out of memory as the drawing goes on.
     const int drawing =
         drawsPerSample() ? std::max(1, budget - std::max(1, budget / 4)) : drawingThreads();
-    const int besideDrawing = budget - drawing;
+    if (!refitsMayBeginEarly(count, split.threads, budget - drawing)) return drawThenRefit(job);
+    return drawBesideRefits(job, budget, split.threads, split.spare, drawing);
+}
+
+bool ParametricBoostrapSampler::refitsMayBeginEarly(long count, int threads,
+                                                    int besideDrawing) const {
     // A refit may only begin before the last sample is drawn when it draws
     // nothing from the process's generator: starts that draw take their
     // numbers after all samples'. With the one generator only Randomized_Init
     // 0 (the true classes) draws nothing; with per-sample streams no refit
     // draws from it. Debug builds stop an early refit that draws
     // (refitInParallel).
-    const bool early = count > 1 && threads > 1 && besideDrawing >= 1 &&
-                       (drawsPerSample() || randomizedInit == 0) &&
-                       modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 &&
-                       model != nullptr;
-    auto oneAfterTheOther = [&] {
-        generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
-        if (!beforeEstimates()) return false;
-        estimateSamples(fromSampleIndex, toSampleIndex, sampleDirectory, estimateDirectory,
-                        outputPrecision, isIterationFixed);
-        return true;
-    };
-    if (!early) return oneAfterTheOther();
+    return count > 1 && threads > 1 && besideDrawing >= 1 &&
+           (drawsPerSample() || randomizedInit == 0) &&
+           modelType == BOOTSTRAP_NR_MM_EXCESS_TRUST_GRAPH && numOfClasses > 0 && model != nullptr;
+}
 
-    const int spare = split.spare;
+bool ParametricBoostrapSampler::drawThenRefit(const BootstrapJob& job) {
+    generateSamples(job.fromSampleIndex, job.toSampleIndex, job.sampleDirectory.c_str(),
+                    job.outputPrecision);
+    if (!job.beforeEstimates()) return false;
+    estimateSamples(job.fromSampleIndex, job.toSampleIndex, job.sampleDirectory,
+                    job.estimateDirectory, job.outputPrecision, job.isIterationFixed);
+    return true;
+}
+
+bool ParametricBoostrapSampler::drawBesideRefits(const BootstrapJob& job, int budget, int threads,
+                                                 int spare, int drawing) {
     model->setSpareThreads(spare);
     ThreadShare share(budget);
-    RefitPipeline refits(besideDrawing);
+    RefitPipeline refits(budget - drawing);
     pipeline = &refits;
     std::ostream& callerConsole = console();
     // Whatever happens here, the refits are let go and waited for.
@@ -553,8 +562,9 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex, unsig
         // delivered in sample order once the estimates are open.
         ConsoleCapture toCaller(callerConsole);
         try {
-            refitInParallel(fromSampleIndex, count, sampleDirectory, estimateDirectory,
-                            outputPrecision, isIterationFixed, threads, spare, share);
+            refitInParallel(job.fromSampleIndex, job.count, job.sampleDirectory,
+                            job.estimateDirectory, job.outputPrecision, job.isIterationFixed,
+                            threads, spare, share);
         } catch (...) {
             refits.abandon();
             throw;
@@ -563,23 +573,26 @@ bool ParametricBoostrapSampler::bootstrapSamples(unsigned fromSampleIndex, unsig
     if (!started) {
         // No thread for the refits: the two phases follow one another.
         pipeline = nullptr;
-        return oneAfterTheOther();
+        return drawThenRefit(job);
     }
-    {
-        // The drawing's threads are counted as busy, so that the refits'
-        // step searches do not borrow them.
-        std::vector<std::unique_ptr<ThreadShare::Running>> drawingCores;
-        for (int t = drawing; t > 0; --t)
-            drawingCores.emplace_back(new ThreadShare::Running(share));
-        drawingThreadCap = drawing;
-        generateSamples(fromSampleIndex, toSampleIndex, sampleDirectory.c_str(), outputPrecision);
-        drawingThreadCap = 0;
-    }
+    drawOnItsCores(job, share, drawing);
     refits.drawingOver();
-    const bool usable = beforeEstimates();
+    const bool usable = job.beforeEstimates();
     refits.openEstimates(usable);
     joined.refitting.finish();
     return usable;
+}
+
+void ParametricBoostrapSampler::drawOnItsCores(const BootstrapJob& job, ThreadShare& share,
+                                               int drawing) {
+    // The drawing's threads are counted as busy, so that the refits' step
+    // searches do not borrow them.
+    std::vector<std::unique_ptr<ThreadShare::Running>> drawingCores;
+    for (int t = drawing; t > 0; --t) drawingCores.emplace_back(new ThreadShare::Running(share));
+    drawingThreadCap = drawing;
+    generateSamples(job.fromSampleIndex, job.toSampleIndex, job.sampleDirectory.c_str(),
+                    job.outputPrecision);
+    drawingThreadCap = 0;
 }
 
 bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long count,

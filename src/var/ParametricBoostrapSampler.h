@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "em/ConvergenceAccount.h"
+#include "results/ConvergenceAccount.h"
 #include "em/FitLoop.h"
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 #include "model/DataTypes.h"
 #include "model/DegreeModel.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
@@ -190,6 +190,29 @@ private:
                          bool isIterationFixed, int threads, int spare, ThreadShare& share);
     // The threads the refits may use (see setThreadBudget).
     int refitThreads() const;
+    // One call of bootstrapSamples: its samples, where they and their
+    // estimates go, how they are refitted, and what runs between the two.
+    struct BootstrapJob {
+        unsigned fromSampleIndex;
+        unsigned toSampleIndex;
+        long count;
+        const std::string& sampleDirectory;
+        const std::string& estimateDirectory;
+        unsigned outputPrecision;
+        bool isIterationFixed;
+        const std::function<bool()>& beforeEstimates;
+    };
+    // Whether refits may begin before the last of count samples is drawn,
+    // on threads of their own beside the drawing's.
+    bool refitsMayBeginEarly(long count, int threads, int besideDrawing) const;
+    // Draws every sample, then refits them.
+    bool drawThenRefit(const BootstrapJob& job);
+    // Refits every sample as soon as its files are written: threads refits
+    // side by side (each with spare threads for its step searches) on the
+    // budget's threads that the drawing's leave.
+    bool drawBesideRefits(const BootstrapJob& job, int budget, int threads, int spare, int drawing);
+    // Draws every sample with the drawing's threads counted as busy in share.
+    void drawOnItsCores(const BootstrapJob& job, ThreadShare& share, int drawing);
     int threadBudget = 0;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;

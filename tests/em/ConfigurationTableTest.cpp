@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
 #include "var/SamplerSettings.h"
 
 namespace {

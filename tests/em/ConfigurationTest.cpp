@@ -24,18 +24,9 @@ using model_test::withStdoutOnStderr;
 
 // The engine with its settings opened.
 struct TestableEngine : korvane::EMEngine {
-    using EMEngine::maxNumOfEMIterations;
-    using EMEngine::maxNumOfESteps;
-    using EMEngine::minAlpha;
-    using EMEngine::minTau;
     using EMEngine::model;
-    using EMEngine::modelType;
     using EMEngine::numOfClasses;
     using EMEngine::numOfEMRuns;
-    using EMEngine::paramPrecision;
-    using EMEngine::seed1;
-    using EMEngine::seed2;
-    using EMEngine::tauPrecision;
 
     korvane::MMExcessTrustModel& fitted() {
         return *static_cast<korvane::MMExcessTrustModel*>(model);
@@ -159,18 +150,18 @@ TEST_F(ConfigurationTest, EngineDefaultsAndTheModelsShare) {
     TestableEngine engine;
     const std::string printed = configure(engine, "Model_Type\t1\n" + dataLines());
     ASSERT_NE(nullptr, engine.model);
-    EXPECT_EQ(korvane::NR_MM_EXCESS_TRUST_GRAPH, engine.modelType);
+    EXPECT_EQ(korvane::NR_MM_EXCESS_TRUST_GRAPH, engine.settings().modelType);
     EXPECT_EQ(2, engine.numOfClasses);
     EXPECT_EQ(2u, engine.model->numOfClasses);
-    EXPECT_EQ(45, engine.seed1);
-    EXPECT_EQ(345, engine.seed2);
+    EXPECT_EQ(45, engine.settings().seed1);
+    EXPECT_EQ(345, engine.settings().seed2);
     EXPECT_EQ(1, engine.numOfEMRuns);
-    EXPECT_EQ(30, engine.maxNumOfEMIterations);
-    EXPECT_EQ(30, engine.maxNumOfESteps);
-    EXPECT_EQ(1e-10, engine.minTau);
-    EXPECT_EQ(1e-10, engine.minAlpha);
-    EXPECT_EQ(1e-10, engine.tauPrecision);
-    EXPECT_EQ(1e-10, engine.paramPrecision);
+    EXPECT_EQ(30, engine.settings().maxNumOfEMIterations);
+    EXPECT_EQ(30, engine.settings().maxNumOfESteps);
+    EXPECT_EQ(1e-10, engine.settings().minTau);
+    EXPECT_EQ(1e-10, engine.settings().minAlpha);
+    EXPECT_EQ(1e-10, engine.settings().tauPrecision);
+    EXPECT_EQ(1e-10, engine.settings().paramPrecision);
     EXPECT_EQ(1e-10, engine.model->getMinTau());
     EXPECT_EQ(1e-10, engine.model->getMinAlpha());
     // The network is loaded into the model.
@@ -195,25 +186,25 @@ TEST_F(ConfigurationTest, EngineTakesEachSettingFromItsKey) {
                           "ParamPrecision\t1e-5\n");
     EXPECT_EQ(3, engine.numOfClasses);
     EXPECT_EQ(3u, engine.model->numOfClasses);
-    EXPECT_EQ(11, engine.seed1);
-    EXPECT_EQ(12, engine.seed2);
+    EXPECT_EQ(11, engine.settings().seed1);
+    EXPECT_EQ(12, engine.settings().seed2);
     EXPECT_EQ(4, engine.numOfEMRuns);
-    EXPECT_EQ(0, engine.maxNumOfEMIterations);
-    EXPECT_EQ(7, engine.maxNumOfESteps);
-    EXPECT_EQ(1e-8, engine.minTau);
+    EXPECT_EQ(0, engine.settings().maxNumOfEMIterations);
+    EXPECT_EQ(7, engine.settings().maxNumOfESteps);
+    EXPECT_EQ(1e-8, engine.settings().minTau);
     EXPECT_EQ(1e-8, engine.model->getMinTau());
-    EXPECT_EQ(1e-7, engine.minAlpha);
+    EXPECT_EQ(1e-7, engine.settings().minAlpha);
     EXPECT_EQ(1e-7, engine.model->getMinAlpha());
-    EXPECT_EQ(1e-6, engine.tauPrecision);
-    EXPECT_EQ(1e-5, engine.paramPrecision);
+    EXPECT_EQ(1e-6, engine.settings().tauPrecision);
+    EXPECT_EQ(1e-5, engine.settings().paramPrecision);
 }
 
 TEST_F(ConfigurationTest, MisformedKeyLinesLeaveTheDefaults) {
     TestableEngine engine;
     const std::string printed =
         configure(engine, "Model_Type\t1\n" + dataLines() + "Min_Tau 1e-8\nMin_Alpha \t1e-3\n");
-    EXPECT_EQ(1e-10, engine.minTau);
-    EXPECT_EQ(1e-10, engine.minAlpha);
+    EXPECT_EQ(1e-10, engine.settings().minTau);
+    EXPECT_EQ(1e-10, engine.settings().minAlpha);
     EXPECT_NE(std::string::npos, printed.find("\n(Min_Alpha  , 1e-3)\n")) << printed;
     EXPECT_EQ(std::string::npos, printed.find("(Min_Tau")) << printed;
 }
@@ -223,8 +214,8 @@ TEST_F(ConfigurationTest, CarriageReturnLineEndsStillConvertNumbers) {
     configure(engine, "Model_Type\t1\r\nData_File\t" + network +
                           "\tpath ends here\r\nData_Format\t0\r\nDelim\t1\r\n"
                           "Max_Num_Of_E_Steps\t7\r\nMin_Tau\t1e-8\r\n");
-    EXPECT_EQ(7, engine.maxNumOfESteps);
-    EXPECT_EQ(1e-8, engine.minTau);
+    EXPECT_EQ(7, engine.settings().maxNumOfESteps);
+    EXPECT_EQ(1e-8, engine.settings().minTau);
     EXPECT_EQ(3u, engine.model->numOfEdges);
 }
 

@@ -15,7 +15,7 @@
 
 #include "TestFiles.h"
 #include "em/EMEngine.h"
-#include "em/GroupedEstimation.h"
+#include "grouped/GroupedEstimation.h"
 #include "format/AtomicWrite.h"
 #include "model/ModelTestSupport.h"
 #include "signedNetworks.h"
@@ -70,7 +70,7 @@ protected:
                 korvane::GroupedEstimation estimation;
                 estimation.setNumOfClasses(2);
                 estimation.configure(conf.c_str(), "\t");
-                korvane::GroupedEstimation::ResultFiles files;
+                korvane::StudyFiles files;
                 files.perRunBounds = directory + "/modelICL_2_30_30.txt";
                 files.bestModel = directory + "/bestModel_2_30_30.txt";
                 files.bestBound = directory + "/bestICL_2_30_30.txt";

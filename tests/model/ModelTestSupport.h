@@ -25,7 +25,7 @@
 
 #include <Rmath.h>
 
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
 #include "model/DataTypes.h"
 #include "model/signed/BootstrapNRMMExcessTrustModel.h"
 #include "model/signed/MMExcessTrustModel.h"

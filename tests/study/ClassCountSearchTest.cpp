@@ -9,9 +9,9 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "em/GroupedEstimation.h"
 #include "format/ResultFileNames.h"
 #include "model/signed/GroupedStarts.h"
+#include "network/LoadedNetwork.h"
 #include "study/ClassCountSearch.h"
 #include "run/Console.h"
 
@@ -30,13 +30,13 @@ protected:
                                   "/highland-tribes.txt\nData_Format\t0\nDelim\t1\n");
         std::ostringstream quiet;
         const korvane::ConsoleCapture capture(quiet);
-        estimation.setNumOfClasses(6);
-        estimation.configure(at("conf.txt").c_str(), "\t");
-        groups = estimation.degreeGroups();
+        const std::shared_ptr<const korvane::LoadedNetwork> loaded =
+            korvane::NetworkConfiguration(at("conf.txt").c_str(), "\t", 6).loadNetwork();
+        groups = loaded->degreeGroups();
         network.groups = &groups;
-        network.counts = estimation.signCounts();
-        network.minTau = estimation.tauFloor();
-        network.minAlpha = estimation.alphaFloor();
+        network.counts = loaded->signCounts();
+        network.minTau = loaded->settings().minTau;
+        network.minAlpha = loaded->settings().minAlpha;
     }
     std::unique_ptr<ClassCountSearch> search(const ClassCountSearchRules& rules,
                                              const std::string& directory) {
@@ -44,7 +44,7 @@ protected:
         const std::string home = at(directory);
         return std::unique_ptr<ClassCountSearch>(
             new ClassCountSearch(network, korvane::GroupedFitSettings(), rules, [home](uint32_t K) {
-                korvane::GroupedResultFiles files;
+                korvane::StudyFiles files;
                 const std::string suffix = korvane::studySuffix(K, 30, 30);
                 files.perRunBounds = home + "/modelICL_" + suffix + ".txt";
                 files.bestModel = home + "/bestModel_" + suffix + ".txt";
@@ -68,7 +68,6 @@ protected:
         return best;
     }
 
-    korvane::GroupedEstimation estimation;
     korvane::DegreeGroups groups;
     korvane::GroupedNetwork network;
 };

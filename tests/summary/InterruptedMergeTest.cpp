@@ -18,7 +18,7 @@
 
 #include "format/AtomicWrite.h"
 #include "summary/SummaryTestSupport.h"
-#include "util/BestFiles.h"
+#include "results/BestFiles.h"
 
 namespace {
 

@@ -20,13 +20,6 @@ namespace {
 using model_test::captureStdout;
 using model_test::withStdoutOnStderr;
 
-struct OpenEngine : korvane::EMEngine {
-    using EMEngine::maxNumOfEMIterations;
-    using EMEngine::maxNumOfESteps;
-    using EMEngine::minTau;
-    using EMEngine::tauPrecision;
-};
-
 struct OpenSampler : korvane::EfficientExcessTrustParametricBoostrapSampler {
     int emIterations() const { return maxNumOfEMIterations; }
     double tauFloor() const { return minTau; }
@@ -62,7 +55,7 @@ protected:
     }
     // Configures as the program does: the engine with the command line's
     // class count set first, the sampler after reading its fitted model.
-    void configureEngine(OpenEngine& engine, const std::string& line) {
+    void configureEngine(korvane::EMEngine& engine, const std::string& line) {
         const std::string file = estimationFile(line);
         engine.setNumOfClasses(2);
         engine.configure(file.c_str(), "\t");
@@ -81,7 +74,7 @@ TEST_P(RefusedValueTest, StopsBeforeAnyWorkNamingKeyRangeAndValue) {
     const RangeCase& c = GetParam();
     EXPECT_EXIT(withStdoutOnStderr([&] {
                     if (c.file == File::Estimation) {
-                        OpenEngine engine;
+                        korvane::EMEngine engine;
                         configureEngine(engine, c.line);
                     } else {
                         OpenSampler sampler;
@@ -149,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigurationRangeTest, EveryRefusedValueIsNamedBeforeTheNetworkIsLoaded) {
     EXPECT_EXIT(withStdoutOnStderr([&] {
-                    OpenEngine engine;
+                    korvane::EMEngine engine;
                     configureEngine(engine, "Min_Tau\t0\nMax_Num_Of_E_Steps\t-1");
                 }),
                 testing::ExitedWithCode(255),
@@ -174,10 +167,10 @@ TEST_F(ConfigurationRangeTest, ValuesInRangeReadAsBefore) {
         {"Min_Tau\t0.4999\r", 30, 0.4999},
     };
     for (const Accepted& c : cases) {
-        OpenEngine engine;
+        korvane::EMEngine engine;
         captureStdout([&] { configureEngine(engine, c.line); });
-        EXPECT_EQ(c.iterations, engine.maxNumOfEMIterations) << c.line;
-        EXPECT_EQ(c.tauFloor, engine.minTau) << c.line;
+        EXPECT_EQ(c.iterations, engine.settings().maxNumOfEMIterations) << c.line;
+        EXPECT_EQ(c.tauFloor, engine.settings().minTau) << c.line;
     }
     OpenSampler sampler;
     captureStdout([&] { configureSampler(sampler, "Min_Tau\t0.4\nMax_Num_Of_EM_Iterations\t0"); });
@@ -190,7 +183,7 @@ TEST_F(ConfigurationRangeTest, ValuesInRangeReadAsBefore) {
 TEST_F(ConfigurationRangeTest, ClassCountAboveTheVerticesIsRefusedAfterLoading) {
     // Set before configure, as the program does, and set after it.
     EXPECT_EXIT(withStdoutOnStderr([&] {
-                    OpenEngine engine;
+                    korvane::EMEngine engine;
                     const std::string file = estimationFile("");
                     engine.setNumOfClasses(4);
                     engine.configure(file.c_str(), "\t");
@@ -199,20 +192,20 @@ TEST_F(ConfigurationRangeTest, ClassCountAboveTheVerticesIsRefusedAfterLoading) 
                 "The number of vertices is 3\n(.*\n)*The number of classes K must be from 1 to 3 "
                 "\\(the number of vertices of the network\\), but is 4\n$");
     EXPECT_EXIT(withStdoutOnStderr([&] {
-                    OpenEngine engine;
+                    korvane::EMEngine engine;
                     configureEngine(engine, "Num_Of_Clusters\t3");
                     engine.setNumOfClasses(5);
                 }),
                 testing::ExitedWithCode(255), "must be from 1 to 3 .*but is 5\n$");
     // The floors were in range for the count configured, not for this one.
     EXPECT_EXIT(withStdoutOnStderr([&] {
-                    OpenEngine engine;
+                    korvane::EMEngine engine;
                     configureEngine(engine, "Min_Tau\t0.4");
                     engine.setNumOfClasses(3);
                 }),
                 testing::ExitedWithCode(255),
                 "Min_Tau must be less than 0\\.333333 \\(1/K, for K = 3 classes\\), but is 0\\.4");
-    OpenEngine fits;
+    korvane::EMEngine fits;
     captureStdout([&] { configureEngine(fits, ""); });
     fits.setNumOfClasses(3);
     EXPECT_EQ(3, fits.getNumOfClasses());

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 #include "format/ClassMatchFields.h"
 #include "var/ClassAlignment.h"
 

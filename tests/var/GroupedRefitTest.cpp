@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "em/GroupedFit.h"
+#include "grouped/GroupedFit.h"
 #include "model/signed/GroupedTestSupport.h"
 #include "var/ClassAlignment.h"
 #include "var/GroupedRefit.h"

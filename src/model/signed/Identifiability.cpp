@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "model/signed/MMExcessTrustModel.h"
+#include "model/signed/SignedDegreeStatistics.h"
 
 namespace korvane {
 
@@ -128,18 +129,29 @@ BoundaryWarning tell(const EdgeCase& edge, const Drift (&combined)[kNumParameter
     return warning;
 }
 
+// The counts of a loaded model or of a network's statistics, whose fields
+// bear the same names.
+template <class Network>
+NetworkCounts countsOf(const Network& network) {
+    NetworkCounts counts;
+    counts.vertices = network.numOfVertices;
+    counts.ties = network.numOfEdges;
+    counts.negativeTies = network.negDensity;
+    counts.negativePairs = network.negReciprocity;
+    counts.positivePairs = network.posReciprocity;
+    counts.receivedSignSums = network.excessTrustDegrees;
+    counts.bothSignReceivers = network.bothSignReceivers;
+    return counts;
+}
+
 }  // namespace
 
 NetworkCounts networkCounts(const MMExcessTrustModel& model) {
-    NetworkCounts counts;
-    counts.vertices = model.numOfVertices;
-    counts.ties = model.numOfEdges;
-    counts.negativeTies = model.negDensity;
-    counts.negativePairs = model.negReciprocity;
-    counts.positivePairs = model.posReciprocity;
-    counts.receivedSignSums = model.excessTrustDegrees;
-    counts.bothSignReceivers = model.bothSignReceivers;
-    return counts;
+    return countsOf(model);
+}
+
+NetworkCounts networkCounts(const SignedDegreeStatistics& statistics) {
+    return countsOf(statistics);
 }
 
 std::vector<BoundaryWarning> boundaryWarnings(const NetworkCounts& counts,

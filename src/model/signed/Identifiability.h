@@ -24,6 +24,7 @@
 namespace korvane {
 
 class MMExcessTrustModel;
+struct SignedDegreeStatistics;
 
 // The counts of a loaded network that the checks read.
 struct NetworkCounts {
@@ -40,6 +41,8 @@ struct NetworkCounts {
 
 // The counts of the network the model has loaded (O(N)).
 NetworkCounts networkCounts(const MMExcessTrustModel& model);
+// The same of a network's statistics.
+NetworkCounts networkCounts(const SignedDegreeStatistics& statistics);
 
 // Where an estimate goes as the objective rises to its supremum.
 enum class Drift {

@@ -1,17 +1,10 @@
 #include "model/signed/MMExcessTrustModel.h"
 
-#include <sys/stat.h>
-
-#include <cstring>
-
-#include <cerrno>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +15,6 @@
 #include "format/ModelFileLabels.h"
 #include "format/DyadStates.h"
 #include "model/signed/PairSums.h"
-#include "model/signed/SignedNetworkReader.h"
 #include "run/Console.h"
 #include "run/DrawOrder.h"
 #include "util/ExitStatus.h"
@@ -50,85 +42,14 @@ MMExcessTrustModel::MMExcessTrustModel()
 
 MMExcessTrustModel::~MMExcessTrustModel() {}
 
-// Folds the ties of a network file into the model's statistics as they are
-// read; nothing of a tie is kept (the reader tells which ties make their
-// pair mutual).
-class MMExcessTrustModel::NetworkStatistics : public NetworkTieSink {
-public:
-    explicit NetworkStatistics(MMExcessTrustModel& loaded) : model(loaded) {}
-
-    void startNetwork(uint32_t numOfVertices) override {
-        // Set first: a network too large to hold is reported with its size.
-        model.numOfVertices = numOfVertices;
-        model.excessTrustDegrees.assign(numOfVertices, 0.0);
-        model.negDensity = model.negReciprocity = model.posReciprocity = 0;
-        model.bothSignReceivers = 0;
-        model.numOfEdges = 0;
-        receivedSigns.assign(numOfVertices, 0);
-    }
-
-    void addTies(const NetworkTie* ties, size_t count) override {
-        // The ties are folded in file order, the degree of each fetched from
-        // memory a few ties ahead, while the ties before it are done.
-        for (size_t t = 0; t < count && t < kAhead; ++t) prefetch(ties[t]);
-        for (size_t t = 0; t < count; ++t) {
-            if (t + kAhead < count) prefetch(ties[t + kAhead]);
-            model.computeNetworkStatistics(ties[t].to, ties[t].value, ties[t].mutual);
-            noteReceivedSign(ties[t]);
-        }
-        model.numOfEdges += static_cast<uint32_t>(count);
-    }
-
-private:
-    static constexpr size_t kAhead = 16;
-    static constexpr uint8_t kPositiveReceived = 1, kNegativeReceived = 2;
-
-    // Counts the receiver once, when it has received both signs.
-    void noteReceivedSign(const NetworkTie& tie) {
-        uint8_t& signs = receivedSigns[static_cast<uint32_t>(tie.to)];
-        const uint8_t before = signs;
-        signs =
-            static_cast<uint8_t>(signs | (tie.value > 0 ? kPositiveReceived : kNegativeReceived));
-        if (signs != before && signs == (kPositiveReceived | kNegativeReceived))
-            ++model.bothSignReceivers;
-    }
-
-    void prefetch(const NetworkTie& tie) const {
-        __builtin_prefetch(&model.excessTrustDegrees[static_cast<uint32_t>(tie.to)]);
-    }
-
-    MMExcessTrustModel& model;
-    // Per vertex, the signs it has received so far (one byte, dropped with
-    // the loader).
-    std::vector<uint8_t> receivedSigns;
-};
-
 void MMExcessTrustModel::setData(const char* dataFile, int fileFormat, const char* delim) {
-    console() << "The network data file is " << dataFile << std::endl;
-    networkLoaded = false;
-    std::ifstream file(dataFile, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        const int error = errno;
-        console() << "Unable to open file " << dataFile << std::endl;
-        std::cerr << "The network file " << dataFile
-                  << " cannot be opened: " << std::strerror(error) << std::endl;
-        return;
-    }
-    // A directory opens as a stream but reads nothing.
-    struct stat info;
-    if (::stat(dataFile, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ProblemLine() << "The network file " << dataFile
-                      << " is a directory: Data_File must name the network file";
-        return;
-    }
-    try {
-        NetworkStatistics statistics(*this);
-        networkLoaded = readSignedNetwork(file, dataFile, fileFormat, delim, statistics);
-    } catch (const std::bad_alloc&) {
-        ProblemLine() << "Not enough memory to load a network of " << numOfVertices
-                      << " vertices from " << dataFile;
-        networkLoaded = false;
-    }
+    SignedDegreeStatistics read;
+    // Named by a failure before the file's vertex count is read.
+    read.numOfVertices = numOfVertices;
+    const NetworkFileLoad load = readSignedDegreeStatistics(dataFile, fileFormat, delim, read);
+    // What was read stays, even when it cannot be used.
+    if (load.started) setNetwork(std::move(read));
+    networkLoaded = load.loaded;
 }
 
 void MMExcessTrustModel::takeNetworkStatistics(const std::string& dataFile,
@@ -138,6 +59,10 @@ void MMExcessTrustModel::takeNetworkStatistics(const std::string& dataFile,
     console() << "The number of vertices is " << statistics.numOfVertices << std::endl;
     console() << "SPARSE_FORMAT" << std::endl;
     console() << "The number of edges is " << statistics.numOfEdges << std::endl;
+    setNetwork(std::move(statistics));
+}
+
+void MMExcessTrustModel::setNetwork(SignedDegreeStatistics statistics) {
     numOfVertices = statistics.numOfVertices;
     numOfEdges = statistics.numOfEdges;
     excessTrustDegrees = std::move(statistics.excessTrustDegrees);
@@ -146,16 +71,6 @@ void MMExcessTrustModel::takeNetworkStatistics(const std::string& dataFile,
     posReciprocity = statistics.posReciprocity;
     bothSignReceivers = statistics.bothSignReceivers;
     networkLoaded = numOfVertices > 0;
-}
-
-void MMExcessTrustModel::computeNetworkStatistics(int j, int value, bool mutual) {
-    excessTrustDegrees[j] += static_cast<double>(value);
-    if (value == -1) {
-        negDensity += 1;
-        if (mutual) negReciprocity += 1;
-    } else if (value == 1) {
-        if (mutual) posReciprocity += 1;
-    }
 }
 
 void MMExcessTrustModel::copyNetworkFrom(const MMExcessTrustModel& source) {

@@ -111,6 +111,8 @@ public:
     // from its file (which it names in the same messages): the network is
     // loaded when it has a vertex.
     void takeNetworkStatistics(const std::string& dataFile, SignedDegreeStatistics&& statistics);
+    // The same without a message: the network loaded elsewhere.
+    void setNetwork(SignedDegreeStatistics statistics);
 
     // Whether the last setData opened its file and found at least one vertex.
     bool hasNetwork() const { return networkLoaded; }
@@ -132,10 +134,6 @@ protected:
         return ThreadShare::Grant(threadShare, wanted, spareThreads);
     }
 
-    // Folds a tie received by j into the statistics: its value into the
-    // received-sign sum of j, and, when mutual (its reverse tie, of the same
-    // sign, was read before it), one more mutual pair of its sign.
-    void computeNetworkStatistics(int j, int value, bool mutual);
     // Sets up the rows of tau again after they were taken by another model.
     void ensureTauRows();
     // The partial start with its uniforms from draw().
@@ -152,9 +150,6 @@ private:
     // Checks that Z holds a class below K for every vertex, reporting the
     // first offending vertex.
     bool isValidMembership(const UnsignedIntVector& Z) const;
-    // Takes the ties of a network file into the statistics (see setData).
-    class NetworkStatistics;
-
     bool networkLoaded;
     bool vertexRows = true;
     // Scratch of the pairwise sums, kept to avoid an allocation per call.

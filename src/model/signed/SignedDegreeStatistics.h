@@ -1,13 +1,14 @@
 #ifndef KORVANE_MODEL_SIGNED_SIGNEDDEGREESTATISTICS_H
 #define KORVANE_MODEL_SIGNED_SIGNEDDEGREESTATISTICS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace korvane {
 
 // What the excess-trust model keeps of a network: the sufficient statistics
-// that loading a network file gives (MMExcessTrustModel::setData), formed
+// that loading a network file gives (readSignedDegreeStatistics), formed
 // instead where the ties are made, so that a network drawn in memory need
 // not be read back from its file. Degrees and counts are whole numbers, so
 // they are the same whichever way they were summed.
@@ -23,6 +24,23 @@ struct SignedDegreeStatistics {
     // Bytes held per vertex.
     static constexpr size_t kBytesPerVertex = sizeof(double);
 };
+
+// How far the reading of a network file got.
+struct NetworkFileLoad {
+    // The file was opened and its vertex count read: the statistics hold
+    // what was read (all of it when loaded), else they are untouched.
+    bool started = false;
+    // The network can be used: the file was read whole and has a vertex.
+    bool loaded = false;
+};
+
+// Reads a signed network file (model/signed/SignedNetworkReader.h) into its
+// statistics, folding every tie in as it is read; nothing of a tie is kept.
+// Says on the console which file it reads, and on standard error (or the
+// console) why a file that cannot be opened, is a directory, is too large
+// for memory or cannot be read cannot be used.
+NetworkFileLoad readSignedDegreeStatistics(const char* dataFile, int fileFormat, const char* delim,
+                                           SignedDegreeStatistics& statistics);
 
 }  // namespace korvane
 

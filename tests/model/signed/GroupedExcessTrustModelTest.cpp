@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "em/GroupedFit.h"
+#include "grouped/GroupedFit.h"
 #include "model/signed/GroupedModelFile.h"
 #include "model/signed/GroupedTestSupport.h"
 

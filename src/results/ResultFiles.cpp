@@ -1,4 +1,4 @@
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-#ifndef KORVANE_UTIL_BESTFILES_H
-#define KORVANE_UTIL_BESTFILES_H
+#ifndef KORVANE_RESULTS_BESTFILES_H
+#define KORVANE_RESULTS_BESTFILES_H
 
 #include <fstream>
 #include <functional>

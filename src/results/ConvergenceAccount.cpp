@@ -1,4 +1,4 @@
-#include "em/ConvergenceAccount.h"
+#include "results/ConvergenceAccount.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "em/ConvergenceAccount.h"
-#include "em/RunRecord.h"
+#include "results/ConvergenceAccount.h"
+#include "results/RunRecord.h"
 #include "format/RunTable.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "e2e/RunProgram.h"
 #include "format/AtomicWrite.h"
 #include "format/PendingBound.h"
-#include "util/BestFiles.h"
-#include "util/ResultFiles.h"
+#include "results/BestFiles.h"
+#include "results/ResultFiles.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
-#ifndef KORVANE_EM_ENGINESETTINGS_H
-#define KORVANE_EM_ENGINESETTINGS_H
+#ifndef KORVANE_NETWORK_ENGINESETTINGS_H
+#define KORVANE_NETWORK_ENGINESETTINGS_H
 
 #include <string>
 
 #include "model/DataTypes.h"
+#include "results/StudyFiles.h"
 #include "util/ConfigurationFile.h"
 
 namespace korvane {
 
-// The settings of an estimation (modes 0 and 1), each with its key in the
-// configuration file, its default and its meaning. A value present in the
-// file must lie in the range given; the table of docs/configuration.md shows
-// the same defaults (a test compares them).
+// The settings of an estimation (modes 0, 1 and 3 and korvane-study), each
+// with its key in the configuration file, its default and its meaning. A
+// value present in the file must lie in the range given; the table of
+// docs/configuration.md shows the same defaults (a test compares them).
 struct EngineSettings {
     // Model_Type (any integer): must be 1, the signed excess-trust model.
     int modelType = 0;
@@ -68,6 +69,10 @@ struct EngineSettings {
     void requireFloorsBelowOneOver(int numOfClasses) const;
     // The separator of the network's fields that Delim selects.
     const char* networkDelimiter() const { return networkDelimCode == TAB ? "\t" : " "; }
+    // The suffix K_I_E of the result files of numOfClasses classes fitted
+    // with these limits, and those files in the directory.
+    std::string resultSuffix(int numOfClasses) const;
+    StudyFiles resultFilesIn(const std::string& directory, int numOfClasses) const;
 };
 
 }  // namespace korvane

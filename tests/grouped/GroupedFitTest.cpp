@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "em/GroupedFit.h"
+#include "grouped/GroupedFit.h"
 #include "model/signed/GroupedStarts.h"
 #include "model/signed/GroupedTestSupport.h"
 #include "model/signed/ThresholdSearch.h"

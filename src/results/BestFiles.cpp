@@ -1,4 +1,4 @@
-#include "util/BestFiles.h"
+#include "results/BestFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include "format/AtomicWrite.h"
 #include "format/PendingBound.h"
 #include "run/Console.h"
-#include "util/ResultFiles.h"
+#include "results/ResultFiles.h"
 #include "util/TextDiagnostics.h"
 
 namespace korvane {
@@ -314,28 +314,25 @@ StoredBound readStoredBound(const std::string& path) {
     return stored;
 }
 
-BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string& boundPath,
-                                double bound, int precision,
-                                const std::function<void(std::ofstream&)>& writeModel) {
-    // Invocations over other run ranges may merge into the same files at the
-    // same moment: the read-compare-write is done under an exclusive lock.
-    const std::string directory = directoryOf(boundPath);
-    DirectoryLock lock(directory);
-    if (!lock.isLocked()) {
-        std::cerr << "The best run is not merged into " << pairOf(modelPath, boundPath)
-                  << ", which are left as they were: " << lock.problem() << std::endl;
-        return BestMergeOutcome::Failed;
-    }
-    const std::string pendingPath = pendingBoundPath(boundPath);
-    if (!adoptLegacyPending(directory, modelPath, boundPath, pendingPath))
-        return BestMergeOutcome::Failed;
-    removeStaleTemporaryFiles(directory);
+namespace {
 
-    // The bound of the model in place, left pending, is put beside its
-    // model first; while it cannot be, it is the bound compared with, and
-    // nothing is replaced.
+// What a merge's best is compared with: the stored bound, or, while it
+// cannot be put in place, the pending bound of the model in place.
+struct BoundToBeat {
+    bool waiting = false;  // the pending bound waits: nothing is replaced
+    bool present = false;  // there is a bound to beat
+    double value = 0;
+    std::string waitingBound;  // the waiting bound as written
+};
+
+// Settles a pending bound left beside the best files: the bound of the model
+// in place is put beside it (or, when it cannot be, waits and is the bound
+// to beat), a stale one is removed. False (said on standard error) when the
+// merge must stop.
+bool settlePendingBound(const std::string& directory, const std::string& modelPath,
+                        const std::string& boundPath, const std::string& pendingPath,
+                        BoundToBeat& beat) {
     const PendingJudgement judged = judgePending(pendingPath, modelPath);
-    bool waiting = false;
     switch (judged.kind) {
         case PendingJudgement::None:
             break;
@@ -344,7 +341,7 @@ BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string&
                       << " may hold the bound of the best model in " << modelPath << ", but "
                       << judged.problem << ": " << pairOf(modelPath, boundPath)
                       << " are left as they are" << std::endl;
-            return BestMergeOutcome::Failed;
+            return false;
         case PendingJudgement::Stale: {
             std::string problem;
             if (!removeFile(pendingPath, problem)) {
@@ -352,67 +349,75 @@ BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string&
                           << ", left by a merge whose model never landed, could not be removed ("
                           << problem << "): " << pairOf(modelPath, boundPath)
                           << " are left as they are" << std::endl;
-                return BestMergeOutcome::Failed;
+                return false;
             }
             break;
         }
         case PendingJudgement::OfModelInPlace:
-            waiting =
-                !putPendingInPlace(directory, modelPath, boundPath, pendingPath, judged.pending);
+            if (putPendingInPlace(directory, modelPath, boundPath, pendingPath, judged.pending))
+                break;
+            beat.waiting = true;
+            beat.present = true;
+            beat.value = judged.pending.value;
+            beat.waitingBound = judged.pending.bound;
             break;
     }
+    return true;
+}
 
-    bool haveStored = false;
-    double storedValue = 0;
-    if (waiting) {
-        haveStored = true;
-        storedValue = judged.pending.value;
-    } else {
-        const StoredBound stored = readStoredBound(boundPath);
-        switch (stored.kind) {
-            case StoredBound::Unreadable:
-                std::cerr << "The best bound file " << boundPath << " cannot be read ("
-                          << stored.found << "), where a lower bound or no file was expected: "
-                          << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
-                return BestMergeOutcome::Failed;
-            case StoredBound::NotANumber:
-                std::cerr << "The best bound file " << boundPath << " holds " << stored.found
-                          << ", where one number (a lower bound) was expected: "
-                          << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
-                return BestMergeOutcome::Failed;
-            case StoredBound::Absent:
-                if (::access(boundPath.c_str(), F_OK) == 0)
-                    console() << "The file " << boundPath
-                              << " holds no readable bound; it is treated as absent" << std::endl;
-                break;
-            case StoredBound::Number:
-                haveStored = true;
-                storedValue = stored.value;
-                break;
-        }
+// The stored bound to beat, unless a pending bound waits. False (said on
+// standard error) when the bound file cannot be read or holds no number.
+bool readBoundToBeat(const std::string& modelPath, const std::string& boundPath,
+                     BoundToBeat& beat) {
+    if (beat.waiting) return true;
+    const StoredBound stored = readStoredBound(boundPath);
+    switch (stored.kind) {
+        case StoredBound::Unreadable:
+            std::cerr << "The best bound file " << boundPath << " cannot be read (" << stored.found
+                      << "), where a lower bound or no file was expected: "
+                      << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
+            return false;
+        case StoredBound::NotANumber:
+            std::cerr << "The best bound file " << boundPath << " holds " << stored.found
+                      << ", where one number (a lower bound) was expected: "
+                      << pairOf(modelPath, boundPath) << " are left as they are" << std::endl;
+            return false;
+        case StoredBound::Absent:
+            if (::access(boundPath.c_str(), F_OK) == 0)
+                console() << "The file " << boundPath
+                          << " holds no readable bound; it is treated as absent" << std::endl;
+            break;
+        case StoredBound::Number:
+            beat.present = true;
+            beat.value = stored.value;
+            break;
     }
-    // The stored bound was rounded when written: this invocation's best is
-    // compared as it would be stored, so that an equal or barely lower best
-    // never replaces the stored one.
-    std::ostringstream boundText;
-    boundText << std::setprecision(precision) << bound;
-    const bool higher = !haveStored || std::stod(boundText.str()) > storedValue;
-    if (waiting) {
-        std::cerr << "This job's best bound " << boundText.str()
-                  << (higher ? " is higher than the waiting bound "
-                             : " is not higher than the "
-                               "waiting bound ")
-                  << judged.pending.bound
-                  << (higher ? ", but is not merged while that bound cannot be put in place (its "
-                               "run can be fitted again from its run number)"
-                             : "")
-                  << ": " << pairOf(modelPath, boundPath)
-                  << " are left as they are; the next merge into " << directory
-                  << " tries again to put the waiting bound in place" << std::endl;
-        return BestMergeOutcome::Failed;
-    }
-    if (!higher) return BestMergeOutcome::Kept;
+    return true;
+}
 
+// Says that this job's best bound is not merged while a pending bound waits.
+void reportWaitingBound(const std::string& directory, const std::string& modelPath,
+                        const std::string& boundPath, const std::string& boundText, bool higher,
+                        const BoundToBeat& beat) {
+    std::cerr << "This job's best bound " << boundText
+              << (higher ? " is higher than the waiting bound "
+                         : " is not higher than the "
+                           "waiting bound ")
+              << beat.waitingBound
+              << (higher ? ", but is not merged while that bound cannot be put in place (its "
+                           "run can be fitted again from its run number)"
+                         : "")
+              << ": " << pairOf(modelPath, boundPath)
+              << " are left as they are; the next merge into " << directory
+              << " tries again to put the waiting bound in place" << std::endl;
+}
+
+// Replaces the pair by the new best model, which writeModel writes, and its
+// bound, boundText.
+BestMergeOutcome replacePair(const std::string& directory, const std::string& modelPath,
+                             const std::string& boundPath, const std::string& pendingPath,
+                             const std::string& boundText,
+                             const std::function<void(std::ofstream&)>& writeModel) {
     // Both files and the pending bound are complete on the disk before
     // either file is renamed, so a failed write leaves the old pair; the
     // model goes first, so that no bound ever stands without its model, and
@@ -436,14 +441,14 @@ BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string&
         return BestMergeOutcome::Failed;
     }
     std::string problem, ignored;
-    if (!writeWholeFile(pendingPath, pendingBoundText(boundText.str(), written), problem)) {
+    if (!writeWholeFile(pendingPath, pendingBoundText(boundText, written), problem)) {
         removeFile(pendingPath, ignored);
         std::cerr << "The best bound could not be written whole to " << pendingPath << " ("
                   << problem << "): " << pairOf(modelPath, boundPath) << leftAsTheyWere
                   << std::endl;
         return BestMergeOutcome::Failed;
     }
-    if (!boundFile.write([&](std::ofstream& out) { out << boundText.str(); })) {
+    if (!boundFile.write([&](std::ofstream& out) { out << boundText; })) {
         removeFile(pendingPath, ignored);
         std::cerr << "The best bound could not be written whole to " << boundFile.temporaryPath()
                   << " (" << boundFile.problem() << "): " << pairOf(modelPath, boundPath)
@@ -461,14 +466,14 @@ BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string&
         // The pending bound stays: the next merge puts it in place.
         std::cerr << "The best bound " << boundFile.temporaryPath() << " could not be renamed to "
                   << boundPath << " (" << boundFile.problem() << "): " << modelPath
-                  << " holds the new best model, whose bound " << boundText.str()
+                  << " holds the new best model, whose bound " << boundText
                   << " is higher than the one left in " << boundPath << "; it waits in "
                   << pendingPath << ", and the next merge into the directory puts it in place"
                   << std::endl;
         return BestMergeOutcome::Failed;
     }
     if (!removeFile(pendingPath, problem)) {
-        std::cerr << "The pending bound " << pendingPath << ", whose bound " << boundText.str()
+        std::cerr << "The pending bound " << pendingPath << ", whose bound " << boundText
                   << " now stands in " << boundPath << ", could not be removed (" << problem << ")"
                   << std::endl;
         return BestMergeOutcome::Failed;
@@ -481,6 +486,46 @@ BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string&
         return BestMergeOutcome::Failed;
     }
     return BestMergeOutcome::Replaced;
+}
+
+}  // namespace
+
+BestMergeOutcome mergeBestFiles(const std::string& modelPath, const std::string& boundPath,
+                                double bound, int precision,
+                                const std::function<void(std::ofstream&)>& writeModel) {
+    // Invocations over other run ranges may merge into the same files at the
+    // same moment: the read-compare-write is done under an exclusive lock.
+    const std::string directory = directoryOf(boundPath);
+    DirectoryLock lock(directory);
+    if (!lock.isLocked()) {
+        std::cerr << "The best run is not merged into " << pairOf(modelPath, boundPath)
+                  << ", which are left as they were: " << lock.problem() << std::endl;
+        return BestMergeOutcome::Failed;
+    }
+    const std::string pendingPath = pendingBoundPath(boundPath);
+    if (!adoptLegacyPending(directory, modelPath, boundPath, pendingPath))
+        return BestMergeOutcome::Failed;
+    removeStaleTemporaryFiles(directory);
+
+    // The bound of the model in place, left pending, is put beside its
+    // model first; while it cannot be, it is the bound compared with, and
+    // nothing is replaced.
+    BoundToBeat beat;
+    if (!settlePendingBound(directory, modelPath, boundPath, pendingPath, beat) ||
+        !readBoundToBeat(modelPath, boundPath, beat))
+        return BestMergeOutcome::Failed;
+    // The stored bound was rounded when written: this invocation's best is
+    // compared as it would be stored, so that an equal or barely lower best
+    // never replaces the stored one.
+    std::ostringstream boundText;
+    boundText << std::setprecision(precision) << bound;
+    const bool higher = !beat.present || std::stod(boundText.str()) > beat.value;
+    if (beat.waiting) {
+        reportWaitingBound(directory, modelPath, boundPath, boundText.str(), higher, beat);
+        return BestMergeOutcome::Failed;
+    }
+    if (!higher) return BestMergeOutcome::Kept;
+    return replacePair(directory, modelPath, boundPath, pendingPath, boundText.str(), writeModel);
 }
 
 }  // namespace korvane

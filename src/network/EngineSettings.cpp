@@ -1,4 +1,4 @@
-#include "em/EngineSettings.h"
+#include "network/EngineSettings.h"
 
 #include <climits>
 #include <iostream>
@@ -6,6 +6,7 @@
 
 #include "format/ConfigurationKeys.h"
 #include "format/PreparedSet.h"
+#include "format/ResultFileNames.h"
 #include "run/Console.h"
 #include "util/ExitStatus.h"
 #include "util/UnusableInput.h"
@@ -108,6 +109,14 @@ void EngineSettings::requireWholePreparation(const ConfigurationFile& file,
     mismatch[0] = 'T';
     std::cerr << mismatch << std::endl;
     throw UnusableInput(EXIT_BAD_INPUT);
+}
+
+std::string EngineSettings::resultSuffix(int numOfClasses) const {
+    return studySuffix(numOfClasses, maxNumOfEMIterations, maxNumOfESteps);
+}
+
+StudyFiles EngineSettings::resultFilesIn(const std::string& directory, int numOfClasses) const {
+    return StudyFiles::in(directory, resultSuffix(numOfClasses));
 }
 
 }  // namespace korvane

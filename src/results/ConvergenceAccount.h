@@ -1,11 +1,11 @@
-#ifndef KORVANE_EM_CONVERGENCEACCOUNT_H
-#define KORVANE_EM_CONVERGENCEACCOUNT_H
+#ifndef KORVANE_RESULTS_CONVERGENCEACCOUNT_H
+#define KORVANE_RESULTS_CONVERGENCEACCOUNT_H
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "em/GroupedFit.h"
+#include "grouped/GroupedFit.h"
 
 #include <algorithm>
 #include <cmath>

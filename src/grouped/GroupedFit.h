@@ -1,10 +1,10 @@
-#ifndef KORVANE_EM_GROUPEDFIT_H
-#define KORVANE_EM_GROUPEDFIT_H
+#ifndef KORVANE_GROUPED_GROUPEDFIT_H
+#define KORVANE_GROUPED_GROUPEDFIT_H
 
 #include <functional>
 
-#include "em/FitLoop.h"
-#include "em/PossibleBound.h"
+#include "results/FitOutcome.h"
+#include "results/PossibleBound.h"
 #include "model/DataTypes.h"
 #include "model/signed/GroupedExcessTrustModel.h"
 
@@ -24,7 +24,7 @@ enum class GroupedFitEnd {
 };
 
 // The largest magnitude of a parameter that a run may reach is
-// kLargestParameter (em/PossibleBound.h), shared with modes 0 and 1.
+// kLargestParameter (results/PossibleBound.h), shared with modes 0 and 1.
 
 const char* groupedFitEndName(GroupedFitEnd end);
 // The same end as the per-run table and the refits name it.

@@ -1,4 +1,4 @@
-#include "em/RunRecord.h"
+#include "results/RunRecord.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#ifndef KORVANE_EM_RUNRECORD_H
-#define KORVANE_EM_RUNRECORD_H
+#ifndef KORVANE_RESULTS_RUNRECORD_H
+#define KORVANE_RESULTS_RUNRECORD_H
 
 #include <string>
 #include <vector>
 
-#include "em/FitLoop.h"
+#include "results/FitOutcome.h"
 
 namespace korvane {
 
