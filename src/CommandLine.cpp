@@ -230,9 +230,9 @@ const char* helpText() {
            "modes 0 and 1 stop at their iteration limit. korvane-study fits a range of K\n"
            "over the sums and chooses K in one command: korvane-study CONF OUTDIR.\n"
            "\n"
-           "More in README.md: \"Running\", \"Configuration file\", \"Getting a fit you can\n"
-           "trust\", \"Mode 3: estimation over the distinct received-sign sums\", \"Bootstrap\n"
-           "files (mode 2)\"; korvane-study in docs/study.md.\n";
+           "More in docs/: korvane.md (running, seeds, threads, files written),\n"
+           "configuration.md, model.md (how far to trust a fit), mode3.md, bootstrap.md;\n"
+           "korvane-study in korvane-study.md.\n";
 }
 
 }  // namespace korvane

@@ -210,7 +210,7 @@ TEST_P(CommandLineCaseEndToEnd, RefusedOrHelpedBeforeAnyWork) {
              {"\n  korvane 0 CONF OUTDIR K FROM TO ", "\n  korvane 1 CONF OUTDIR K FROM TO ",
               "\n  korvane 2 FROM TO FITTED CONF OUTDIR ", "\n  korvane 3 CONF OUTDIR K FROM TO "})
             EXPECT_NE(std::string::npos, out.find(synopsis)) << synopsis << "\n" << out;
-        for (const char* part : {"\nExample: ", "use mode 3", "korvane-study", "README.md"})
+        for (const char* part : {"\nExample: ", "use mode 3", "korvane-study", "docs/: korvane.md"})
             EXPECT_NE(std::string::npos, out.find(part)) << part << "\n" << out;
         EXPECT_EQ(std::string::npos, out.find("Please enter another first parameter")) << out;
     } else {
