@@ -173,7 +173,7 @@ void requireProportions(const char* fileName, const DoubleVector& alpha,
         if (alpha[k] < 0)
             rejectFittedModelFile(fileName, "the class proportion " + std::to_string(k + 1) +
                                                 " on line 3 is negative: " + quoted(tokens[k]));
-        alphaSum += alpha[k];
+        alphaSum += static_cast<long double>(alpha[k]);
     }
     if (std::fabs(static_cast<double>(alphaSum - 1.0L)) > PROBABILITY_SUM_TOLERANCE) {
         std::ostringstream sum;
