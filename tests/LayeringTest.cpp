@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using korvane::layering::FolderRule;
 using korvane::layering::FolderRules;
 using korvane::layering::Violation;
 
@@ -84,7 +83,11 @@ TEST(LayeringTest, TheRulesKeepTheLayers) {
 // engine, a file at the top of src/ that a folder includes by its bare name,
 // and a folder that no rule names.
 struct ScratchTree {
-    fs::path root = fs::temp_directory_path() / "korvane-layering-test";
+    // One per test and process: the tests run side by side.
+    fs::path root = fs::temp_directory_path() /
+                    ("korvane-layering-" +
+                     std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "-" + std::to_string(getpid()));
     FolderRules rules = {
         {"summary", {"summary", "summary", "src/summary/CMakeLists.txt", {"format"}}},
         {"format", {"format", "format", "src/format/CMakeLists.txt", {}}},
@@ -118,9 +121,11 @@ struct ScratchTree {
 
 TEST(LayeringTest, AWrongIncludeIsFound) {
     const ScratchTree tree;
-    EXPECT_EQ(tree.rules.size(),
-              korvane::layering::readFolderRules(tree.root / "folder-rules.txt").size());
-    const std::vector<Violation> found = korvane::layering::treeViolations(tree.root, tree.rules);
+    const FolderRules read = korvane::layering::readFolderRules(tree.root / "folder-rules.txt");
+    ASSERT_EQ(tree.rules.size(), read.size());
+    EXPECT_EQ(tree.rules.at("driver").uses, read.at("driver").uses);
+    EXPECT_EQ(".", read.at("driver").directory);
+    const std::vector<Violation> found = korvane::layering::treeViolations(tree.root, read);
     std::map<std::string, std::string> where;
     for (const Violation& v : found)
         where[v.file + ":" + std::to_string(v.line)] = v.includedFolder;
