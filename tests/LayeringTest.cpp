@@ -1,117 +1,165 @@
-// The folders of src/ and what each may include: a wrong include fails here,
-// not only on a reading. Every quoted include of a source file names a file
-// under src/ by its folder; the folder must be the file's own or one that
-// its folder stands on. The programs' drivers at the top of src/ may use
-// every folder.
+// The folders of src/ and what each may include. The rules are the USES
+// lines of the korvane_folder calls in the CMakeLists (the build writes them
+// into folder-rules.txt and fails on a wrong include before compiling a
+// folder); here the whole tree is held to them, the rules to the layers they
+// must keep, and the build's check to failing on a wrong include.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+#include "layering/FolderRules.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using korvane::layering::FolderRules;
+using korvane::layering::Violation;
 
-// Each folder and the folders it stands on (besides itself). format/ holds
-// the file layouts and the header-only formulas that readers of files share;
-// run/ the worker pool, the ordered batches, the console of tasks and the
-// progress line, on which nothing of it depends;
-// the summary, the preparation and the statistics of fit stand on it alone,
-// so that they link no engine code. results/ holds what the runs of a study
-// leave behind (the run ledger, the best files and their merge, the run
-// table's records, the account); network/ the settings of an estimation and
-// the network loaded under them, which the per-vertex engine (em/) and the
-// fit over degree groups (grouped/) are given: neither reaches into the
-// other.
-const std::map<std::string, std::set<std::string>>& folderRules() {
-    static const std::map<std::string, std::set<std::string>> rules = {
-        {"format", {}},
-        {"random", {}},
-        {"math", {}},
-        {"run", {}},
-        {"util", {"format"}},
-        {"prepare", {"format"}},
-        {"gof", {"format"}},
-        {"summary", {"format", "gof"}},
-        {"results", {"format", "run", "util"}},
-        {"model", {"format", "math", "random", "run", "util"}},
-        {"network", {"format", "model", "results", "run", "util"}},
-        {"em", {"format", "math", "model", "network", "results", "run", "util"}},
-        {"grouped", {"math", "model", "network", "results", "run"}},
-        {"var", {"em", "format", "grouped", "math", "model", "random", "results", "run", "util"}},
-        {"study",
-         {"format", "grouped", "math", "model", "network", "results", "run", "summary", "util",
-          "var"}},
-    };
+const FolderRules& declaredRules() {
+    static const FolderRules rules = korvane::layering::readFolderRules(KORVANE_FOLDER_RULES);
     return rules;
 }
 
-struct Violation {
-    std::string file;
-    int line;
-    std::string included;
-};
-
-std::vector<Violation> violations(const fs::path& source) {
-    static const std::regex include("^\\s*#\\s*include\\s+\"([A-Za-z0-9_]+)/[^\"]+\"");
-    std::vector<Violation> found;
-    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-        if (!entry.is_regular_file()) continue;
-        const fs::path relative = fs::relative(entry.path(), source);
-        if (relative.begin() == relative.end()) continue;
-        const std::string folder = relative.begin()->string();
-        if (relative.has_parent_path() == false) continue;  // a driver at the top
-        const auto rule = folderRules().find(folder);
-        if (rule == folderRules().end()) {
-            found.push_back({relative.string(), 0, "(a folder without a rule: add it here)"});
-            continue;
-        }
-        std::ifstream in(entry.path());
-        std::string text;
-        int lineNumber = 0;
-        while (std::getline(in, text)) {
-            ++lineNumber;
-            std::smatch match;
-            if (!std::regex_search(text, match, include)) continue;
-            const std::string used = match[1];
-            if (used == folder || rule->second.count(used) > 0) continue;
-            found.push_back({relative.string(), lineNumber, used});
-        }
+// The folders that folder stands on, directly or through others.
+std::set<std::string> reach(const FolderRules& rules, const std::string& folder) {
+    std::set<std::string> reached;
+    std::vector<std::string> pending = {folder};
+    while (!pending.empty()) {
+        const std::string next = pending.back();
+        pending.pop_back();
+        const auto rule = rules.find(next);
+        if (rule == rules.end()) continue;
+        for (const std::string& used : rule->second.uses)
+            if (reached.insert(used).second) pending.push_back(used);
     }
-    return found;
+    return reached;
 }
 
 TEST(LayeringTest, EveryIncludeStaysWithinItsFolderRules) {
-    const std::vector<Violation> found = violations(fs::path(KORVANE_SOURCE_DIR) / "src");
+    const std::vector<Violation> found =
+        korvane::layering::treeViolations(KORVANE_SOURCE_DIR, declaredRules());
     for (const Violation& v : found)
-        ADD_FAILURE() << v.file << ":" << v.line << " includes " << v.included
-                      << "/, which its folder may not use";
+        ADD_FAILURE() << korvane::layering::describe(v, declaredRules());
     EXPECT_TRUE(found.empty());
 }
 
-// The rules catch what they guard against: a summary file that includes the
-// engine, and a folder that no rule names.
+// The layers that the USES lines must keep, whatever else they allow: the
+// file formats stand alone; the summary, the preparation and the statistics
+// of fit stand on the formats (and the summary on the statistics) and link
+// no engine code; the model never reaches the EM or the bootstrap; no folder
+// reaches itself through others.
+TEST(LayeringTest, TheRulesKeepTheLayers) {
+    const FolderRules& rules = declaredRules();
+    const std::map<std::string, std::set<std::string>> mayReachAtMost = {
+        {"format", {}},
+        {"gof", {"format"}},
+        {"prepare", {"format"}},
+        {"summary", {"format", "gof"}},
+    };
+    for (const auto& [folder, allowed] : mayReachAtMost) {
+        ASSERT_EQ(1u, rules.count(folder)) << folder;
+        for (const std::string& used : reach(rules, folder))
+            EXPECT_EQ(1u, allowed.count(used)) << folder << " reaches " << used;
+    }
+    ASSERT_EQ(1u, rules.count("model"));
+    EXPECT_EQ(0u, reach(rules, "model").count("em"));
+    EXPECT_EQ(0u, reach(rules, "model").count("var"));
+    for (const auto& [folder, rule] : rules)
+        EXPECT_EQ(0u, reach(rules, folder).count(folder)) << folder << " reaches itself";
+}
+
+// A scratch tree with its own rules: a summary file that includes the
+// engine, a file at the top of src/ that a folder includes by its bare name,
+// and a folder that no rule names.
+struct ScratchTree {
+    // One per test and process: the tests run side by side.
+    fs::path root = fs::temp_directory_path() /
+                    ("korvane-layering-" +
+                     std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "-" + std::to_string(getpid()));
+    FolderRules rules = {
+        {"summary", {"summary", "summary", "src/summary/CMakeLists.txt", {"format"}}},
+        {"format", {"format", "format", "src/format/CMakeLists.txt", {}}},
+        {"em", {"em", "em", "src/em/CMakeLists.txt", {}}},
+        {"driver", {"driver", ".", "src/CMakeLists.txt", {"em", "summary"}}},
+    };
+    ScratchTree() {
+        fs::remove_all(root);
+        for (const char* dir : {"summary", "format", "em", "newfolder"})
+            fs::create_directories(root / "src" / dir);
+        write("src/summary/Reader.h", "#pragma once\n");
+        write("src/summary/Reader.cpp",
+              "#include \"summary/Reader.h\"\n#include \"Reader.h\"\n#include \"format/Icl.h\"\n"
+              "  #  include \"em/EMEngine.h\"  // the engine\n#include <vector>\n"
+              "#include \"Driver.h\"\n");
+        write("src/Driver.h", "#pragma once\n#include \"summary/Reader.h\"\n");
+        write("src/newfolder/Thing.h", "#pragma once\n");
+        std::ofstream rulesFile(root / "folder-rules.txt");
+        rulesFile << "# a comment\n";
+        for (const auto& [name, rule] : rules) {
+            rulesFile << name << '\t' << rule.directory << '\t' << rule.declaredIn << '\t';
+            for (const std::string& used : rule.uses) rulesFile << used << ' ';
+            rulesFile << '\n';
+        }
+    }
+    ~ScratchTree() { fs::remove_all(root); }
+    void write(const std::string& file, const std::string& text) const {
+        std::ofstream(root / file) << text;
+    }
+};
+
 TEST(LayeringTest, AWrongIncludeIsFound) {
-    const fs::path scratch = fs::temp_directory_path() / "korvane-layering-test";
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / "summary");
-    fs::create_directories(scratch / "newfolder");
-    std::ofstream(scratch / "summary" / "Reader.cpp")
-        << "#include \"summary/Reader.h\"\n#include \"em/EMEngine.h\"\n";
-    std::ofstream(scratch / "newfolder" / "Thing.h") << "#pragma once\n";
-    const std::vector<Violation> found = violations(scratch);
-    fs::remove_all(scratch);
-    ASSERT_EQ(2u, found.size());
-    std::set<std::string> files;
-    for (const Violation& v : found) files.insert(v.file + ":" + std::to_string(v.line));
-    EXPECT_EQ(1u, files.count("summary/Reader.cpp:2"));
-    EXPECT_EQ(1u, files.count("newfolder/Thing.h:0"));
+    const ScratchTree tree;
+    const FolderRules read = korvane::layering::readFolderRules(tree.root / "folder-rules.txt");
+    ASSERT_EQ(tree.rules.size(), read.size());
+    EXPECT_EQ(tree.rules.at("driver").uses, read.at("driver").uses);
+    EXPECT_EQ(".", read.at("driver").directory);
+    const std::vector<Violation> found = korvane::layering::treeViolations(tree.root, read);
+    std::map<std::string, std::string> where;
+    for (const Violation& v : found)
+        where[v.file + ":" + std::to_string(v.line)] = v.includedFolder;
+    const std::map<std::string, std::string> expected = {
+        {"src/summary/Reader.cpp:4", "em"},
+        {"src/summary/Reader.cpp:6", "driver"},
+        {"src/newfolder/Thing.h:0", ""},
+    };
+    EXPECT_EQ(expected, where);
+}
+
+// The build's check fails on the wrong includes of a folder, naming each
+// file and line, what it includes and the rule it breaks, and passes a
+// folder that keeps its rule.
+TEST(LayeringTest, TheBuildCheckFailsOnAWrongInclude) {
+    const ScratchTree tree;
+    const fs::path errors = tree.root / "errors.txt";
+    auto check = [&](const std::string& folder) {
+        const std::string command =
+            std::string(KORVANE_INCLUDE_CHECK_EXE) + " " + tree.root.string() + " " +
+            (tree.root / "folder-rules.txt").string() + " " + folder + " 2> " + errors.string();
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(1, check("summary"));
+    EXPECT_EQ(
+        "src/summary/Reader.cpp:4: error: includes \"em/EMEngine.h\" from em/, but summary/ may "
+        "use only format/ (the USES of src/summary/CMakeLists.txt)\n"
+        "src/summary/Reader.cpp:6: error: includes \"Driver.h\" from the drivers at the top of "
+        "src/, but summary/ may use only format/ (the USES of src/summary/CMakeLists.txt)\n",
+        test_files::readFile(errors.string()));
+    EXPECT_EQ(0, check("driver"));
+    EXPECT_EQ(0, check("format"));
+    EXPECT_EQ(2, check("nofolder"));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::string pLabel(double p) {
 
 // The lowest p-value of a panel's rows.
 double lowestP(const Panel& panel) {
-    double lowest = NAN;
+    double lowest = std::nan("");
     for (const GofRow* row : panel.rows)
         if (!std::isnan(row->pValue) && !(row->pValue >= lowest)) lowest = row->pValue;
     return lowest;

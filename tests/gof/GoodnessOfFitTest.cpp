@@ -78,7 +78,7 @@ GofTable parseTable(const std::string& text) {
         while (std::getline(fields, cell, '\t')) cells.push_back(cell);
         EXPECT_EQ(8u, cells.size()) << line;
         if (cells.size() != 8) continue;
-        auto number = [](const std::string& s) { return s == "NA" ? NAN : std::stod(s); };
+        auto number = [](const std::string& s) { return s == "NA" ? std::nan("") : std::stod(s); };
         if (cells[1] == "NA") {
             const char* names[] = {"observed", "mean", "q2.5", "q97.5", "p_value", "n"};
             for (int i = 0; i < 6; ++i) table.scalars[cells[0]][names[i]] = number(cells[2 + i]);

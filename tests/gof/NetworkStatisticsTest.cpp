@@ -105,7 +105,7 @@ BruteForce bruteForce(const SignedTies& network) {
                              tri[1],
                              tri[2],
                              tri[3],
-                             all > 0 ? (tri[0] + tri[2]) / all : NAN,
+                             all > 0 ? (tri[0] + tri[2]) / all : std::nan(""),
                              triads,
                              balanced,
                              status};

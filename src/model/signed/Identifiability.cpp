@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "model/signed/MMExcessTrustModel.h"
 #include "model/signed/SignedDegreeStatistics.h"
@@ -74,6 +75,8 @@ enum Parameter { kTheta, kNegDen, kNegRec, kPosRec, kNumParameters };
 const char* const kParameterNames[kNumParameters] = {"excessTrustTheta", "negDenTheta",
                                                      "negRecTheta", "posRecTheta"};
 
+// The facets of the range of the statistics at K = 1, then the runaway
+// directions of the cases about classes.
 enum Facet {
     kPositiveTiesReturned,
     kNegativeTiesReturned,
@@ -81,50 +84,222 @@ enum Facet {
     kNoMutualPositive,
     kNoEmptyOrLonePositive,
     kNoEmptyOrLoneNegative,
-    kNumFacets
+    kNumFacets,
+    kClassTrustedByAll = kNumFacets,
+    kClassDistrustedByAll,
+    kClassesOfOneSign,
+    kClassesAlike,
+    kNumDirections
 };
 
-// The direction of each facet, per parameter.
-const int kFacetDirection[kNumFacets][kNumParameters] = {
-    {-1, -1, 0, 2}, {0, -1, 2, 0}, {0, 0, -1, 0}, {0, 0, 0, -1}, {0, 1, -1, 1}, {1, 1, 1, -1},
+// The direction of each facet and class case, per parameter.
+const int kDirection[kNumDirections][kNumParameters] = {
+    {-1, -1, 0, 2}, {0, -1, 2, 0}, {0, 0, -1, 0}, {0, 0, 0, -1},  {0, 1, -1, 1},
+    {1, 1, 1, -1},  {1, 0, 0, 0},  {-1, 0, 0, 0}, {-1, -1, 0, 0}, {0, 0, 0, 0},
 };
 
-// A warning as told: one count, the facets it stands for, and the parameter
-// named first.
+// The counts that the cases read, the count of each facet first (0 where it
+// holds). Every count is a whole number held exactly in a double.
+enum Count {
+    kPositiveTiesNotReturned,
+    kNegativeTiesNotReturned,
+    kMutualNegativePairs,
+    kMutualPositivePairs,
+    kPairsEmptyOrLonePositive,
+    kPairsEmptyOrLoneNegative,
+    kNegativeTies,
+    kPositiveTies,
+    kVerticesOffTheFirstSum,  // received-sign sum other than the first vertex's
+    kTrustedByAll,            // vertices receiving a positive tie from every other
+    kDistrustedByAll,         // and a negative one
+    kBothSignReceivers,       // -1 when not counted
+    kNone,                    // 0
+    kOne,                     // 1
+    kNumCounts
+};
+static_assert(kNoEmptyOrLoneNegative == static_cast<int>(kPairsEmptyOrLoneNegative),
+              "the counts of the facets come first, in the order of the facets");
+
+// The edge cases in the order they are told, in groups: the first case of a
+// group stands for the whole group (facets that hold together, classes that
+// cannot be told apart), and when it applies the others are not told. A case
+// applies when its zero counts are 0 and its positive counts above 0; the
+// cases about classes only for fits of K >= 2 with one received-sign sum per
+// vertex. A case of the range goes along its facets, each parameter as the
+// held facets together take it, the parameter named first one with a
+// definite direction where there is one; a case about classes goes along its
+// own direction.
+enum Group { kNegativeGroup, kPositiveGroup, kEmptyPairGroup, kClassGroup, kNumGroups };
+
 struct EdgeCase {
+    Group group;
     const char* statistic;
-    double value;
-    std::vector<Facet> facets;
+    Count told;  // the count the warning tells
+    std::vector<Count> zero;
+    std::vector<Count> positive;
+    std::vector<Facet> facets;  // a case about classes: its one direction
     Parameter first;
+    bool certain;
     const char* sentence;
 };
 
-// The warning of an edge; combined holds the direction of every parameter
-// that some held facet moves.
-BoundaryWarning tell(const EdgeCase& edge, const Drift (&combined)[kNumParameters]) {
+// A case of the range of the statistics: certain, told when its zero counts
+// are 0.
+EdgeCase rangeCase(Group group, const char* statistic, Count told, std::vector<Count> zero,
+                   std::vector<Facet> facets, Parameter first, const char* sentence) {
+    return {group, statistic, told, std::move(zero), {}, std::move(facets), first, true, sentence};
+}
+
+// A case about classes, along its direction.
+EdgeCase classCase(const char* statistic, Count told, std::vector<Count> zero,
+                   std::vector<Count> positive, Facet direction, Parameter first, bool certain,
+                   const char* sentence) {
+    return {kClassGroup, statistic, told,    std::move(zero), std::move(positive),
+            {direction}, first,     certain, sentence};
+}
+
+const EdgeCase kEdgeCases[] = {
+    rangeCase(kNegativeGroup, "negative ties", kNone, {kNegativeTies},
+              {kNegativeTiesReturned, kNoMutualNegative}, kNegDen,
+              "The network has no negative tie, so the objective keeps rising as a negative tie "
+              "is made ever less likely, and negative reciprocity has nothing to fit."),
+    rangeCase(kNegativeGroup, "pairs with a negative tie each way", kMutualNegativePairs,
+              {kMutualNegativePairs}, {kNoMutualNegative}, kNegRec,
+              "No two vertices send each other negative ties, so the objective keeps rising as a "
+              "mutual negative pair is made ever less likely."),
+    rangeCase(kNegativeGroup, "negative ties without a negative tie back", kNegativeTiesNotReturned,
+              {kNegativeTiesNotReturned}, {kNegativeTiesReturned}, kNegRec,
+              "Every negative tie is returned by a negative tie, so the objective keeps rising as "
+              "a lone negative tie is made ever less likely."),
+    rangeCase(kPositiveGroup, "positive ties", kNone, {kPositiveTies},
+              {kPositiveTiesReturned, kNoMutualPositive}, kTheta,
+              "The network has no positive tie, so the objective keeps rising as a positive tie "
+              "is made ever less likely, and positive reciprocity has nothing to fit."),
+    rangeCase(kPositiveGroup, "pairs with a positive tie each way", kMutualPositivePairs,
+              {kMutualPositivePairs}, {kNoMutualPositive}, kPosRec,
+              "No two vertices send each other positive ties, so the objective keeps rising as a "
+              "mutual positive pair is made ever less likely."),
+    rangeCase(kPositiveGroup, "positive ties without a positive tie back", kPositiveTiesNotReturned,
+              {kPositiveTiesNotReturned}, {kPositiveTiesReturned}, kPosRec,
+              "Every positive tie is returned by a positive tie, so the objective keeps rising as "
+              "a lone positive tie is made ever less likely."),
+    rangeCase(kEmptyPairGroup, "ordered pairs without a tie", kNone,
+              {kPairsEmptyOrLonePositive, kPairsEmptyOrLoneNegative},
+              {kNoEmptyOrLonePositive, kNoEmptyOrLoneNegative}, kTheta,
+              "Every ordered pair holds a tie, so the objective keeps rising as a missing tie is "
+              "made ever less likely."),
+    rangeCase(kEmptyPairGroup, "pairs with no tie or a lone positive tie", kNone,
+              {kPairsEmptyOrLonePositive}, {kNoEmptyOrLonePositive}, kNegDen,
+              "Every pair holds a negative tie or a positive tie each way, so the objective keeps "
+              "rising as an empty pair and a lone positive tie are made ever less likely."),
+    rangeCase(kEmptyPairGroup, "pairs with no tie or a lone negative tie", kNone,
+              {kPairsEmptyOrLoneNegative}, {kNoEmptyOrLoneNegative}, kTheta,
+              "Every pair holds a positive tie or a negative tie each way, so the objective keeps "
+              "rising as an empty pair and a lone negative tie are made ever less likely."),
+    classCase("distinct received-sign sums", kOne, {kVerticesOffTheFirstSum}, {}, kClassesAlike,
+              kTheta, true,
+              "Every vertex has the same received-sign sum, the only thing the model sees of a "
+              "vertex, so at K >= 2 the classes cannot be told apart."),
+    classCase("vertices receiving a positive tie from every other vertex", kTrustedByAll, {},
+              {kTrustedByAll}, kClassTrustedByAll, kTheta, false,
+              "A class that holds only such vertices receives nothing but positive ties from "
+              "every vertex, so its excess trust has no finite estimate."),
+    classCase("vertices receiving a negative tie from every other vertex", kDistrustedByAll, {},
+              {kDistrustedByAll}, kClassDistrustedByAll, kTheta, false,
+              "A class that holds only such vertices receives nothing but negative ties from "
+              "every vertex, so its excess trust has no finite estimate."),
+    classCase("vertices receiving ties of both signs", kNone, {kBothSignReceivers},
+              {kPositiveTies, kNegativeTies}, kClassesOfOneSign, kNegDen, false,
+              "Every vertex receives ties of one sign only, so a fit whose classes each receive "
+              "one sign makes ever less likely a positive tie into a class that receives negative "
+              "ones and a negative tie into the others."),
+};
+const size_t kNumEdgeCases = sizeof(kEdgeCases) / sizeof(kEdgeCases[0]);
+
+// The counts of the network; classes tells whether the cases about classes
+// are read.
+void countEdges(const NetworkCounts& counts, uint32_t largestNumOfClasses,
+                double (&count)[kNumCounts], bool& classes) {
+    const double N = counts.vertices;
+    const double pairs = N * (N - 1) / 2;
+    const double negative = counts.negativeTies;
+    const double positive = counts.ties - negative;
+    const double nn = counts.negativePairs;
+    const double pp = counts.positivePairs;
+    count[kPositiveTiesNotReturned] = positive - 2 * pp;
+    count[kNegativeTiesNotReturned] = negative - 2 * nn;
+    count[kMutualNegativePairs] = nn;
+    count[kMutualPositivePairs] = pp;
+    count[kPairsEmptyOrLonePositive] = pairs - (negative - nn) - pp;
+    count[kPairsEmptyOrLoneNegative] = pairs - (positive - pp) - nn;
+    count[kNegativeTies] = negative;
+    count[kPositiveTies] = positive;
+    count[kNone] = 0;
+    count[kOne] = 1;
+    const std::vector<double>& sums = counts.receivedSignSums;
+    classes = largestNumOfClasses >= 2 && sums.size() == counts.vertices;
+    if (!classes) return;
+    count[kVerticesOffTheFirstSum] = static_cast<double>(
+        std::count_if(sums.begin(), sums.end(), [&](double s) { return s != sums.front(); }));
+    count[kTrustedByAll] = static_cast<double>(std::count(sums.begin(), sums.end(), N - 1));
+    count[kDistrustedByAll] = static_cast<double>(std::count(sums.begin(), sums.end(), -(N - 1)));
+    count[kBothSignReceivers] = static_cast<double>(counts.bothSignReceivers);
+}
+
+// A positive combination of the held facets' directions, any one of them: a
+// parameter goes the way its entries agree on.
+void combineHeldFacets(const double (&count)[kNumCounts], Drift (&combined)[kNumParameters]) {
+    for (int p = 0; p < kNumParameters; ++p) {
+        bool up = false, down = false;
+        for (int f = 0; f < kNumFacets; ++f) {
+            if (count[f] != 0) continue;  // the facet does not hold
+            up = up || kDirection[f][p] > 0;
+            down = down || kDirection[f][p] < 0;
+        }
+        // A parameter that no held facet moves is named by no warning.
+        if (up != down)
+            combined[p] = up ? Drift::kPlusInfinity : Drift::kMinusInfinity;
+        else
+            combined[p] = Drift::kUndetermined;
+    }
+}
+
+Drift driftOf(int direction) {
+    if (direction == 0) return Drift::kUndetermined;
+    return direction > 0 ? Drift::kPlusInfinity : Drift::kMinusInfinity;
+}
+
+// The warning of an edge case; combined holds the direction of every
+// parameter that some held facet moves.
+BoundaryWarning tell(const EdgeCase& edge, const double (&count)[kNumCounts],
+                     const Drift (&combined)[kNumParameters]) {
+    Drift drift[kNumParameters];
     std::vector<Parameter> involved;
-    for (int p = 0; p < kNumParameters; ++p)
+    for (int p = 0; p < kNumParameters; ++p) {
+        drift[p] =
+            edge.group == kClassGroup ? driftOf(kDirection[edge.facets.front()][p]) : combined[p];
         for (Facet f : edge.facets)
-            if (kFacetDirection[f][p] != 0) {
+            if (kDirection[f][p] != 0) {
                 involved.push_back(static_cast<Parameter>(p));
                 break;
             }
+    }
     // The parameter named first has a definite direction where one has.
     Parameter first = edge.first;
-    if (combined[first] == Drift::kUndetermined)
+    if (drift[first] == Drift::kUndetermined)
         for (Parameter p : involved)
-            if (combined[p] != Drift::kUndetermined) {
+            if (drift[p] != Drift::kUndetermined) {
                 first = p;
                 break;
             }
     BoundaryWarning warning;
     warning.statistic = edge.statistic;
-    warning.value = edge.value;
+    warning.value = count[edge.told];
     warning.parameter = kParameterNames[first];
-    warning.direction = combined[first];
+    warning.direction = drift[first];
     for (Parameter p : involved)
-        if (p != first) warning.alongWith.push_back({kParameterNames[p], combined[p]});
-    warning.certain = true;
+        if (p != first) warning.alongWith.push_back({kParameterNames[p], drift[p]});
+    warning.certain = edge.certain;
     warning.sentence = edge.sentence;
     return warning;
 }
@@ -144,6 +319,15 @@ NetworkCounts countsOf(const Network& network) {
     return counts;
 }
 
+bool applies(const EdgeCase& edge, const double (&count)[kNumCounts], bool classes) {
+    if (edge.group == kClassGroup && !classes) return false;
+    for (Count c : edge.zero)
+        if (count[c] != 0) return false;
+    for (Count c : edge.positive)
+        if (!(count[c] > 0)) return false;
+    return true;
+}
+
 }  // namespace
 
 NetworkCounts networkCounts(const MMExcessTrustModel& model) {
@@ -158,168 +342,19 @@ std::vector<BoundaryWarning> boundaryWarnings(const NetworkCounts& counts,
                                               uint32_t largestNumOfClasses) {
     std::vector<BoundaryWarning> warnings;
     if (counts.vertices < 2) return warnings;
-    // Every count is a whole number held exactly in a double.
-    const double N = counts.vertices;
-    const double pairs = N * (N - 1) / 2;
-    const double negative = counts.negativeTies;
-    const double positive = counts.ties - negative;
-    const double nn = counts.negativePairs;
-    const double pp = counts.positivePairs;
-    const double facetCount[kNumFacets] = {
-        positive - 2 * pp,
-        negative - 2 * nn,
-        nn,
-        pp,
-        pairs - (negative - nn) - pp,
-        pairs - (positive - pp) - nn,
-    };
-    bool held[kNumFacets];
-    for (int f = 0; f < kNumFacets; ++f) held[f] = facetCount[f] == 0;
-
-    // A positive combination of the held facets' directions, any one of
-    // them: a parameter goes the way its entries agree on.
+    double count[kNumCounts] = {};
+    bool classes = false;
+    countEdges(counts, largestNumOfClasses, count, classes);
     Drift combined[kNumParameters];
-    for (int p = 0; p < kNumParameters; ++p) {
-        bool up = false, down = false;
-        for (int f = 0; f < kNumFacets; ++f) {
-            if (!held[f]) continue;
-            up = up || kFacetDirection[f][p] > 0;
-            down = down || kFacetDirection[f][p] < 0;
-        }
-        // A parameter that no held facet moves is named by no warning.
-        if (up != down)
-            combined[p] = up ? Drift::kPlusInfinity : Drift::kMinusInfinity;
-        else
-            combined[p] = Drift::kUndetermined;
+    combineHeldFacets(count, combined);
+    bool closed[kNumGroups] = {};
+    for (size_t c = 0; c < kNumEdgeCases; ++c) {
+        const EdgeCase& edge = kEdgeCases[c];
+        if (closed[edge.group] || !applies(edge, count, classes)) continue;
+        warnings.push_back(tell(edge, count, combined));
+        // The first case of a group stands for the others.
+        if (c == 0 || kEdgeCases[c - 1].group != edge.group) closed[edge.group] = true;
     }
-
-    std::vector<EdgeCase> edges;
-    if (negative == 0) {
-        edges.push_back({"negative ties",
-                         0,
-                         {kNegativeTiesReturned, kNoMutualNegative},
-                         kNegDen,
-                         "The network has no negative tie, so the objective keeps rising as a "
-                         "negative tie is made ever less likely, and negative reciprocity has "
-                         "nothing to fit."});
-    } else {
-        if (held[kNoMutualNegative])
-            edges.push_back({"pairs with a negative tie each way",
-                             nn,
-                             {kNoMutualNegative},
-                             kNegRec,
-                             "No two vertices send each other negative ties, so the objective "
-                             "keeps rising as a mutual negative pair is made ever less likely."});
-        if (held[kNegativeTiesReturned])
-            edges.push_back({"negative ties without a negative tie back",
-                             facetCount[kNegativeTiesReturned],
-                             {kNegativeTiesReturned},
-                             kNegRec,
-                             "Every negative tie is returned by a negative tie, so the objective "
-                             "keeps rising as a lone negative tie is made ever less likely."});
-    }
-    if (positive == 0) {
-        edges.push_back({"positive ties",
-                         0,
-                         {kPositiveTiesReturned, kNoMutualPositive},
-                         kTheta,
-                         "The network has no positive tie, so the objective keeps rising as a "
-                         "positive tie is made ever less likely, and positive reciprocity has "
-                         "nothing to fit."});
-    } else {
-        if (held[kNoMutualPositive])
-            edges.push_back({"pairs with a positive tie each way",
-                             pp,
-                             {kNoMutualPositive},
-                             kPosRec,
-                             "No two vertices send each other positive ties, so the objective "
-                             "keeps rising as a mutual positive pair is made ever less likely."});
-        if (held[kPositiveTiesReturned])
-            edges.push_back({"positive ties without a positive tie back",
-                             facetCount[kPositiveTiesReturned],
-                             {kPositiveTiesReturned},
-                             kPosRec,
-                             "Every positive tie is returned by a positive tie, so the objective "
-                             "keeps rising as a lone positive tie is made ever less likely."});
-    }
-    if (held[kNoEmptyOrLonePositive] && held[kNoEmptyOrLoneNegative]) {
-        edges.push_back({"ordered pairs without a tie",
-                         0,
-                         {kNoEmptyOrLonePositive, kNoEmptyOrLoneNegative},
-                         kTheta,
-                         "Every ordered pair holds a tie, so the objective keeps rising as a "
-                         "missing tie is made ever less likely."});
-    } else {
-        if (held[kNoEmptyOrLonePositive])
-            edges.push_back({"pairs with no tie or a lone positive tie",
-                             0,
-                             {kNoEmptyOrLonePositive},
-                             kNegDen,
-                             "Every pair holds a negative tie or a positive tie each way, so the "
-                             "objective keeps rising as an empty pair and a lone positive tie "
-                             "are made ever less likely."});
-        if (held[kNoEmptyOrLoneNegative])
-            edges.push_back({"pairs with no tie or a lone negative tie",
-                             0,
-                             {kNoEmptyOrLoneNegative},
-                             kTheta,
-                             "Every pair holds a positive tie or a negative tie each way, so the "
-                             "objective keeps rising as an empty pair and a lone negative tie "
-                             "are made ever less likely."});
-    }
-    for (const EdgeCase& edge : edges) warnings.push_back(tell(edge, combined));
-
-    if (largestNumOfClasses < 2) return warnings;
-    const std::vector<double>& sums = counts.receivedSignSums;
-    if (sums.size() != counts.vertices) return warnings;
-    const double allOthers = N - 1;
-    if (std::all_of(sums.begin(), sums.end(), [&](double s) { return s == sums.front(); })) {
-        warnings.push_back({"distinct received-sign sums",
-                            1,
-                            "excessTrustTheta",
-                            Drift::kUndetermined,
-                            {},
-                            true,
-                            "Every vertex has the same received-sign sum, the only thing the "
-                            "model sees of a vertex, so at K >= 2 the classes cannot be told "
-                            "apart."});
-        return warnings;
-    }
-    const double trustedByAll =
-        static_cast<double>(std::count(sums.begin(), sums.end(), allOthers));
-    const double distrustedByAll =
-        static_cast<double>(std::count(sums.begin(), sums.end(), -allOthers));
-    if (trustedByAll > 0)
-        warnings.push_back({"vertices receiving a positive tie from every other vertex",
-                            trustedByAll,
-                            "excessTrustTheta",
-                            Drift::kPlusInfinity,
-                            {},
-                            false,
-                            "A class that holds only such vertices receives nothing but "
-                            "positive ties from every vertex, so its excess trust has no finite "
-                            "estimate."});
-    if (distrustedByAll > 0)
-        warnings.push_back({"vertices receiving a negative tie from every other vertex",
-                            distrustedByAll,
-                            "excessTrustTheta",
-                            Drift::kMinusInfinity,
-                            {},
-                            false,
-                            "A class that holds only such vertices receives nothing but "
-                            "negative ties from every vertex, so its excess trust has no finite "
-                            "estimate."});
-    if (counts.bothSignReceivers == 0 && positive > 0 && negative > 0)
-        warnings.push_back({"vertices receiving ties of both signs",
-                            0,
-                            "negDenTheta",
-                            Drift::kMinusInfinity,
-                            {{"excessTrustTheta", Drift::kMinusInfinity}},
-                            false,
-                            "Every vertex receives ties of one sign only, so a fit whose classes "
-                            "each receive one sign makes ever less likely a positive tie into a "
-                            "class that receives negative ones and a negative tie into the "
-                            "others."});
     return warnings;
 }
 

@@ -102,12 +102,12 @@ double ExcessTrustParametricBoostrapSampler::computeExpectedTies() const {
             const DyadStateProbabilities& p = dyadProbs[k][l];
             long double oneTie = 0, twoTies = 0;
             for (int s = 0; s < kNumDyadStates; ++s) {
-                if (dyadStateTies(s) == 1) oneTie += p[s];
-                if (dyadStateTies(s) == 2) twoTies += p[s];
+                if (dyadStateTies(s) == 1) oneTie += static_cast<long double>(p[s]);
+                if (dyadStateTies(s) == 2) twoTies += static_cast<long double>(p[s]);
             }
-            row += alpha[l] * (oneTie + 2 * twoTies);
+            row += static_cast<long double>(alpha[l]) * (oneTie + 2 * twoTies);
         }
-        perDyad += alpha[k] * row;
+        perDyad += static_cast<long double>(alpha[k]) * row;
     }
     const long double n = numOfVertices;
     return static_cast<double>(n * (n - 1) / 2 * perDyad);

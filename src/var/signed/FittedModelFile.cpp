@@ -176,7 +176,7 @@ void requireProportions(const char* fileName, const DoubleVector& alpha,
                                   "the class proportion " + std::to_string(k + 1) + " on line " +
                                       std::to_string(fitted_model::kClassProportionsLine) +
                                       " is negative: " + quoted(tokens[k]));
-        alphaSum += alpha[k];
+        alphaSum += static_cast<long double>(alpha[k]);
     }
     if (std::fabs(static_cast<double>(alphaSum - 1.0L)) > PROBABILITY_SUM_TOLERANCE) {
         std::ostringstream sum;
