@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "korvane/korvane.h"
+#include <korvane/korvane.h>
 
 namespace py = pybind11;
 using namespace korvane::api;
@@ -66,18 +66,21 @@ py::dict fitDict(const Fit& fit, bool withRuns) {
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
-    m.doc() = "korvane's C++ core: prepared networks, fits over the received-sign sums, studies of K";
+    m.doc() =
+        "korvane's C++ core: prepared networks, fits over the received-sign sums, studies of K";
     py::register_exception<Error>(m, "KorvaneError", PyExc_ValueError);
 
-    py::class_<Network>(m, "Network", "A prepared signed directed network (korvane-prepare's rules)")
+    py::class_<Network>(m, "Network",
+                        "A prepared signed directed network (korvane-prepare's rules)")
         .def_static(
             "from_labels",
             [](const std::vector<std::string>& senders, const std::vector<std::string>& receivers,
                const std::vector<double>& values, std::optional<double> positiveMin,
                std::optional<double> negativeMax, const std::string& repeated,
                const std::string& vertexOrder) {
-                return Network::fromLabels(senders, receivers, values,
-                                           tieRules(positiveMin, negativeMax, repeated, vertexOrder));
+                return Network::fromLabels(
+                    senders, receivers, values,
+                    tieRules(positiveMin, negativeMax, repeated, vertexOrder));
             },
             py::arg("senders"), py::arg("receivers"), py::arg("values"),
             py::arg("positive_min") = py::none(), py::arg("negative_max") = py::none(),

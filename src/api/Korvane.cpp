@@ -1,4 +1,4 @@
-#include "korvane/korvane.h"
+#include <korvane/korvane.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,9 +39,10 @@ RepeatPolicy repeatPolicy(const std::string& name) {
 }
 
 VertexOrder vertexOrder(const std::string& name) {
-    static const std::map<std::string, VertexOrder> orders = {{"auto", VertexOrder::Auto},
-                                                              {"appearance", VertexOrder::Appearance},
-                                                              {"numeric", VertexOrder::Numeric}};
+    static const std::map<std::string, VertexOrder> orders = {
+        {"auto", VertexOrder::Auto},
+        {"appearance", VertexOrder::Appearance},
+        {"numeric", VertexOrder::Numeric}};
     const auto found = orders.find(name);
     if (found == orders.end())
         throw Error("vertex_order must be auto, appearance or numeric, found '" + name + "'");
@@ -73,7 +74,9 @@ std::vector<NetworkTie> fileOrderTies(const prepare::PreparedNetwork& network) {
     return ties;
 }
 
-std::string count(uint64_t n, const char* what) { return std::to_string(n) + " " + what; }
+std::string count(uint64_t n, const char* what) {
+    return std::to_string(n) + " " + what;
+}
 
 // Fills a Fit from a fitted model over groups, tau expanded to its vertices.
 void describeFit(const GroupedExcessTrustModel& model, double bound, const DegreeGroups& groups,
@@ -102,9 +105,9 @@ Network Network::fromLabels(const std::vector<std::string>& senders,
                             const std::vector<std::string>& receivers,
                             const std::vector<double>& values, const TieRules& rules) {
     if (senders.size() != receivers.size() || senders.size() != values.size())
-        throw Error("senders, receivers and values differ in length: " +
-                    std::to_string(senders.size()) + ", " + std::to_string(receivers.size()) +
-                    " and " + std::to_string(values.size()));
+        throw Error(
+            "senders, receivers and values differ in length: " + std::to_string(senders.size()) +
+            ", " + std::to_string(receivers.size()) + " and " + std::to_string(values.size()));
     if (senders.empty()) throw Error("the network has no tie, and korvane needs at least one");
     const prepare::SignRule rule(rules.positiveMin, rules.negativeMax);
     if (rule.rangesOverlap())
@@ -114,8 +117,8 @@ Network Network::fromLabels(const std::vector<std::string>& senders,
     prepare::TieCollector collector(rule, policy);
     for (size_t i = 0; i < senders.size(); ++i) {
         if (!std::isfinite(values[i]))
-            throw Error("tie " + std::to_string(i + 1) + " (" + senders[i] + " -> " +
-                        receivers[i] + ") has the value " + std::to_string(values[i]) +
+            throw Error("tie " + std::to_string(i + 1) + " (" + senders[i] + " -> " + receivers[i] +
+                        ") has the value " + std::to_string(values[i]) +
                         ": every value must be a finite number");
         collector.addLine(senders[i], receivers[i], values[i], i + 1);
     }
@@ -160,9 +163,13 @@ Network Network::fromIds(const int64_t* senders, const int64_t* receivers, const
     return fromLabels(from, to, std::vector<double>(values, values + count), rules);
 }
 
-uint32_t Network::numOfVertices() const { return network->numOfVertices(); }
+uint32_t Network::numOfVertices() const {
+    return network->numOfVertices();
+}
 
-uint64_t Network::numOfTies() const { return network->statistics().numOfEdges; }
+uint64_t Network::numOfTies() const {
+    return network->statistics().numOfEdges;
+}
 
 Fit fit(const Network& network, const FitOptions& options) {
     if (options.starts < 1) throw Error("starts must be at least 1");
@@ -226,7 +233,8 @@ Study study(const Network& network, const StudyOptions& options) {
     range.maxRuns = options.maxRuns;
     study::StudySearch search(network.loaded(), range, [](uint32_t) { return StudyFiles::none(); });
     try {
-        network.loaded()->fitClassCount(static_cast<int>(std::min(options.kMax, network.numOfVertices())));
+        network.loaded()->fitClassCount(
+            static_cast<int>(std::min(options.kMax, network.numOfVertices())));
         search.run(std::cerr);
     } catch (const UnusableInput& stop) {
         refuse(quiet, stop.what());

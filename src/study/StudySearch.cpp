@@ -78,8 +78,8 @@ void StudySearch::run(std::ostream& err) {
     while (range.extend && chosenRow >= 0 && table[static_cast<size_t>(chosenRow)].K == kMax &&
            kMax < range.maxK) {
         const uint32_t to = std::min(range.maxK, kMax + 4);
-        err << "The highest ICL is at the largest K, " << kMax << ": the study goes on to K = " << to
-            << "\n";
+        err << "The highest ICL is at the largest K, " << kMax
+            << ": the study goes on to K = " << to << "\n";
         loaded->requireClassCount(static_cast<int>(to));
         classCounts.search(kMax + 1, to);
         kMax = to;
