@@ -93,6 +93,8 @@ void GroupedEstimation::setNumOfClasses(int numOfClusters) {
 
 void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files) {
     records.clear();
+    best.reset();
+    bestRunNumber = 0;
     if (runs <= 0) {
         reportNoRunAskedFor();
         return;
@@ -112,6 +114,10 @@ void GroupedEstimation::run(unsigned fromRun, long runs, const StudyFiles& files
         ledger.record(record, fit);
     }
     ledger.mergeBest(runs);
+    if (ledger.hasBest()) {
+        best = std::make_unique<GroupedExcessTrustModel>(ledger.bestFit());
+        bestRunNumber = ledger.bestRun();
+    }
     if (ledger.hasLostResults()) lost = true;
     ledger.writeAccount(std::cerr);
 }

@@ -50,6 +50,10 @@ public:
     // True once a result could not be written or a run ended with a bound
     // that cannot be a result.
     bool hasLostResults() const { return lost; }
+    // The best fit of the last call of run, when a run could be a best
+    // (null otherwise), and its run number.
+    const GroupedExcessTrustModel* bestFit() const { return best.get(); }
+    unsigned bestRun() const { return bestRunNumber; }
     // The runs of the last call of run, in run order.
     const std::vector<GroupedRunRecord>& runRecords() const { return records; }
     // The iteration rules of every run; the defaults are mode 3's.
@@ -66,6 +70,8 @@ private:
     int numOfClasses = -1;  // -1 until set
     GroupedFitSettings settings;
     std::vector<GroupedRunRecord> records;
+    std::unique_ptr<GroupedExcessTrustModel> best;
+    unsigned bestRunNumber = 0;
     bool lost = false;
 };
 

@@ -12,6 +12,7 @@
 #include "prepare/PrepareOptions.h"
 #include "prepare/PrepareSummary.h"
 #include "prepare/PreparedFiles.h"
+#include "prepare/SettledTies.h"
 #include "prepare/TieCollector.h"
 
 namespace korvane::prepare {
@@ -115,27 +116,6 @@ SummaryText readInput(const PrepareOptions& options, TieCollector& collector) {
     return summary;
 }
 
-// Output position -> label number, and the summary's words for the order.
-std::vector<uint32_t> vertexOrder(const PrepareOptions& options, const VertexLabels& labels,
-                                  std::string& description) {
-    const bool integers = labels.allIntegers();
-    const std::string firstText =
-        integers ? "" : std::string(labels.label(labels.firstNonIntegerLabel()));
-    if (options.order == VertexOrder::Numeric && !integers)
-        throw InputError(options.input + ": the vertex label '" + firstText +
-                         "' is not an integer, so --vertex-order numeric cannot sort the labels");
-    if (options.order != VertexOrder::Appearance && integers) {
-        description =
-            "every label is an integer: vertices numbered in ascending order of their "
-            "labels";
-        return labels.numericOrder();
-    }
-    description = "vertices numbered in order of first appearance";
-    if (options.order == VertexOrder::Auto)
-        description += " (the label '" + firstText + "' is not an integer)";
-    return labels.appearanceOrder();
-}
-
 // Every kind of line that can be left out under the options, found or not
 // (values without a sign only when values were read).
 std::vector<DroppedKind> droppedKinds(const PrepareOptions& options, const SignRule& rule,
@@ -169,19 +149,12 @@ int prepare(const PrepareOptions& options, std::ostream& err) {
     if (summary.valuesRead)
         summary.input += "korvane-prepare: signs: " + rule.describe() +
                          (options.repeated == RepeatPolicy::Sum ? ", of each pair's sum\n" : "\n");
-    VertexLabels& labels = collector.labels();
-    labels.releaseIndex();
-    RepeatedPairLines repeats;
-    const std::vector<uint32_t> order = vertexOrder(options, labels, summary.vertexOrder);
-    const PreparedNetwork network =
-        resolveRepeatedPairs(collector.takeTies(), order, options.repeated, rule, repeats);
-    if (network.ties.empty())
-        throw InputError(
-            options.input + ": no tie remains (" + std::to_string(collector.selfTies.count()) +
-            " self-ties, " +
-            std::to_string(collector.withoutSign.count() + repeats.sumWithoutSign.count()) +
-            " without a sign, " + std::to_string(collector.emptyLabels.count()) +
-            " with an empty label left out), and korvane needs at least one");
+    SettledTies settled =
+        settleTies(collector, rule, options.repeated, options.order, options.input);
+    summary.vertexOrder = settled.vertexOrder;
+    const PreparedNetwork& network = settled.network;
+    const RepeatedPairLines& repeats = settled.repeats;
+    const VertexLabels& labels = collector.labels();
 
     writePreparedFiles(names, network, labels, options.input);
 

@@ -34,8 +34,11 @@ void reportImpossibleRun(unsigned runNumber, double bound, const char* reason,
     // bound as the per-run file shows it.
     std::ostringstream message;
     message << "Run " << runNumber << " ended with the lower bound " << std::fixed
-            << std::setprecision(10) << bound << ", which cannot be a result: " << reason
-            << ". It is recorded in " << perRunFile << " but never taken as a best";
+            << std::setprecision(10) << bound << ", which cannot be a result: " << reason;
+    if (perRunFile.empty())
+        message << ". It is never taken as a best";
+    else
+        message << ". It is recorded in " << perRunFile << " but never taken as a best";
     std::cerr << message.str() << std::endl;
 }
 
@@ -90,7 +93,7 @@ RunStanding RunLedger::record(const RunRecord& run, const char* impossibleReason
     std::ostringstream line;
     line << std::fixed << std::setprecision(files.precision) << run.run << "\t" << run.bound
          << "\n";
-    const bool lineWritten = appendRunLine(files.perRunBounds, line.str());
+    const bool lineWritten = files.inMemory() || appendRunLine(files.perRunBounds, line.str());
     if (!lineWritten) lost = true;
     appendRunTableLine(run);
     account.add(run, impossibleReason == nullptr);
@@ -114,6 +117,10 @@ RunStanding RunLedger::record(const RunRecord& run, const char* impossibleReason
 }
 
 void RunLedger::finish(long runs, const ModelWriter& writeBest) {
+    if (files.inMemory()) {
+        if (!haveBest && runs > 0) lost = true;
+        return;
+    }
     if (haveBest) {
         const BestMergeOutcome outcome = mergeBestFiles(
             files.bestModel, files.bestBound, best, files.precision, [&](std::ofstream& out) {

@@ -19,6 +19,10 @@ struct StudyFiles {
 
     // The four files of the suffix K_I_E (studySuffix) in the directory.
     static StudyFiles in(const std::string& directory, const std::string& suffix);
+    // No file: the runs are recorded in memory only (a fit handed back to
+    // its caller as values).
+    static StudyFiles none() { return StudyFiles(); }
+    bool inMemory() const { return perRunBounds.empty(); }
 };
 
 }  // namespace korvane

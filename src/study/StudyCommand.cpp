@@ -17,6 +17,7 @@
 #include "study/StudyBootstrap.h"
 #include "study/StudyOptions.h"
 #include "study/StudyReport.h"
+#include "study/StudySearch.h"
 #include "summary/SummaryCommands.h"
 #include "run/Console.h"
 #include "util/UnusableInput.h"
@@ -60,12 +61,6 @@ std::string networkName(const std::string& given, const std::string& networkFile
     return name.empty() ? "network" : name;
 }
 
-unsigned long distinctClasses(const std::vector<double>& theta) {
-    unsigned long copies = 0;
-    for (const auto& group : duplicatedClasses(theta)) copies += group.size() - 1;
-    return theta.size() - copies;
-}
-
 }  // namespace
 
 int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -75,7 +70,6 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
     if (!prepareOutputDirectory(options.outputDirectory, err)) return kStudyOutputFailed;
 
     std::shared_ptr<const LoadedNetwork> network;
-    DegreeGroups groups;
     try {
         // The loading messages of the engine go to standard error: standard
         // output holds the report alone.
@@ -84,86 +78,46 @@ int runStudy(const std::vector<std::string>& arguments, std::ostream& out, std::
         const int kMax = static_cast<int>(options.kMax);
         network = NetworkConfiguration(options.configurationFile.c_str(), "\t", kMax).loadNetwork();
         network->fitClassCount(kMax);
-        groups = network->degreeGroups();
     } catch (const UnusableInput& stop) {
         return stop.exitStatus() & 0xff;
     }
     const EngineSettings& settings = network->settings();
     const std::string name = networkName(options.name, network->fileName());
     const uint64_t seed = options.seed ? *options.seed : static_cast<uint64_t>(settings.runSeed);
-    const uint32_t N = groups.numOfVertices();
+    const uint32_t N = network->numOfVertices();
     if (options.kMin > N) {
         err << "korvane-study: the smallest K, " << options.kMin << ", exceeds the " << N
             << " vertices of the network\n";
         return kStudyBadInput;
     }
-    uint32_t kMax = std::min(options.kMax, N);
-    const uint32_t maxK = std::min(options.maxK, N);
-    err << "Study of " << name << ": " << N << " vertices, " << groups.size()
-        << " distinct received-sign sums; K = " << options.kMin << " to " << kMax << ", seed "
-        << seed << "\n";
-
+    StudyRange range;
+    range.kMin = options.kMin;
+    range.kMax = options.kMax;
+    range.extend = options.extend;
+    range.maxK = options.maxK;
+    range.seed = seed;
+    range.starts = options.starts;
+    range.agree = options.agree;
+    range.maxRuns = options.maxRuns;
     const std::string directory = options.outputDirectory;
     const auto suffixOf = [&](uint32_t K) { return settings.resultSuffix(static_cast<int>(K)); };
-    const FilesOfClassCount filesOf = [&](uint32_t K) {
+    StudySearch study(network, range, [&](uint32_t K) {
         return settings.resultFilesIn(directory, static_cast<int>(K));
-    };
-    GroupedNetwork loaded;
-    loaded.groups = &groups;
-    loaded.counts = network->signCounts();
-    loaded.minTau = settings.minTau;
-    loaded.minAlpha = settings.minAlpha;
-    ClassCountSearchRules rules;
-    rules.seed = seed;
-    rules.firstStarts = options.starts;
-    rules.agreeingRuns = options.agree;
-    rules.maxRuns = options.maxRuns;
-    ClassCountSearch search(loaded, GroupedFitSettings(), rules, filesOf);
-
-    std::vector<StudyRow> rows;
-    int chosen = -1;
-    const auto tabulate = [&] {
-        rows.clear();
-        for (const auto& entry : search.states()) {
-            const ClassCountState& state = entry.second;
-            StudyRow row;
-            row.K = entry.first;
-            row.suffix = suffixOf(entry.first);
-            row.hasBest = state.ledger->hasBest();
-            if (row.hasBest) {
-                row.bestBound = state.ledger->bestBound();
-                row.icl = integratedClassificationLikelihood(row.bestBound, N, row.K);
-                row.distinctClasses = distinctClasses(state.ledger->bestFit().parameters().theta);
-            }
-            row.runs = state.runs;
-            row.runsAtBest = state.runsAtBest;
-            row.foundBy = state.foundBy;
-            row.hitCap = state.hitCap;
-            rows.push_back(row);
-        }
-        chosen = chooseClassCount(rows);
-    };
+    });
+    err << "Study of " << name << ": " << N << " vertices, " << study.degreeGroups().size()
+        << " distinct received-sign sums; K = " << options.kMin << " to " << study.largestK()
+        << ", seed " << seed << "\n";
     try {
-        search.search(options.kMin, kMax);
-        tabulate();
-        // Without a range of the user's, the range grows while the highest
-        // ICL sits at its largest K.
-        while (options.extend && chosen >= 0 && rows[static_cast<size_t>(chosen)].K == kMax &&
-               kMax < maxK) {
-            const uint32_t to = std::min(maxK, kMax + 4);
-            err << "The highest ICL is at the largest K, " << kMax
-                << ": the study goes on to K = " << to << "\n";
-            network->requireClassCount(static_cast<int>(to));
-            search.search(kMax + 1, to);
-            kMax = to;
-            tabulate();
-        }
+        study.run(err);
     } catch (const UnusableInput& stop) {
         return stop.exitStatus() & 0xff;
     }
+    ClassCountSearch& search = study.search();
+    const std::vector<StudyRow>& rows = study.rows();
+    const int chosen = study.chosen();
     bool whole = search.finish(err);
     writeReport(out, rows, chosen);
-    writeWarnings(err, rows, chosen, options.extend, maxK, options.maxRuns);
+    writeWarnings(err, rows, chosen, options.extend, std::min(options.maxK, N), options.maxRuns);
     out << std::flush;
     if (!writeStudyTable(directory + "/" + study_table::kFileName, rows, name, err)) whole = false;
     {

@@ -115,4 +115,14 @@ NetworkFileLoad readSignedDegreeStatistics(const char* dataFile, int fileFormat,
     return reading;
 }
 
+SignedDegreeStatistics statisticsOfTies(uint32_t numOfVertices, const NetworkTie* ties,
+                                        size_t count) {
+    SignedDegreeStatistics statistics;
+    NetworkFileLoad reading;
+    StatisticsSink sink(statistics, reading);
+    sink.startNetwork(numOfVertices);
+    sink.addTies(ties, count);
+    return statistics;
+}
+
 }  // namespace korvane

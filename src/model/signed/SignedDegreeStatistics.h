@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/signed/SignedNetworkReader.h"
+
 namespace korvane {
 
 // What the excess-trust model keeps of a network: the sufficient statistics
@@ -41,6 +43,13 @@ struct NetworkFileLoad {
 // for memory or cannot be read cannot be used.
 NetworkFileLoad readSignedDegreeStatistics(const char* dataFile, int fileFormat, const char* delim,
                                            SignedDegreeStatistics& statistics);
+
+// The statistics of a network of N vertices whose ties are given in the
+// order a network file would hold them (mutual set on the later tie of
+// every pair with one tie each way of the same sign), as reading that file
+// would give them.
+SignedDegreeStatistics statisticsOfTies(uint32_t numOfVertices, const NetworkTie* ties,
+                                        size_t count);
 
 }  // namespace korvane
 

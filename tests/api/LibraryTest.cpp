@@ -1,0 +1,174 @@
+// The library against the programs: a network handed over from memory gives
+// what korvane-prepare and `korvane 3` give for the same ties and seed, to
+// the last digit written, and bad input is refused with a message.
+
+#include <gtest/gtest.h>
+#include <korvane/korvane.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korvane::api;
+
+struct Ties {
+    std::vector<int64_t> from, to;
+    std::vector<double> value;
+};
+
+// The monastery's ties, as its network file holds them.
+Ties monasteryTies() {
+    std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/examples/sampson-monastery.txt");
+    Ties ties;
+    long n = 0;
+    in >> n;
+    int64_t a, b;
+    double v;
+    while (in >> a >> b >> v) {
+        ties.from.push_back(a);
+        ties.to.push_back(b);
+        ties.value.push_back(v);
+    }
+    return ties;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string fixed10(double x) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(10) << x;
+    return text.str();
+}
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::temp_directory_path() /
+               ("korvane-library-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(work);
+        fs::create_directories(work / "out");
+    }
+    void TearDown() override { fs::remove_all(work); }
+    fs::path work;
+};
+
+TEST_F(LibraryTest, FitIsModeThreeOfTheSameTiesAndSeed) {
+    const Ties ties = monasteryTies();
+    const Network network =
+        Network::fromIds(ties.from.data(), ties.to.data(), ties.value.data(), ties.from.size());
+    ASSERT_EQ(18u, network.numOfVertices());
+    FitOptions options;
+    options.classes = 3;
+    options.starts = 6;
+    options.seed = 7;
+    const Fit fit = korvane::api::fit(network, options);
+
+    std::ofstream(work / "net.conf")
+        << "Model_Type\t1\nData_File\t" << KORVANE_SOURCE_DIR
+        << "/examples/sampson-monastery.txt\nData_Format\t0\nDelim\t1\nRun_Seed\t7\n";
+    const e2e::ProgramResult run =
+        e2e::runInDirectory(KORVANE_EXE, {"3", "net.conf", "out", "3", "1", "6"}, work.string());
+    ASSERT_TRUE(run.exited() && run.exitStatus == 0) << run.describe();
+
+    // Every run's line of the per-run file, and the best bound.
+    std::ostringstream lines;
+    for (const korvane::api::Run& r : fit.runs)
+        lines << r.number << "\t" << fixed10(r.bound) << "\n";
+    EXPECT_EQ(readAll(work / "out" / "modelICL_3_30_30.txt"), lines.str());
+    std::ostringstream best;
+    best << std::setprecision(10) << fit.bound;  // ten significant digits, as the file has
+    EXPECT_EQ(readAll(work / "out" / "bestICL_3_30_30.txt"), best.str());
+    // The best model's tau, vertex by vertex, as the program wrote it.
+    std::ifstream model(work / "out" / "bestModel_3_30_30.txt");
+    std::string line;
+    while (std::getline(model, line) && line.rfind("tau", 0) != 0) {
+    }
+    for (uint32_t v = 0; v < fit.numOfVertices; ++v) {
+        ASSERT_TRUE(std::getline(model, line));
+        std::ostringstream row;
+        for (uint32_t k = 0; k < fit.classes; ++k)
+            row << (k ? "\t" : "") << fixed10(fit.tau[v * fit.classes + k]);
+        EXPECT_EQ(line, row.str()) << "vertex " << v;
+    }
+    // Nothing printed: what the engine said is in the messages.
+    EXPECT_FALSE(fit.messages.empty());
+}
+
+TEST_F(LibraryTest, LabelsKeepTheirVerticesUnderPrepareRules) {
+    // Ratings thresholded to signs; a self-tie and a rating of 0 left out;
+    // a repeated pair settled by its last line.
+    TieRules rules;
+    rules.positiveMin = 1;
+    rules.negativeMax = -1;
+    rules.repeated = "last";
+    const Network network =
+        Network::fromLabels({"ann", "bob", "cy", "ann", "bob", "ann"},
+                            {"bob", "cy", "cy", "cy", "ann", "bob"}, {5, -3, 2, 0, 4, -2}, rules);
+    EXPECT_EQ((std::vector<std::string>{"ann", "bob", "cy"}), network.labels());
+    EXPECT_EQ(3u, network.numOfTies());  // ann->bob (last: -2), bob->cy, bob->ann
+}
+
+TEST_F(LibraryTest, BadInputIsRefusedWithAMessage) {
+    const std::vector<double> nan = {std::numeric_limits<double>::quiet_NaN()};
+    const int64_t negative[] = {-1}, zero[] = {0}, one[] = {1};
+    const double sign[] = {1};
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* says;
+    } cases[] = {
+        {"NaN value", [&] { Network::fromLabels({"a"}, {"b"}, nan); }, "finite number"},
+        {"negative id", [&] { Network::fromIds(negative, one, sign, 1); }, "integers from 0"},
+        {"empty graph", [&] { Network::fromLabels({}, {}, {}); }, "no tie"},
+        {"self-ties only", [&] { Network::fromIds(zero, zero, sign, 1); }, "no tie remains"},
+        {"lengths differ",
+         [&] {
+             Network::fromLabels({"a", "b"}, {"b"}, {1});
+         },
+         "differ"},
+        {"unknown policy",
+         [&] {
+             TieRules rules;
+             rules.repeated = "mean";
+             Network::fromLabels({"a"}, {"b"}, {1}, rules);
+         },
+         "first, last or sum"},
+        {"too many classes",
+         [&] {
+             const Network two = Network::fromIds(zero, one, sign, 1);
+             FitOptions options;
+             options.classes = 5;
+             fit(two, options);
+         },
+         "5"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says))
+                << c.name << ": " << error.what();
+        }
+    }
+}
+
+}  // namespace
