@@ -14,6 +14,7 @@
 //
 // Errors are korvane::api::Error, with the message the programs give.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,21 @@ namespace api {
 class Error : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
+};
+
+// A fit or study stopped by its caller (Work::cancel) between two EM
+// iterations.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("stopped by the caller") {}
+};
+
+// How a fit or study runs: on at most `threads` threads (0: every core the
+// process may use; results do not depend on it), stopped between two EM
+// iterations once `cancel` (when given) turns true.
+struct Work {
+    int threads = 0;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // How ties become a network, as korvane-prepare's options say: the sign of a
@@ -119,7 +135,7 @@ struct FitOptions {
 // The fit of `korvane 3`: runs 1..starts, every run to convergence; the best
 // run's model. Throws Error when the network cannot hold K classes or no run
 // reaches a bound that can be a result.
-Fit fit(const Network& network, const FitOptions& options);
+Fit fit(const Network& network, const FitOptions& options, const Work& work = {});
 
 // One class count of a study.
 struct StudyClassCount {
@@ -150,7 +166,7 @@ struct Study {
 };
 
 // The search of korvane-study over K = kMin..kMax.
-Study study(const Network& network, const StudyOptions& options);
+Study study(const Network& network, const StudyOptions& options, const Work& work = {});
 
 }  // namespace api
 }  // namespace korvane

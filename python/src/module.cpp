@@ -5,7 +5,14 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <korvane/korvane.h>
@@ -63,12 +70,68 @@ py::dict fitDict(const Fit& fit, bool withRuns) {
     return d;
 }
 
+// Runs work(cancel) on a thread of its own without the interpreter's lock,
+// while this thread looks every 50 ms for a signal (Ctrl-C): then the work
+// is asked to stop between two EM iterations and the signal's exception
+// (KeyboardInterrupt) is raised once it has.
+template <class Work>
+auto interruptible(Work work) -> decltype(work(static_cast<std::atomic<bool>*>(nullptr))) {
+    using Result = decltype(work(static_cast<std::atomic<bool>*>(nullptr)));
+    std::atomic<bool> cancel{false};
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    bool interrupted = false;
+    {
+        py::gil_scoped_release unlocked;
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread worker([&] {
+            try {
+                result.emplace(work(&cancel));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock<std::mutex> waiting(lock);
+        while (!done) {
+            if (finished.wait_for(waiting, std::chrono::milliseconds(50), [&] { return done; }))
+                break;
+            waiting.unlock();
+            {
+                py::gil_scoped_acquire locked;
+                if (!interrupted && PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    cancel = true;
+                }
+            }
+            waiting.lock();
+        }
+        waiting.unlock();
+        worker.join();
+    }
+    if (interrupted) throw py::error_already_set();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+Work work(const std::atomic<bool>* cancel, int threads) {
+    Work w;
+    w.threads = threads;
+    w.cancel = cancel;
+    return w;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
     m.doc() =
         "korvane's C++ core: prepared networks, fits over the received-sign sums, studies of K";
     py::register_exception<Error>(m, "KorvaneError", PyExc_ValueError);
+    py::register_exception<Cancelled>(m, "Cancelled", PyExc_KeyboardInterrupt);
 
     py::class_<Network>(m, "Network",
                         "A prepared signed directed network (korvane-prepare's rules)")
@@ -111,25 +174,24 @@ PYBIND11_MODULE(_core, m) {
 
     m.def(
         "fit",
-        [](const Network& network, uint32_t classes, long starts, uint64_t seed) {
+        [](const Network& network, uint32_t classes, long starts, uint64_t seed, int threads) {
             FitOptions options;
             options.classes = classes;
             options.starts = starts;
             options.seed = seed;
-            Fit fitted;
-            {
-                py::gil_scoped_release unlocked;
-                fitted = fit(network, options);
-            }
+            const Fit fitted = interruptible([&](std::atomic<bool>* cancel) {
+                return fit(network, options, work(cancel, threads));
+            });
             return fitDict(fitted, true);
         },
         py::arg("network"), py::arg("classes"), py::arg("starts") = 10, py::arg("seed") = 1,
+        py::arg("threads") = 0,
         "Runs 1..starts of the fit over the received-sign sums (korvane 3)");
 
     m.def(
         "study",
         [](const Network& network, uint32_t kMin, uint32_t kMax, bool extend, uint32_t maxK,
-           uint64_t seed, long starts, int agree, long maxRuns) {
+           uint64_t seed, long starts, int agree, long maxRuns, int threads) {
             StudyOptions options;
             options.kMin = kMin;
             options.kMax = kMax;
@@ -139,11 +201,9 @@ PYBIND11_MODULE(_core, m) {
             options.starts = starts;
             options.agree = agree;
             options.maxRuns = maxRuns;
-            Study result;
-            {
-                py::gil_scoped_release unlocked;
-                result = study(network, options);
-            }
+            const Study result = interruptible([&](std::atomic<bool>* cancel) {
+                return study(network, options, work(cancel, threads));
+            });
             py::list counts;
             for (const StudyClassCount& entry : result.classCounts) {
                 py::dict d = entry.hasBest ? fitDict(entry.fit, false) : py::dict();
@@ -164,5 +224,6 @@ PYBIND11_MODULE(_core, m) {
         },
         py::arg("network"), py::arg("k_min") = 1, py::arg("k_max") = 10, py::arg("extend") = true,
         py::arg("max_k") = 30, py::arg("seed") = 1, py::arg("starts") = 4, py::arg("agree") = 3,
-        py::arg("max_runs") = 60, "korvane-study's search over K = k_min..k_max");
+        py::arg("max_runs") = 60, py::arg("threads") = 0,
+        "korvane-study's search over K = k_min..k_max");
 }
