@@ -29,6 +29,7 @@ integer_ids <- function(v) {
 }
 
 missing_vertex <- function(from, to, call) {
+  if (!anyNA(from) && !anyNA(to)) return(invisible())
   bad <- which(is.na(from) | is.na(to))
   if (length(bad) > 0)
     stop(kv_error(sprintf("tie %d has a missing vertex (NA): every tie needs a sender and a receiver",
@@ -53,11 +54,23 @@ column <- function(x, name, role, call) {
   x[[name]]
 }
 
+# Whether v holds whole numbers that a double holds exactly.
+whole_ids <- function(v) is.integer(v) || all(v == trunc(v) & abs(v) < 2^53)
+
+# Whether v holds whole numbers from 0, which the library takes as ids (the
+# labels it makes of them are those id_text would make, and no text is made
+# in R).
+vertex_ids <- function(v) {
+  is.numeric(v) && !is.factor(v) && whole_ids(v) && all(v >= 0)
+}
+
 ties_of_data_frame <- function(x, from, to, sign, call) {
   f <- column(x, from, "from", call)
   t <- column(x, to, "to", call)
   value <- numeric_signs(column(x, sign, "sign", call), "the sign column", call)
   missing_vertex(f, t, call)
+  if (vertex_ids(f) && vertex_ids(t))
+    return(list(kind = "ids", from = f, to = t, value = value, label_type = "integer"))
   list(kind = "labels", from = id_text(f), to = id_text(t), value = value,
        label_type = if (integer_ids(f) && integer_ids(t)) "integer" else "character")
 }
@@ -67,13 +80,13 @@ ties_of_matrix <- function(x, call) {
     stop(kv_error(sprintf(
       "a matrix of ties must be numeric with three columns (from, to, sign), found a %s matrix of %d columns",
       typeof(x), ncol(x)), call))
-  missing_vertex(x[, 1], x[, 2], call)
-  ids <- c(x[, 1], x[, 2])
-  if (any(ids != trunc(ids)) || any(!is.finite(ids)))
+  f <- x[, 1]
+  t <- x[, 2]
+  missing_vertex(f, t, call)
+  if (!whole_ids(f) || !whole_ids(t))
     stop(kv_error("the vertex ids of a matrix (its first two columns) must be whole numbers",
                   call))
-  list(kind = "ids", from = as.double(x[, 1]), to = as.double(x[, 2]),
-       value = as.double(x[, 3]), label_type = "integer")
+  list(kind = "ids", from = f, to = t, value = as.double(x[, 3]), label_type = "integer")
 }
 
 ties_of_igraph <- function(x, sign, call) {

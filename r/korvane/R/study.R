@@ -48,7 +48,11 @@ kv_study <- function(x, k = 1:10, starts = 4, seed = 1, extend = TRUE, max_k = 3
 print.kv_study <- function(x, digits = getOption("digits"), ...) {
   cat(sprintf("korvane study: K = %d to %d, %d vertices, %.0f ties\n", min(x$table$K),
               max(x$table$K), x$n_vertices, x$n_ties))
-  print(x$table, digits = digits, row.names = FALSE)
+  # As korvane-study prints it: a K that reached the run cap is marked.
+  shown <- x$table[c("K", "bound", "icl", "runs", "runs_at_best", "distinct_classes",
+                     "found_by")]
+  shown$found_by <- ifelse(x$table$hit_cap, paste(shown$found_by, "(cap)"), shown$found_by)
+  print(shown, digits = digits, row.names = FALSE)
   if (is.na(x$chosen)) {
     cat("no K reached a bound that can be a result\n")
   } else {

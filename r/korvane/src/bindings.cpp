@@ -20,6 +20,17 @@ std::optional<double> bound(SEXP value) {
     return Rcpp::as<double>(value);
 }
 
+// Vertex ids as R holds them: integers, or whole numbers held as doubles
+// (exact up to 2^53, which the R side checks).
+std::vector<int64_t> vertexIds(SEXP ids) {
+    if (TYPEOF(ids) == INTSXP) {
+        const Rcpp::IntegerVector held(ids);
+        return std::vector<int64_t>(held.begin(), held.end());
+    }
+    const Rcpp::NumericVector held(ids);
+    return std::vector<int64_t>(held.begin(), held.end());
+}
+
 Network network(const Rcpp::List& ties) {
     TieRules rules;
     rules.positiveMin = bound(ties["positive_min"]);
@@ -28,10 +39,8 @@ Network network(const Rcpp::List& ties) {
     rules.vertexOrder = Rcpp::as<std::string>(ties["vertex_order"]);
     const std::vector<double> values = Rcpp::as<std::vector<double>>(ties["value"]);
     if (Rcpp::as<std::string>(ties["kind"]) == "ids") {
-        // Whole numbers held as doubles by R: exact up to 2^53.
-        const Rcpp::NumericVector from = ties["from"], to = ties["to"];
-        const std::vector<int64_t> senders(from.begin(), from.end());
-        const std::vector<int64_t> receivers(to.begin(), to.end());
+        const std::vector<int64_t> senders = vertexIds(ties["from"]);
+        const std::vector<int64_t> receivers = vertexIds(ties["to"]);
         if (senders.size() != receivers.size() || senders.size() != values.size())
             throw Error("from, to and sign differ in length");
         return Network::fromIds(senders.data(), receivers.data(), values.data(), senders.size(),
