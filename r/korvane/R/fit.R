@@ -40,6 +40,7 @@ kv_fit <- function(x, k, starts = 10, seed = 1, ...) {
   starts <- whole_number(starts, "starts", 1, largest_whole, call)
   seed <- whole_number(seed, "seed", 0, largest_whole, call)
   fitted <- library_call(.kv_fit(ties, K, starts, seed), call)
+  raise_warnings(fitted$messages, call)
   runs <- as.data.frame(fitted$runs, stringsAsFactors = FALSE)
   new_kv_fit(fitted, fitted$network, ties, list(
     converged = fitted$converged, best_run = fitted$best_run, runs = runs, starts = starts,

@@ -14,6 +14,12 @@ library_call <- function(expr, call) {
   tryCatch(expr, error = function(e) stop(kv_error(conditionMessage(e), call)))
 }
 
+# The core's warnings (its lines "korvane: warning: ...") as R warnings.
+raise_warnings <- function(messages, call) {
+  for (line in grep("^korvane: warning: ", messages, value = TRUE))
+    warning(simpleWarning(sub("^korvane: warning: ", "", line), call))
+}
+
 # Vertex ids as text: whole numbers without an exponent (as.character would
 # write 1e+05), anything else as R writes it.
 id_text <- function(v) {

@@ -22,6 +22,7 @@ kv_study <- function(x, k = 1:10, starts = 4, seed = 1, extend = TRUE, max_k = 3
   max_runs <- whole_number(max_runs, "max_runs", 1, largest_whole, call)
   result <- library_call(
     .kv_study(ties, min(k), max(k), extend, max_k, seed, starts, agree, max_runs), call)
+  raise_warnings(result$messages, call)
   counts <- result$counts
   K <- vapply(counts, function(c) as.integer(c$classes), integer(1))
   has_best <- vapply(counts, function(c) isTRUE(c$has_best), logical(1))

@@ -68,7 +68,9 @@ kv_fit(x, k, starts = 10, seed = 1, ...)
     \code{cpu_seconds}.}
   \item{labels, n_vertices, n_ties, notes}{the prepared network.}
   \item{messages}{what the core reported on the way (the runs and their
-    convergence account), which the programs print.}
+    convergence account), which the programs print; its warnings (such as a
+    K above the number of distinct received-sign sums) are also raised as R
+    warnings.}
   \code{coef} gives \code{alpha1}, \dots, \code{theta1}, \dots,
   \code{negDen}, \code{negRec} and \code{posRec}; \code{as.data.frame} a row
   per vertex with its label (\code{vertex}; integers when the ids were),

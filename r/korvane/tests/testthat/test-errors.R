@@ -61,3 +61,10 @@ test_that("the tie rules' names are checked", {
   expect_error(kv_fit(one, 1, vertex_order = "random"), "should be one of")
   expect_error(kv_fit(one, 1, positive_min = "1"), "positive_min must be one number")
 })
+
+test_that("the core's warnings are R warnings, and the fit is still made", {
+  # The monastery's 18 vertices have 10 distinct received-sign sums.
+  expect_warning(fit <- kv_fit(sampson, 11, starts = 2),
+                 "K = 11 classes over 10 distinct received-sign sums")
+  expect_equal(fit$classes, 11)
+})
