@@ -1,0 +1,15 @@
+library(korvane, lib.loc = "build/r-lib")
+options(width = 90)
+otc <- read.csv("examples/bitcoin-otc.csv")
+head(otc, 3)
+net <- kv_network(otc, from = "source", to = "target", sign = "sign")
+net
+study <- kv_study(net, k = 1:10, seed = 1)
+print(study, digits = 10)
+members <- as.data.frame(study$best)
+head(members[, c("vertex", "class", "probability")], 3)
+coef(study$best)[c("alpha1", "theta1", "negDen", "negRec", "posRec")]
+fit <- kv_fit(net, 2, starts = 10, seed = 1)
+summary(fit)
+BIC(fit)
+try(kv_fit(net, 6000))
