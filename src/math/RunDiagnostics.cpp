@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <stdexcept>
 
 namespace korvane {
 
@@ -39,13 +41,24 @@ const char* repositoryPath(const char* file) {
 void reportFailedCondition(const char* file, int line, const char* function,
                            const char* condition) {
     if (current == nullptr) {
+#ifdef KORVANE_CHECK_THROWS
+        // A host's library writes through the streams it can capture.
+        std::cerr << diagnostic(file, line, function, condition);
+#else
         std::fputs(diagnostic(file, line, function, condition).c_str(), stderr);
+#endif
         return;
     }
     if (current->first.empty())
         current->first = diagnostic(file, line, function, condition);
     else
         ++current->further;
+}
+
+void throwFailedCheck(const char* file, int line, const char* function, const char* condition) {
+    std::string text = diagnostic(file, line, function, condition);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    throw std::logic_error(text);
 }
 
 RunDiagnostics::RunDiagnostics(const char* fitName) : fit(fitName), previous(current) {

@@ -17,6 +17,11 @@ const char* repositoryPath(const char* file);
 void reportFailedCondition(const char* file, int line, const char* function,
                            const char* condition);
 
+// Throws std::logic_error with the diagnostic of a failed check (the
+// KORVANE_CHECK of a host that must not be ended: math/check.h).
+[[noreturn]] void throwFailedCheck(const char* file, int line, const char* function,
+                                   const char* condition);
+
 // Holds the failed-condition diagnostics of one fit (an EM run, a refit) on
 // the thread that lives it: a degenerate fit can fail the same condition in
 // every Newton iteration, and thousands of identical lines would hide every

@@ -13,6 +13,16 @@
 // the program, not of its input (unusable input is thrown as UnusableInput):
 // nothing should catch it, and aborting stops every thread at once, leaves a
 // core and is what a fuzzer reports.
+//
+// Compiled into a host that must not be ended by a library (the R package:
+// KORVANE_CHECK_THROWS), a failed check throws std::logic_error with the same
+// diagnostic instead, for the host to report.
+#ifdef KORVANE_CHECK_THROWS
+#define KORVANE_CHECK(cond)                                                        \
+    do {                                                                           \
+        if (!(cond)) korvane::throwFailedCheck(__FILE__, __LINE__, __func__, #cond); \
+    } while (0)
+#else
 #define KORVANE_CHECK(cond)                                                            \
     do {                                                                               \
         if (!(cond)) {                                                                 \
@@ -21,6 +31,7 @@
             std::abort();                                                              \
         }                                                                              \
     } while (0)
+#endif
 
 // The same diagnostic without stopping, for the one condition that data can
 // reach (a singular pivot): the caller decides how to go on. Within a fit
