@@ -21,6 +21,7 @@
 //
 // Errors are korvane::api::Error, with the message the programs give.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,21 @@ namespace api {
 class Error : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
+};
+
+// A fit or study stopped by its caller (Work::cancel) between two EM
+// iterations.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("stopped by the caller") {}
+};
+
+// How a fit or study runs: on at most `threads` threads (0: every core the
+// process may use; results do not depend on it), stopped between two EM
+// iterations once `cancel` (when given) turns true.
+struct Work {
+    int threads = 0;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // How ties become a network, as korvane-prepare's options say: the sign of a
@@ -137,7 +153,7 @@ struct FitOptions {
 // The fit of `korvane 3`: runs 1..starts, every run to convergence; the best
 // run's model. Throws Error when the network cannot hold K classes or no run
 // reaches a bound that can be a result.
-Fit fit(const Network& network, const FitOptions& options);
+Fit fit(const Network& network, const FitOptions& options, const Work& work = {});
 
 // One class count of a study.
 struct StudyClassCount {
@@ -168,7 +184,7 @@ struct Study {
 };
 
 // The search of korvane-study over K = kMin..kMax.
-Study study(const Network& network, const StudyOptions& options);
+Study study(const Network& network, const StudyOptions& options, const Work& work = {});
 
 // A network drawn from a fitted model: its sample number s, the true class
 // of every vertex (Z_<s>.txt) and its ties in the order drawn (Y_<s>.txt).
@@ -187,11 +203,11 @@ struct Simulation {
 
 // Samples 1..samples drawn from the fitted model as mode 2 draws them, each
 // from its own stream of Sampler_Seed = seed and its number, so that a
-// sample does not depend on how many are drawn nor on the threads (0: the
-// cores the process may use, KORVANE_THREADS capping them). Throws Error
-// when samples is below 1, the seed is outside Sampler_Seed's range or the
-// model cannot be drawn from.
-Simulation simulate(const Fit& fit, long samples, uint64_t seed, int threads = 0);
+// sample does not depend on how many are drawn nor on the threads. Throws
+// Error when samples is below 1, the seed is outside Sampler_Seed's range
+// or the model cannot be drawn from; Cancelled between two samples once
+// work.cancel turns true.
+Simulation simulate(const Fit& fit, long samples, uint64_t seed, const Work& work = {});
 
 // How mode 2 refits its samples: its defaults are those of a configuration
 // with Model_Type 2 and Sampler_Seed alone.
@@ -202,7 +218,6 @@ struct BootstrapOptions {
     int refit = 0;
     int alignClasses = -1;      // Align_Classes 0 or 1; -1: 1 with refit 3, else 0
     int maxIterations = 1000;   // Max_Num_Of_EM_Iterations
-    int threads = 0;            // 0: the cores the process may use (KORVANE_THREADS caps)
 };
 
 // The refit of one sample: its estimate (parameters<s>.txt, its classes
@@ -259,9 +274,10 @@ struct Bootstrap {
 // refitted as options say, in memory (no file is written), and the table of
 // standard errors. Throws Error as simulate does, when the fit is not of this
 // network (its vertex and tie counts differ), when an option is outside its
-// range, or when no refit gave an estimate.
+// range, or when no refit gave an estimate; Cancelled between two
+// iterations of a refit once work.cancel turns true.
 Bootstrap bootstrap(const Network& network, const Fit& fit, long samples, uint64_t seed,
-                    const BootstrapOptions& options = {});
+                    const BootstrapOptions& options = {}, const Work& work = {});
 
 // A row of the goodness-of-fit table: a statistic of the network (value
 // "NA") or a bin of one of its distributions (counting unit), observed and
@@ -287,10 +303,11 @@ struct GoodnessOfFit {
     std::vector<std::string> messages;
 };
 
-// The network's goodness-of-fit statistics against those of samples 1..samples
-// drawn as simulate draws them. Throws Error as bootstrap does.
+// The network's goodness-of-fit statistics against those of samples
+// 1..samples drawn as simulate draws them. Throws Error as bootstrap does,
+// Cancelled as simulate does.
 GoodnessOfFit gof(const Network& network, const Fit& fit, long samples, uint64_t seed,
-                  int threads = 0);
+                  const Work& work = {});
 
 }  // namespace api
 }  // namespace korvane

@@ -6,8 +6,15 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,6 +75,61 @@ py::dict fitDict(const Fit& fit, bool withRuns) {
     return d;
 }
 
+// Runs work(cancel) on a thread of its own without the interpreter's lock,
+// while this thread looks every 50 ms for a signal (Ctrl-C): then the work
+// is asked to stop between two EM iterations and the signal's exception
+// (KeyboardInterrupt) is raised once it has.
+template <class Work>
+auto interruptible(Work work) -> decltype(work(static_cast<std::atomic<bool>*>(nullptr))) {
+    using Result = decltype(work(static_cast<std::atomic<bool>*>(nullptr)));
+    std::atomic<bool> cancel{false};
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    bool interrupted = false;
+    {
+        py::gil_scoped_release unlocked;
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread worker([&] {
+            try {
+                result.emplace(work(&cancel));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock<std::mutex> waiting(lock);
+        while (!done) {
+            if (finished.wait_for(waiting, std::chrono::milliseconds(50), [&] { return done; }))
+                break;
+            waiting.unlock();
+            {
+                py::gil_scoped_acquire locked;
+                if (!interrupted && PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    cancel = true;
+                }
+            }
+            waiting.lock();
+        }
+        waiting.unlock();
+        worker.join();
+    }
+    if (interrupted) throw py::error_already_set();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+Work work(const std::atomic<bool>* cancel, int threads) {
+    Work w;
+    w.threads = threads;
+    w.cancel = cancel;
+    return w;
+}
+
 // A fit handed back: the dictionary fit() returns (or any mapping with its
 // keys), as the C++ fit it was made from.
 Fit fitOf(const py::object& fit) {
@@ -80,8 +142,8 @@ Fit fitOf(const py::object& fit) {
         }
     };
     const auto vector = [&](const char* key) {
-        const auto values = item(key).cast<py::array_t<double, py::array::c_style |
-                                                                   py::array::forcecast>>();
+        const auto values =
+            item(key).cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
         return std::vector<double>(values.data(), values.data() + values.size());
     };
     Fit made;
@@ -117,8 +179,8 @@ py::dict simulationDict(const Simulation& simulation, uint32_t numOfVertices) {
     py::array_t<int64_t> index(simulation.samples.size());
     py::array_t<int64_t> classes({simulation.samples.size(), static_cast<size_t>(numOfVertices)});
     py::array_t<int64_t> sampleOfTie(ties), senders(ties), receivers(ties), signs(ties);
-    int64_t* at[4] = {sampleOfTie.mutable_data(), senders.mutable_data(),
-                      receivers.mutable_data(), signs.mutable_data()};
+    int64_t* at[4] = {sampleOfTie.mutable_data(), senders.mutable_data(), receivers.mutable_data(),
+                      signs.mutable_data()};
     int64_t* classAt = classes.mutable_data();
     for (size_t s = 0; s < simulation.samples.size(); ++s) {
         const Sample& sample = simulation.samples[s];
@@ -193,8 +255,7 @@ py::dict bootstrapDict(const Bootstrap& result, uint32_t classes) {
     table["mean"] = column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.mean; });
     table["se"] = column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.se; });
     table["p2.5"] = column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.lower; });
-    table["p97.5"] =
-        column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.upper; });
+    table["p97.5"] = column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.upper; });
     table["generating"] =
         column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.generating; });
     table["bias"] = column<double, BootstrapRow>(r, [](const BootstrapRow& x) { return x.bias; });
@@ -218,16 +279,15 @@ py::dict gofDict(const GoodnessOfFit& result) {
     py::dict table;
     table["statistic"] = texts<GofRow>(r, [](const GofRow& x) { return x.statistic; });
     table["value"] = texts<GofRow>(r, [](const GofRow& x) { return x.value; });
-    table["distribution"] =
-        column<bool, GofRow>(r, [](const GofRow& x) { return x.distribution; });
+    table["distribution"] = column<bool, GofRow>(r, [](const GofRow& x) { return x.distribution; });
     table["unit"] = texts<GofRow>(r, [](const GofRow& x) { return x.unit; });
     table["observed"] = column<double, GofRow>(r, [](const GofRow& x) { return x.observed; });
     table["mean"] = column<double, GofRow>(r, [](const GofRow& x) { return x.mean; });
     table["q2.5"] = column<double, GofRow>(r, [](const GofRow& x) { return x.lower; });
     table["q97.5"] = column<double, GofRow>(r, [](const GofRow& x) { return x.upper; });
     table["p_value"] = column<double, GofRow>(r, [](const GofRow& x) { return x.pValue; });
-    table["n"] = column<int64_t, GofRow>(
-        r, [](const GofRow& x) { return static_cast<int64_t>(x.n); });
+    table["n"] =
+        column<int64_t, GofRow>(r, [](const GofRow& x) { return static_cast<int64_t>(x.n); });
     py::dict d;
     d["table"] = table;
     d["table_text"] = result.tableText;
@@ -241,6 +301,7 @@ PYBIND11_MODULE(_core, m) {
     m.doc() =
         "korvane's C++ core: prepared networks, fits over the received-sign sums, studies of K";
     py::register_exception<Error>(m, "KorvaneError", PyExc_ValueError);
+    py::register_exception<Cancelled>(m, "Cancelled", PyExc_KeyboardInterrupt);
 
     py::class_<Network>(m, "Network",
                         "A prepared signed directed network (korvane-prepare's rules)")
@@ -283,25 +344,24 @@ PYBIND11_MODULE(_core, m) {
 
     m.def(
         "fit",
-        [](const Network& network, uint32_t classes, long starts, uint64_t seed) {
+        [](const Network& network, uint32_t classes, long starts, uint64_t seed, int threads) {
             FitOptions options;
             options.classes = classes;
             options.starts = starts;
             options.seed = seed;
-            Fit fitted;
-            {
-                py::gil_scoped_release unlocked;
-                fitted = fit(network, options);
-            }
+            const Fit fitted = interruptible([&](std::atomic<bool>* cancel) {
+                return fit(network, options, work(cancel, threads));
+            });
             return fitDict(fitted, true);
         },
         py::arg("network"), py::arg("classes"), py::arg("starts") = 10, py::arg("seed") = 1,
+        py::arg("threads") = 0,
         "Runs 1..starts of the fit over the received-sign sums (korvane 3)");
 
     m.def(
         "study",
         [](const Network& network, uint32_t kMin, uint32_t kMax, bool extend, uint32_t maxK,
-           uint64_t seed, long starts, int agree, long maxRuns) {
+           uint64_t seed, long starts, int agree, long maxRuns, int threads) {
             StudyOptions options;
             options.kMin = kMin;
             options.kMax = kMax;
@@ -311,11 +371,9 @@ PYBIND11_MODULE(_core, m) {
             options.starts = starts;
             options.agree = agree;
             options.maxRuns = maxRuns;
-            Study result;
-            {
-                py::gil_scoped_release unlocked;
-                result = study(network, options);
-            }
+            const Study result = interruptible([&](std::atomic<bool>* cancel) {
+                return study(network, options, work(cancel, threads));
+            });
             py::list counts;
             for (const StudyClassCount& entry : result.classCounts) {
                 py::dict d = entry.hasBest ? fitDict(entry.fit, false) : py::dict();
@@ -336,17 +394,16 @@ PYBIND11_MODULE(_core, m) {
         },
         py::arg("network"), py::arg("k_min") = 1, py::arg("k_max") = 10, py::arg("extend") = true,
         py::arg("max_k") = 30, py::arg("seed") = 1, py::arg("starts") = 4, py::arg("agree") = 3,
-        py::arg("max_runs") = 60, "korvane-study's search over K = k_min..k_max");
+        py::arg("max_runs") = 60, py::arg("threads") = 0,
+        "korvane-study's search over K = k_min..k_max");
 
     m.def(
         "simulate",
         [](const py::object& fitted, long samples, uint64_t seed, int threads) {
             const Fit of = fitOf(fitted);
-            Simulation result;
-            {
-                py::gil_scoped_release unlocked;
-                result = simulate(of, samples, seed, threads);
-            }
+            const Simulation result = interruptible([&](std::atomic<bool>* cancel) {
+                return simulate(of, samples, seed, work(cancel, threads));
+            });
             return simulationDict(result, of.numOfVertices);
         },
         py::arg("fit"), py::arg("samples"), py::arg("seed") = 1, py::arg("threads") = 0,
@@ -356,19 +413,16 @@ PYBIND11_MODULE(_core, m) {
 
     m.def(
         "bootstrap",
-        [](const Network& network, const py::object& fitted, long samples, uint64_t seed,
-           int refit, int alignClasses, int maxIterations, int threads) {
+        [](const Network& network, const py::object& fitted, long samples, uint64_t seed, int refit,
+           int alignClasses, int maxIterations, int threads) {
             const Fit of = fitOf(fitted);
             BootstrapOptions options;
             options.refit = refit;
             options.alignClasses = alignClasses;
             options.maxIterations = maxIterations;
-            options.threads = threads;
-            Bootstrap result;
-            {
-                py::gil_scoped_release unlocked;
-                result = bootstrap(network, of, samples, seed, options);
-            }
+            const Bootstrap result = interruptible([&](std::atomic<bool>* cancel) {
+                return bootstrap(network, of, samples, seed, options, work(cancel, threads));
+            });
             return bootstrapDict(result, of.classes);
         },
         py::arg("network"), py::arg("fit"), py::arg("samples"), py::arg("seed") = 1,
@@ -382,11 +436,9 @@ PYBIND11_MODULE(_core, m) {
         [](const Network& network, const py::object& fitted, long samples, uint64_t seed,
            int threads) {
             const Fit of = fitOf(fitted);
-            GoodnessOfFit result;
-            {
-                py::gil_scoped_release unlocked;
-                result = gof(network, of, samples, seed, threads);
-            }
+            const GoodnessOfFit result = interruptible([&](std::atomic<bool>* cancel) {
+                return gof(network, of, samples, seed, work(cancel, threads));
+            });
             return gofDict(result);
         },
         py::arg("network"), py::arg("fit"), py::arg("samples"), py::arg("seed") = 1,

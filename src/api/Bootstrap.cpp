@@ -13,6 +13,7 @@
 #include "api/FittedSampler.h"
 #include "api/QuietScope.h"
 #include "format/RunTable.h"
+#include "run/Threads.h"
 #include "summary/BootstrapResults.h"
 #include "summary/BootstrapSummary.h"
 #include "summary/SummaryCommands.h"
@@ -41,8 +42,6 @@ SamplerSettings refitSettings(uint64_t seed, const BootstrapOptions& options) {
     if (options.maxIterations < 0)
         throw Error("max_iterations must be at least 0, found " +
                     std::to_string(options.maxIterations));
-    if (options.threads < 0)
-        throw Error("threads must be at least 0, found " + std::to_string(options.threads));
     SamplerSettings settings = defaultSamplerSettings(seed);
     settings.randomizedInit = options.refit;
     settings.alignClasses =
@@ -94,14 +93,15 @@ BootstrapRow rowOf(const ParameterSummary& summary) {
 }  // namespace
 
 Bootstrap bootstrap(const Network& network, const Fit& fit, long samples, uint64_t seed,
-                    const BootstrapOptions& options) {
+                    const BootstrapOptions& options, const Work& work) {
     checkSampleRange(samples, seed);
     checkFitOfNetwork(network, fit);
     const SamplerSettings settings = refitSettings(seed, options);
     Bootstrap result;
     QuietScope quiet;
+    const ThreadCapScope threads(work.threads);
     const auto sampler = fittedSampler(fit, settings, quiet);
-    sampler->setThreadBudget(options.threads);
+    sampler->setRefitCheck([&work] { stopWhenCancelled(work); });
     // The estimates as the files of mode 2 would hold them, for the table.
     std::vector<std::pair<unsigned long, std::string>> estimateTexts;
     std::string refitTable = run_table::refitHeaderLine() + "\n";

@@ -83,11 +83,14 @@ std::unique_ptr<EfficientExcessTrustParametricBoostrapSampler> fittedSampler(
     return sampler;
 }
 
-int drawingThreads(int requested, long samples, uint32_t numOfVertices) {
+int drawingThreads(long samples, uint32_t numOfVertices) {
     // A drawing holds the classes of its sample and what it is drawn into.
     const size_t bytes = static_cast<size_t>(numOfVertices) * 8 + (size_t(1) << 20);
-    const int threads = requested > 0 ? requested : chooseThreadCount(samples, bytes);
-    return static_cast<int>(std::max<long>(1, std::min<long>(threads, samples)));
+    return std::max(1, chooseThreadCount(samples, bytes));
+}
+
+void stopWhenCancelled(const Work& work) {
+    if (work.cancel != nullptr && work.cancel->load()) throw Cancelled();
 }
 
 }  // namespace korvane::api

@@ -37,10 +37,13 @@ SamplerSettings defaultSamplerSettings(uint64_t seed);
 std::unique_ptr<EfficientExcessTrustParametricBoostrapSampler> fittedSampler(
     const Fit& fit, const SamplerSettings& settings, QuietScope& quiet);
 
-// The threads for drawing samples networks of N vertices side by side:
-// requested when above 0, else the cores the process may use (capped by
-// KORVANE_THREADS and the memory); at most one per sample.
-int drawingThreads(int requested, long samples, uint32_t numOfVertices);
+// The threads for drawing samples networks of N vertices side by side: the
+// cores the process may use (capped by KORVANE_THREADS, the caller's Work
+// and the memory), at most one per sample.
+int drawingThreads(long samples, uint32_t numOfVertices);
+
+// Throws Cancelled once the caller has asked the work to stop.
+void stopWhenCancelled(const Work& work);
 
 }  // namespace korvane::api
 

@@ -13,6 +13,7 @@
 #include "gof/SignedTies.h"
 #include "random/CounterStream.h"
 #include "run/OrderedBatch.h"
+#include "run/Threads.h"
 #include "run/Tuning.h"
 #include "summary/GofComparison.h"
 #include "var/TieSink.h"
@@ -36,11 +37,12 @@ private:
 }  // namespace
 
 GoodnessOfFit gof(const Network& network, const Fit& fit, long samples, uint64_t seed,
-                  int threads) {
+                  const Work& work) {
     checkSampleRange(samples, seed);
     checkFitOfNetwork(network, fit);
     GoodnessOfFit result;
     QuietScope quiet;
+    const ThreadCapScope threads(work.threads);
     const auto sampler = fittedSampler(fit, defaultSamplerSettings(seed), quiet);
     gof::SignedTies observed;
     observed.numOfVertices = network.numOfVertices();
@@ -50,6 +52,7 @@ GoodnessOfFit gof(const Network& network, const Fit& fit, long samples, uint64_t
     // Only the statistics of a sample are kept, not its ties.
     std::vector<gof::NetworkStatistics> simulated(static_cast<size_t>(samples));
     const std::function<bool(int, long)> draw = [&](int, long i) {
+        stopWhenCancelled(work);
         gof::SignedTies sample;
         sample.numOfVertices = fit.numOfVertices;
         GofTies ties(sample);
@@ -62,7 +65,7 @@ GoodnessOfFit gof(const Network& network, const Fit& fit, long samples, uint64_t
     };
     const std::function<void(long, bool&, const std::string&)> drawn = [](long, bool&,
                                                                           const std::string&) {};
-    const int workers = drawingThreads(threads, samples, fit.numOfVertices);
+    const int workers = drawingThreads(samples, fit.numOfVertices);
     OrderedBatch<bool>(samples, draw, drawn, tuning::kBatchWindowPerThread * workers).run(workers);
     const std::vector<korvane::GofRow> rows =
         compareStatistics(gof::networkStatistics(observed), simulated);

@@ -12,6 +12,7 @@
 #include "prepare/PrepareError.h"
 #include "prepare/SettledTies.h"
 #include "results/StudyFiles.h"
+#include "run/Threads.h"
 #include "study/StudySearch.h"
 #include "util/UnusableInput.h"
 
@@ -65,6 +66,17 @@ std::vector<NetworkTie> fileOrderTies(const prepare::PreparedNetwork& network) {
         }
     }
     return ties;
+}
+
+// The fit settings of mode 3 with the caller's stop between iterations.
+GroupedFitSettings stoppable(GroupedFitSettings settings, const Work& work) {
+    if (work.cancel != nullptr) {
+        const std::atomic<bool>* cancel = work.cancel;
+        settings.onAccepted = [cancel](double) {
+            if (cancel->load()) throw Cancelled();
+        };
+    }
+    return settings;
 }
 
 std::string count(uint64_t n, const char* what) {
@@ -170,13 +182,15 @@ uint64_t Network::numOfTies() const {
     return network->statistics().numOfEdges;
 }
 
-Fit fit(const Network& network, const FitOptions& options) {
+Fit fit(const Network& network, const FitOptions& options, const Work& work) {
     if (options.starts < 1) throw Error("starts must be at least 1");
     if (options.seed > static_cast<uint64_t>(INT32_MAX))
         throw Error("seed must be from 0 to " + std::to_string(INT32_MAX) + " (Run_Seed's range)");
     Fit fitted;
     QuietScope quiet;
+    const ThreadCapScope threads(work.threads);
     GroupedEstimation estimation;
+    estimation.fitSettings() = stoppable(estimation.fitSettings(), work);
     try {
         estimation.setNumOfClasses(static_cast<int>(options.classes));
         EngineSettings settings = network.loaded()->settings();
@@ -211,7 +225,7 @@ Fit fit(const Network& network, const FitOptions& options) {
     return fitted;
 }
 
-Study study(const Network& network, const StudyOptions& options) {
+Study study(const Network& network, const StudyOptions& options, const Work& work) {
     if (options.kMin < 1 || options.kMin > options.kMax)
         throw Error("the range of K must run from at least 1 upwards, found " +
                     std::to_string(options.kMin) + " to " + std::to_string(options.kMax));
@@ -222,6 +236,7 @@ Study study(const Network& network, const StudyOptions& options) {
         throw Error("starts, agree and max_runs must be at least 1");
     Study result;
     QuietScope quiet;
+    const ThreadCapScope threads(work.threads);
     study::StudyRange range;
     range.kMin = options.kMin;
     range.kMax = options.kMax;
@@ -231,7 +246,9 @@ Study study(const Network& network, const StudyOptions& options) {
     range.starts = options.starts;
     range.agree = options.agree;
     range.maxRuns = options.maxRuns;
-    study::StudySearch search(network.loaded(), range, [](uint32_t) { return StudyFiles::none(); });
+    study::StudySearch search(
+        network.loaded(), range, [](uint32_t) { return StudyFiles::none(); },
+        stoppable(GroupedFitSettings(), work));
     try {
         network.loaded()->fitClassCount(
             static_cast<int>(std::min(options.kMax, network.numOfVertices())));

@@ -9,6 +9,7 @@
 #include "api/QuietScope.h"
 #include "random/CounterStream.h"
 #include "run/OrderedBatch.h"
+#include "run/Threads.h"
 #include "run/Tuning.h"
 #include "var/TieSink.h"
 
@@ -32,13 +33,15 @@ private:
 
 }  // namespace
 
-Simulation simulate(const Fit& fit, long samples, uint64_t seed, int threads) {
+Simulation simulate(const Fit& fit, long samples, uint64_t seed, const Work& work) {
     checkSampleRange(samples, seed);
     Simulation result;
     QuietScope quiet;
+    const ThreadCapScope threads(work.threads);
     const auto sampler = fittedSampler(fit, defaultSamplerSettings(seed), quiet);
     result.samples.resize(static_cast<size_t>(samples));
     const std::function<bool(int, long)> draw = [&](int, long i) {
+        stopWhenCancelled(work);
         Sample& sample = result.samples[static_cast<size_t>(i)];
         sample.index = static_cast<unsigned long>(i) + 1;
         SampleTies ties(sample);
@@ -48,7 +51,7 @@ Simulation simulate(const Fit& fit, long samples, uint64_t seed, int threads) {
     };
     const std::function<void(long, bool&, const std::string&)> drawn = [](long, bool&,
                                                                           const std::string&) {};
-    const int workers = drawingThreads(threads, samples, fit.numOfVertices);
+    const int workers = drawingThreads(samples, fit.numOfVertices);
     OrderedBatch<bool>(samples, draw, drawn, tuning::kBatchWindowPerThread * workers).run(workers);
     result.messages = quiet.messages();
     return result;

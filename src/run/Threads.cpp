@@ -30,8 +30,19 @@ int usableCores() {
     return cores > 0 ? cores : 1;
 }
 
+namespace {
+std::atomic<int> threadCap{0};
+}  // namespace
+
+ThreadCapScope::ThreadCapScope(int cap) : previous(threadCap.exchange(cap)) {}
+
+ThreadCapScope::~ThreadCapScope() {
+    threadCap.store(previous);
+}
+
 int chooseThreadCount(long tasks, size_t bytesPerTask) {
     long threads = usableCores();
+    if (const int cap = threadCap.load(); cap > 0) threads = std::min<long>(threads, cap);
     if (const char* setting = std::getenv("KORVANE_THREADS")) {
         const long cap = std::atol(setting);
         if (cap > 0) threads = std::min(threads, cap);

@@ -19,6 +19,20 @@ int usableCores();
 // holds a positive number (1 gives the single-threaded program).
 int chooseThreadCount(long tasks, size_t bytesPerTask);
 
+// While it lives, a cap on the threads of every batch (as KORVANE_THREADS,
+// for a caller of the library that asks for a number of threads; 0: none).
+// Results do not depend on the number of threads.
+class ThreadCapScope {
+public:
+    explicit ThreadCapScope(int cap);
+    ~ThreadCapScope();
+    ThreadCapScope(const ThreadCapScope&) = delete;
+    ThreadCapScope& operator=(const ThreadCapScope&) = delete;
+
+private:
+    int previous;
+};
+
 // The threads of a batch shared out among the fits that run at the same
 // time. Every running fit has its own thread; for a piece of inner work that
 // can use more (the rows of an E-step, the trial steps of an M-step) it is

@@ -37,12 +37,12 @@ ClassCountSearchRules searchRules(const StudyRange& range) {
 }  // namespace
 
 StudySearch::StudySearch(std::shared_ptr<const LoadedNetwork> network, const StudyRange& asked,
-                         FilesOfClassCount filesOf)
+                         FilesOfClassCount filesOf, const GroupedFitSettings& fitSettings)
     : loaded(std::move(network)),
       range(asked),
       groups(loaded->degreeGroups()),
       kMax(std::min(asked.kMax, groups.numOfVertices())),
-      classCounts(groupedNetwork(*loaded, groups), GroupedFitSettings(), searchRules(asked),
+      classCounts(groupedNetwork(*loaded, groups), fitSettings, searchRules(asked),
                   std::move(filesOf)) {
     range.maxK = std::min(range.maxK, groups.numOfVertices());
 }

@@ -33,7 +33,7 @@ struct StudyRange {
 class StudySearch {
 public:
     StudySearch(std::shared_ptr<const LoadedNetwork> network, const StudyRange& range,
-                FilesOfClassCount filesOf);
+                FilesOfClassCount filesOf, const GroupedFitSettings& fitSettings = {});
 
     uint32_t numOfVertices() const { return groups.numOfVertices(); }
     const DegreeGroups& degreeGroups() const { return groups; }

@@ -1108,7 +1108,11 @@ FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& re
               << std::endl;
     // The refit over degree groups runs to convergence whatever the
     // iteration rule of the others.
-    if (randomizedInit == 3) return refitOverGroups(refit, Z, GroupedFitSettings(), compact);
+    if (randomizedInit == 3) {
+        GroupedFitSettings settings;
+        if (refitCheck) settings.onAccepted = [this](double) { refitCheck(); };
+        return refitOverGroups(refit, Z, settings, compact);
+    }
     if (startRefit(refit, Z, sampleIndex)) return runRefitIterations(refit, stopOnConvergence);
     return FitOutcome();
 }
@@ -1153,7 +1157,10 @@ FitOutcome ParametricBoostrapSampler::runRefitIterations(BootstrapNRMMExcessTrus
     loop.trace = FitTrace::RefitTable;
     // Refits begun beside the drawing stop when their estimates will not be
     // written.
-    loop.abandoned = [this] { return pipeline != nullptr && pipeline->abandoned(); };
+    loop.abandoned = [this] {
+        if (refitCheck) refitCheck();
+        return pipeline != nullptr && pipeline->abandoned();
+    };
     return loop.run(refit);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "results/ConvergenceAccount.h"
 #include "em/FitLoop.h"
@@ -133,6 +134,10 @@ public:
     // the convergence account.
     void refitInMemory(unsigned fromSampleIndex, unsigned toSampleIndex, unsigned outputPrecision,
                        const std::function<void(HeldRefit&)>& take);
+
+    // Called before every iteration of a refit (nothing by default): a
+    // library caller's stop, which ends the refits by throwing.
+    void setRefitCheck(std::function<void()> check) { refitCheck = std::move(check); }
 
     // Threads the refits may use; 0, the default, chooses them from the
     // cores, KORVANE_THREADS and the memory.
@@ -265,6 +270,7 @@ private:
     // Draws every sample with the drawing's threads counted as busy in share.
     void drawOnItsCores(const BootstrapJob& job, ThreadShare& share, int drawing);
     int threadBudget = 0;
+    std::function<void()> refitCheck;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
     // Set (above 0) while refits run beside the drawing: the threads the

@@ -7,6 +7,7 @@
 #include <korvane/korvane.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,7 +134,9 @@ TEST_F(ResamplingTest, SimulatedNetworksAreTheSamplesOfModeTwo) {
     bootstrapProgram("drawn", samples, "Refit_Samples\t0\n");
     // On one thread and on the cores: the samples do not depend on them.
     for (int threads : {1, 0}) {
-        const Simulation simulation = simulate(*fitted, samples, kSeed, threads);
+        Work on;
+        on.threads = threads;
+        const Simulation simulation = simulate(*fitted, samples, kSeed, on);
         ASSERT_EQ(static_cast<size_t>(samples), simulation.samples.size());
         for (const Sample& sample : simulation.samples) {
             const std::string s = std::to_string(sample.index);
@@ -161,18 +164,21 @@ TEST_F(ResamplingTest, BootstrapIsModeTwoAndItsTable) {
     struct Case {
         const char* name;
         BootstrapOptions options;
+        int threads;
         const char* configuration;
     } cases[] = {
-        {"boot0", {}, ""},
-        {"boot0", {0, -1, 1000, 1}, ""},  // the same on one thread
+        {"boot0", {}, 0, ""},
+        {"boot0", {}, 1, ""},  // the same on one thread
         // Over the received-sign sums: the classes come out reordered and
         // are aligned to the generating ones.
-        {"boot3", {3, -1, 1000, 0}, "Randomized_Init\t3\n"},
+        {"boot3", {3, -1, 1000}, 0, "Randomized_Init\t3\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(c.options.threads));
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(c.threads));
         if (!fs::exists(*work / c.name)) bootstrapProgram(c.name, samples, c.configuration);
-        const Bootstrap result = bootstrap(*network, *fitted, samples, kSeed, c.options);
+        Work on;
+        on.threads = c.threads;
+        const Bootstrap result = bootstrap(*network, *fitted, samples, kSeed, c.options, on);
         ASSERT_EQ(static_cast<size_t>(samples), result.samples.size());
         const fs::path estimates = *work / c.name / "estimates";
         std::ifstream table(estimates / "refits.tsv");
@@ -203,7 +209,7 @@ TEST_F(ResamplingTest, BootstrapIsModeTwoAndItsTable) {
     }
     // Refit 3 reorders the classes of some refit here, so the alignment is
     // exercised.
-    const Bootstrap aligned = bootstrap(*network, *fitted, samples, kSeed, {3, -1, 1000, 0});
+    const Bootstrap aligned = bootstrap(*network, *fitted, samples, kSeed, {3, -1, 1000});
     bool reordered = false;
     for (const BootstrapSample& sample : aligned.samples)
         reordered = reordered || sample.classes.rfind("reordered:", 0) == 0;
@@ -218,6 +224,9 @@ TEST_F(ResamplingTest, RefusesWhatModeTwoCannotDo) {
     randomStart.refit = 2;
     Fit unwhole = *fitted;
     unwhole.theta.pop_back();
+    const std::atomic<bool> stop{true};
+    Work stopped;
+    stopped.cancel = &stop;
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -243,6 +252,11 @@ TEST_F(ResamplingTest, RefusesWhatModeTwoCannotDo) {
                 << c.name << ": " << error.what();
         }
     }
+    // Work asked to stop stops, on the refits' thread as on the drawing's.
+    EXPECT_THROW(simulate(*fitted, 2, kSeed, stopped), Cancelled);
+    EXPECT_THROW(gof(*network, *fitted, 2, kSeed, stopped), Cancelled);
+    EXPECT_THROW(bootstrap(*network, *fitted, 2, kSeed, {}, stopped), Cancelled);
+    EXPECT_THROW(bootstrap(*network, *fitted, 2, kSeed, {3, -1, 1000}, stopped), Cancelled);
     // The sampler's own refusal keeps its message: class proportions that
     // do not sum to 1.
     Fit skewed = *fitted;

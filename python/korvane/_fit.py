@@ -1,0 +1,226 @@
+"""Networks, fits and studies as Python objects over korvane's C++ core."""
+
+import os
+import warnings
+
+import numpy as np
+
+from . import _core
+from ._graph import ties_of
+
+
+def _threads(n_threads):
+    if n_threads is None:
+        return 0
+    n = int(n_threads)
+    if n < 1:
+        raise ValueError(f"n_threads must be at least 1 (or None for every core), found {n}")
+    return n
+
+
+class Network:
+    """A signed directed network prepared by korvane-prepare's rules.
+
+    Vertices are numbered 0..N-1; ``labels`` holds each vertex's original id
+    (as text). ``notes`` says how vertices were numbered and what was left
+    out (self-ties, values without a sign, repeats of an ordered pair).
+    """
+
+    def __init__(self, graph, *, source=None, target=None, sign=None, positive_min=None,
+                 negative_max=None, repeated="first", vertex_order="auto"):
+        if isinstance(graph, Network):
+            self._core = graph._core
+            self.labels = graph.labels
+            return
+        senders, receivers, values = ties_of(graph, source, target, sign)
+        rules = dict(positive_min=positive_min, negative_max=negative_max, repeated=repeated,
+                     vertex_order=vertex_order)
+        if isinstance(senders, np.ndarray):
+            self._core = _core.Network.from_ids(senders, receivers, values, **rules)
+        else:
+            self._core = _core.Network.from_labels(senders, receivers, values.tolist(), **rules)
+        self.labels = np.asarray(self._core.labels, dtype=object)
+
+    @property
+    def n_vertices(self):
+        """The number of vertices N."""
+        return self._core.n_vertices
+
+    @property
+    def n_ties(self):
+        """The number of ties, one per ordered pair."""
+        return self._core.n_ties
+
+    @property
+    def notes(self):
+        """How the preparation numbered the vertices and what it left out."""
+        return list(self._core.notes)
+
+    def __repr__(self):
+        return f"<korvane.Network: {self.n_vertices} vertices, {self.n_ties} ties>"
+
+
+def network(graph, **rules):
+    """The network of a graph (see Network for the inputs and rules)."""
+    return Network(graph, **rules)
+
+
+def _warn(messages):
+    for line in messages:
+        if "warning" in line:
+            warnings.warn(line, RuntimeWarning, stacklevel=3)
+
+
+class Fit:
+    """A fitted mixture of K classes.
+
+    Attributes: ``k``; ``bound`` (the variational lower bound of the best
+    run); ``icl`` (the bound minus its BIC-like penalty, as korvane's ICL
+    column); ``converged`` (the best run converged; None for the fits of a study); ``tau`` (N x K class
+    probabilities); ``labels`` (the original vertex ids); ``classes`` (each
+    vertex's most probable class); ``alpha``, ``theta``, ``neg_density``,
+    ``neg_reciprocity``, ``pos_reciprocity``; ``runs`` (every run, a list of
+    dicts; ``table`` as a DataFrame); ``messages`` (what the engine said).
+    """
+
+    def __init__(self, result, network):
+        self.network = network
+        self.k = int(result["classes"])
+        self.bound = float(result["bound"])
+        self.icl = float(result["icl"])
+        # None where it is not kept (the best fits of a study).
+        converged = result.get("converged")
+        self.converged = None if converged is None else bool(converged)
+        self.best_run = int(result.get("best_run", 0))
+        self.tau = result["tau"]
+        self.alpha = result["alpha"]
+        self.theta = result["theta"]
+        self.neg_density = float(result["neg_density"])
+        self.neg_reciprocity = float(result["neg_reciprocity"])
+        self.pos_reciprocity = float(result["pos_reciprocity"])
+        self.runs = list(result.get("runs", []))
+        self.messages = list(result.get("messages", []))
+
+    @property
+    def labels(self):
+        """The original id of every vertex, in vertex order."""
+        return self.network.labels
+
+    @property
+    def classes(self):
+        """Each vertex's most probable class (0-based)."""
+        return np.argmax(self.tau, axis=1)
+
+    @property
+    def parameters(self):
+        """The fitted parameters by name."""
+        out = {f"alpha[{k}]": float(a) for k, a in enumerate(self.alpha)}
+        out.update({f"theta[{k}]": float(t) for k, t in enumerate(self.theta)})
+        out.update(neg_density=self.neg_density, neg_reciprocity=self.neg_reciprocity,
+                   pos_reciprocity=self.pos_reciprocity)
+        return out
+
+    @property
+    def table(self):
+        """The runs as a pandas DataFrame (run, start, bound, iterations, ended)."""
+        import pandas as pd
+        return pd.DataFrame(self.runs)
+
+    def memberships(self):
+        """A DataFrame of every vertex: its label, its class and its K probabilities."""
+        import pandas as pd
+        frame = pd.DataFrame(self.tau, columns=[f"p{k}" for k in range(self.k)])
+        frame.insert(0, "class", self.classes)
+        frame.insert(0, "vertex", self.labels)
+        return frame
+
+    def params(self):
+        """The parameters as a DataFrame (parameter, value)."""
+        import pandas as pd
+        return pd.DataFrame({"parameter": list(self.parameters),
+                             "value": list(self.parameters.values())})
+
+    def __repr__(self):
+        state = {True: ", converged", False: ", not converged", None: ""}[self.converged]
+        return f"<korvane.Fit: K = {self.k}, bound {self.bound:.4f}, ICL {self.icl:.4f}{state}>"
+
+
+def fit(graph, k, *, n_starts=10, seed=1, n_threads=None, **rules):
+    """Fits K classes by runs 1..n_starts over the received-sign sums.
+
+    The same as ``korvane 3 CONF OUT K 1 n_starts`` with Run_Seed = seed on
+    the network korvane-prepare makes of the ties. ``rules`` are Network's
+    (source, target, sign, positive_min, negative_max, repeated,
+    vertex_order). Ctrl-C stops the fit between two EM iterations.
+    """
+    net = Network(graph, **rules)
+    if int(k) < 1:
+        raise ValueError(f"k must be at least 1, found {k}")
+    result = _core.fit(net._core, int(k), starts=int(n_starts), seed=int(seed),
+                       threads=_threads(n_threads))
+    _warn(result["messages"])
+    return Fit(result, net)
+
+
+class Study:
+    """korvane-study's search over K: ``fits`` (K -> Fit, the best of each),
+    ``table`` (one row per K as study.tsv gives it), ``chosen_k`` (the highest
+    ICL) and ``best`` (its Fit)."""
+
+    def __init__(self, result, network):
+        self.network = network
+        self.rows = []
+        self.fits = {}
+        for entry in result["class_counts"]:
+            k = int(entry["classes"])
+            row = dict(K=k, best_bound=entry.get("bound", np.nan), ICL=entry.get("icl", np.nan),
+                       runs=entry["runs"], runs_at_best=entry["runs_at_best"],
+                       found_by=entry["found_by"], distinct_classes=entry["distinct_classes"],
+                       hit_cap=entry["hit_cap"])
+            self.rows.append(row)
+            if entry["has_best"]:
+                self.fits[k] = Fit({**entry, "runs": [], "messages": [], "converged": None},
+                                   network)
+        chosen = int(result["chosen"])
+        self.chosen_k = self.rows[chosen]["K"] if chosen >= 0 else None
+        self.messages = list(result["messages"])
+
+    @property
+    def best(self):
+        """The Fit of the chosen K."""
+        return self.fits.get(self.chosen_k)
+
+    @property
+    def table(self):
+        """One row per K: best bound, ICL, runs, runs at the best, how it was found."""
+        import pandas as pd
+        frame = pd.DataFrame(self.rows)
+        frame["chosen"] = frame["K"] == self.chosen_k
+        return frame
+
+    def __repr__(self):
+        ks = [r["K"] for r in self.rows]
+        return f"<korvane.Study: K = {min(ks)}..{max(ks)}, chosen K = {self.chosen_k}>"
+
+
+def study(graph, ks=None, *, extend=None, max_k=30, seed=1, n_starts=4, agree=3, max_runs=60,
+          n_threads=None, **rules):
+    """Fits every K of ks (a range; default 1..10, grown by four while the
+    highest ICL is at its top, up to max_k) and searches each K's optimum as
+    korvane-study does; the chosen K has the highest ICL."""
+    net = Network(graph, **rules)
+    if ks is None:
+        k_min, k_max, grow = 1, 10, True if extend is None else bool(extend)
+    else:
+        values = sorted(int(k) for k in ks)
+        if not values:
+            raise ValueError("ks is empty: give the class counts to fit, e.g. range(1, 13)")
+        k_min, k_max = values[0], values[-1]
+        if values != list(range(k_min, k_max + 1)):
+            raise ValueError(f"ks must be a range of consecutive class counts, found {values}")
+        grow = False if extend is None else bool(extend)
+    result = _core.study(net._core, k_min=k_min, k_max=k_max, extend=grow,
+                         max_k=max(int(max_k), k_max), seed=int(seed), starts=int(n_starts),
+                         agree=int(agree), max_runs=int(max_runs), threads=_threads(n_threads))
+    _warn(result["messages"])
+    return Study(result, net)
