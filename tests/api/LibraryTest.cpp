@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "api/MonasteryNetwork.h"
+#include "api/LibraryTestSupport.h"
 #include "e2e/RunProgram.h"
 
 namespace {
@@ -95,11 +95,7 @@ TEST_F(LibraryTest, BadInputIsRefusedWithAMessage) {
     const std::vector<double> nan = {std::numeric_limits<double>::quiet_NaN()};
     const int64_t negative[] = {-1}, zero[] = {0}, one[] = {1};
     const double sign[] = {1};
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        const char* says;
-    } cases[] = {
+    api_test::expectRefusals({
         {"NaN value", [&] { Network::fromLabels({"a"}, {"b"}, nan); }, "finite number"},
         {"negative id", [&] { Network::fromIds(negative, one, sign, 1); }, "integers from 0"},
         {"empty graph", [&] { Network::fromLabels({}, {}, {}); }, "no tie"},
@@ -124,16 +120,7 @@ TEST_F(LibraryTest, BadInputIsRefusedWithAMessage) {
              fit(two, options);
          },
          "5"},
-    };
-    for (const Case& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const Error& error) {
-            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says))
-                << c.name << ": " << error.what();
-        }
-    }
+    });
 }
 
 }  // namespace

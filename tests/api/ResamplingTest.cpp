@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "api/MonasteryNetwork.h"
+#include "api/LibraryTestSupport.h"
 #include "e2e/RunProgram.h"
 
 namespace {
@@ -220,18 +220,20 @@ TEST_F(ResamplingTest, RefusesWhatModeTwoCannotDo) {
     const int64_t from[] = {0, 1}, to[] = {1, 2};
     const double sign[] = {1, -1};
     const Network other = Network::fromIds(from, to, sign, 2);
+    // The monastery without its last tie: its 18 vertices, one tie less.
+    const api_test::Ties ties = api_test::monasteryTies();
+    const Network lessOne =
+        Network::fromIds(ties.from.data(), ties.to.data(), ties.value.data(), ties.from.size() - 1);
     BootstrapOptions randomStart;
     randomStart.refit = 2;
     Fit unwhole = *fitted;
     unwhole.theta.pop_back();
+    Fit skewed = *fitted;
+    skewed.alpha[0] += 0.5;
     const std::atomic<bool> stop{true};
     Work stopped;
     stopped.cancel = &stop;
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        const char* says;
-    } cases[] = {
+    api_test::expectRefusals({
         {"no sample to simulate", [&] { simulate(*fitted, 0, kSeed); }, "at least 1"},
         {"no sample to bootstrap", [&] { bootstrap(*network, *fitted, 0, kSeed); }, "at least 1"},
         {"no sample for gof", [&] { gof(*network, *fitted, -3, kSeed); }, "at least 1"},
@@ -239,35 +241,20 @@ TEST_F(ResamplingTest, RefusesWhatModeTwoCannotDo) {
         {"bootstrap of another network", [&] { bootstrap(other, *fitted, 2, kSeed); },
          "not of this one"},
         {"gof of another network", [&] { gof(other, *fitted, 2, kSeed); }, "not of this one"},
+        {"gof of a network of as many vertices", [&] { gof(lessOne, *fitted, 2, kSeed); },
+         "not of this one"},
         {"refit with a random start", [&] { bootstrap(*network, *fitted, 2, kSeed, randomStart); },
          "refit must be 0"},
         {"a fit without its parameters", [&] { simulate(unwhole, 1, kSeed); }, "not whole"},
-    };
-    for (const Case& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const Error& error) {
-            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says))
-                << c.name << ": " << error.what();
-        }
-    }
+        // The sampler's own refusal, with its message.
+        {"proportions that do not sum to 1", [&] { simulate(skewed, 1, kSeed); },
+         "should sum to 1"},
+    });
     // Work asked to stop stops, on the refits' thread as on the drawing's.
     EXPECT_THROW(simulate(*fitted, 2, kSeed, stopped), Cancelled);
     EXPECT_THROW(gof(*network, *fitted, 2, kSeed, stopped), Cancelled);
     EXPECT_THROW(bootstrap(*network, *fitted, 2, kSeed, {}, stopped), Cancelled);
     EXPECT_THROW(bootstrap(*network, *fitted, 2, kSeed, {3, -1, 1000}, stopped), Cancelled);
-    // The sampler's own refusal keeps its message: class proportions that
-    // do not sum to 1.
-    Fit skewed = *fitted;
-    skewed.alpha[0] += 0.5;
-    try {
-        simulate(skewed, 1, kSeed);
-        ADD_FAILURE() << "skewed proportions: no error";
-    } catch (const Error& error) {
-        EXPECT_NE(std::string::npos, std::string(error.what()).find("should sum to 1"))
-            << error.what();
-    }
 }
 
 }  // namespace

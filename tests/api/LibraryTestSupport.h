@@ -1,15 +1,17 @@
-#ifndef KORVANE_TESTS_API_MONASTERYNETWORK_H
-#define KORVANE_TESTS_API_MONASTERYNETWORK_H
+#ifndef KORVANE_TESTS_API_LIBRARYTESTSUPPORT_H
+#define KORVANE_TESTS_API_LIBRARYTESTSUPPORT_H
 
 // The small network the library's tests hand over from memory (the
-// monastery of examples/), and what they need to compare the library with
-// the files of the programs.
+// monastery of examples/), what they need to compare the library with the
+// files of the programs, and a table of refusals.
 
+#include <gtest/gtest.h>
 #include <korvane/korvane.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -64,6 +66,26 @@ inline std::string fixed10(double x) {
 // A configuration of the monastery for the estimation modes, and more lines.
 inline std::string monasteryConfiguration(const std::string& more) {
     return "Model_Type\t1\nData_File\t" + monasteryFile() + "\nData_Format\t0\nDelim\t1\n" + more;
+}
+
+// A call that the library must refuse with an Error whose message holds
+// says.
+struct Refusal {
+    const char* name;
+    std::function<void()> call;
+    const char* says;
+};
+
+inline void expectRefusals(const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const korvane::api::Error& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says))
+                << c.name << ": " << error.what();
+        }
+    }
 }
 
 }  // namespace api_test
