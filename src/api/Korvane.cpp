@@ -23,13 +23,6 @@ namespace {
 using prepare::RepeatPolicy;
 using prepare::VertexOrder;
 
-// The engine's refusal as an Error: what it said on the way, else the
-// generic reason.
-[[noreturn]] void refuse(QuietScope& quiet, const std::string& fallback) {
-    const std::vector<std::string> said = quiet.messages();
-    throw Error(said.empty() ? fallback : said.back());
-}
-
 RepeatPolicy repeatPolicy(const std::string& name) {
     static const std::map<std::string, RepeatPolicy> policies = {
         {"first", RepeatPolicy::First}, {"last", RepeatPolicy::Last}, {"sum", RepeatPolicy::Sum}};
@@ -154,6 +147,12 @@ Network Network::fromLabels(const std::vector<std::string>& senders,
               "without a sign") +
         ", " + count(settled.repeats.repeated.count(), "repeats of a pair"));
     const std::vector<NetworkTie> ties = fileOrderTies(network);
+    auto kept = std::make_shared<std::vector<Tie>>();
+    kept->reserve(ties.size());
+    for (const NetworkTie& tie : ties)
+        kept->push_back(Tie{static_cast<uint32_t>(tie.from), static_cast<uint32_t>(tie.to),
+                            static_cast<int32_t>(tie.value)});
+    made.networkTies = std::move(kept);
     EngineSettings settings;
     settings.modelType = 1;
     made.network = std::make_shared<LoadedNetwork>(
@@ -200,15 +199,16 @@ Fit fit(const Network& network, const FitOptions& options, const Work& work) {
             std::make_shared<LoadedNetwork>(settings, network.loaded()->statistics()));
         estimation.run(1, options.starts, StudyFiles::none());
     } catch (const UnusableInput& stop) {
-        refuse(quiet, stop.what());
+        quiet.refuse(stop.what());
     }
     const GroupedExcessTrustModel* best = estimation.bestFit();
-    if (best == nullptr) refuse(quiet, "no run reached a lower bound that can be a result");
+    if (best == nullptr) quiet.refuse("no run reached a lower bound that can be a result");
     fitted.bestRun = estimation.bestRun();
     double bestBound = 0;
     for (const GroupedRunRecord& record : estimation.runRecords())
         if (record.runNumber == fitted.bestRun) bestBound = record.outcome.bound;
     describeFit(*best, bestBound, estimation.network().degreeGroups(), fitted);
+    fitted.numOfTies = network.numOfTies();
     for (const GroupedRunRecord& record : estimation.runRecords()) {
         Run run;
         run.number = record.runNumber;
@@ -254,7 +254,7 @@ Study study(const Network& network, const StudyOptions& options, const Work& wor
             static_cast<int>(std::min(options.kMax, network.numOfVertices())));
         search.run(std::cerr);
     } catch (const UnusableInput& stop) {
-        refuse(quiet, stop.what());
+        quiet.refuse(stop.what());
     }
     for (const study::StudyRow& row : search.rows()) {
         StudyClassCount entry;
@@ -262,6 +262,7 @@ Study study(const Network& network, const StudyOptions& options, const Work& wor
         entry.hasBest = row.hasBest;
         if (row.hasBest)
             describeFit(state.ledger->bestFit(), row.bestBound, search.degreeGroups(), entry.fit);
+        entry.fit.numOfTies = network.numOfTies();
         entry.fit.classes = row.K;
         entry.runs = row.runs;
         entry.runsAtBest = row.runsAtBest;

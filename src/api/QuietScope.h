@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <korvane/korvane.h>
+
 #include "run/Console.h"
 
 namespace korvane::api {
@@ -55,6 +57,13 @@ public:
     }
     QuietScope(const QuietScope&) = delete;
     QuietScope& operator=(const QuietScope&) = delete;
+
+    // The engine's refusal as an Error: the last thing it said, else the
+    // generic reason.
+    [[noreturn]] void refuse(const std::string& fallback) {
+        const std::vector<std::string> said = messages();
+        throw Error(said.empty() ? fallback : said.back());
+    }
 
     std::vector<std::string> messages() {
         std::vector<std::string> lines;

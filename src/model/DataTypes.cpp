@@ -42,7 +42,7 @@ void appendFixedRow(const DoubleVector& vector, int precision, std::string& text
 
 }  // namespace
 
-void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile) {
+void printDoubleVector2TextFile(const DoubleVector& vector, std::ostream& outputFile) {
     if (vector.empty()) return;
     if (!writesPlainFixed(outputFile)) {
         for (size_t i = 0; i + 1 < vector.size(); ++i) outputFile << vector[i] << "\t";

@@ -41,7 +41,7 @@ const double HARD_PERCENTAGE = 0.5;
 
 // Writes the entries separated by single tabs, with no trailing tab and no
 // line end, in the stream's current number format.
-void printDoubleVector2TextFile(const DoubleVector& vector, std::ofstream& outputFile);
+void printDoubleVector2TextFile(const DoubleVector& vector, std::ostream& outputFile);
 
 // Writes the rows one per line, each as printDoubleVector2TextFile writes
 // it, with no line end after the last.

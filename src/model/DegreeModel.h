@@ -44,7 +44,7 @@ public:
     virtual double getICL() = 0;
     virtual void copyParameters(DegreeModel* model) = 0;
     virtual void writeModel2File(std::ofstream& modelFile) = 0;
-    virtual void writeParameters2File(std::ofstream& modelFile) = 0;
+    virtual void writeParameters2File(std::ostream& modelFile) = 0;
     virtual void setNumOfClasses(int _numOfClasses);
 
     // Column sums of matrix into vector; the length of vector decides how many

@@ -41,6 +41,10 @@ std::string RunRecord::marks() const {
     return run_table::marksField(tableMarks(*this));
 }
 
+std::string RunRecord::ended() const {
+    return run_table::endingWord(tableEnding(fit.ending));
+}
+
 std::string runTableLine(const RunRecord& record, int boundPrecision) {
     run_table::Row row;
     row.number = static_cast<unsigned long>(record.run);

@@ -31,6 +31,8 @@ struct RunRecord {
     }
     // The marks column: "-", or the marks separated by commas.
     std::string marks() const;
+    // The ended column: how the run ended, in the table's word.
+    std::string ended() const;
 };
 
 // The run's line of the table (format/RunTable.h), its bound with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -109,11 +110,9 @@ bool readRefitTable(const std::string& directory, std::vector<run_table::Row>& r
     return true;
 }
 
-}  // namespace
-
-SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex) {
-    bool lastLineEnded = true;
-    const std::vector<std::string> lines = readLines(path, lastLineEnded);
+// The estimate of the lines of a parameters file, as readParameterFile.
+SampleEstimate parameterEstimate(const std::string& path, const std::vector<std::string>& lines,
+                                 bool lastLineEnded, unsigned long sampleIndex) {
     if (lines.empty())
         throw CutEstimateFile(path, 1,
                               "empty file (left so by a kill or a full disk while it was written)");
@@ -136,8 +135,8 @@ SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIn
     return estimate;
 }
 
-FittedModel readFittedModel(const std::string& path) {
-    const std::vector<std::string> lines = readLines(path);
+// The fitted model of the lines of its file, as readFittedModel.
+FittedModel fittedModelOfLines(const std::string& path, const std::vector<std::string>& lines) {
     // N and K, before the parameter lines.
     constexpr size_t kCountLines = fitted_model::kClassCountLine;
     unsigned long header[kCountLines] = {0, 0};
@@ -158,11 +157,127 @@ FittedModel readFittedModel(const std::string& path) {
     return model;
 }
 
+// Gathers the estimates of the directories, each with the rows of its
+// refits.tsv, into a BootstrapEstimates.
+class EstimateGathering {
+public:
+    explicit EstimateGathering(BootstrapEstimates& gathered) : result(gathered) {}
+
+    std::vector<run_table::Row>& refitRowsOf(const std::string& directory) {
+        return refitRows[directory];
+    }
+
+    // The estimate of one file of the directory, read by read: skipped when
+    // it is cut short, left out when its sample came already.
+    void add(const std::string& directory, unsigned long index, const std::string& path,
+             const std::function<SampleEstimate()>& read) {
+        SampleEstimate estimate;
+        try {
+            estimate = read();
+        } catch (const CutEstimateFile& cut) {
+            result.skippedFiles.push_back(cut.skipped);
+            return;
+        }
+        auto found = bySample.find(index);
+        if (found != bySample.end()) {
+            const SampleEstimate& used = found->second.first;
+            result.duplicates.push_back({index, found->second.second, directory,
+                                         used.parameters == estimate.parameters &&
+                                             used.lowerBound == estimate.lowerBound &&
+                                             used.icl == estimate.icl});
+            return;
+        }
+        if (!bySample.empty()) {
+            const SampleEstimate& any = bySample.begin()->second.first;
+            if (any.parameters.alpha.size() != estimate.parameters.alpha.size())
+                throw InputError(path + ": " + std::to_string(estimate.parameters.alpha.size()) +
+                                 " classes, but " + any.path + " has " +
+                                 std::to_string(any.parameters.alpha.size()));
+        }
+        bySample.emplace(index, std::make_pair(estimate, directory));
+    }
+
+    // Every estimate with its refit row, in sample order.
+    void finish() {
+        // The rows of each table by sample, in file order.
+        std::map<std::string, std::unordered_map<unsigned long, std::vector<const run_table::Row*>>>
+            rowsOfSample;
+        for (const auto& table : refitRows)
+            for (const run_table::Row& row : table.second)
+                rowsOfSample[table.first][row.number].push_back(&row);
+        for (auto& entry : bySample) {
+            SampleEstimate& estimate = entry.second.first;
+            for (const run_table::Row* row :
+                 rowsOfSample[entry.second.second][estimate.sampleIndex])
+                if (sameRefitBound(row->bound, estimate.lowerBound)) {
+                    const class_fields::ClassFields& classes = row->classes;
+                    if (classes.reordered &&
+                        classes.refitClass.size() != estimate.parameters.alpha.size())
+                        throw InputError(entry.second.second + "/" + run_table::kRefitsFileName +
+                                         ": the row of sample " + std::to_string(row->number) +
+                                         " reorders " + std::to_string(classes.refitClass.size()) +
+                                         " classes, but " + estimate.path + " has " +
+                                         std::to_string(estimate.parameters.alpha.size()));
+                    estimate.hasRefitRow = true;
+                    estimate.refitRow = *row;
+                }
+            result.samples.push_back(estimate);
+        }
+    }
+
+private:
+    BootstrapEstimates& result;
+    std::map<unsigned long, std::pair<SampleEstimate, std::string>> bySample;
+    std::map<std::string, std::vector<run_table::Row>> refitRows;  // by directory
+};
+
+}  // namespace
+
+SampleEstimate readParameterFile(const std::string& path, unsigned long sampleIndex) {
+    bool lastLineEnded = true;
+    const std::vector<std::string> lines = readLines(path, lastLineEnded);
+    return parameterEstimate(path, lines, lastLineEnded, sampleIndex);
+}
+
+FittedModel readFittedModel(const std::string& path) {
+    return fittedModelOfLines(path, readLines(path));
+}
+
+FittedModel fittedModelOfText(const std::string& name, const std::string& text) {
+    bool lastLineEnded = true;
+    return fittedModelOfLines(name, linesOf(text, lastLineEnded));
+}
+
+BootstrapEstimates bootstrapEstimatesOfText(
+    const std::string& directory,
+    const std::vector<std::pair<unsigned long, std::string>>& parameterTexts,
+    const std::string& refitTableText) {
+    BootstrapEstimates result;
+    EstimateGathering gathering(result);
+    bool lastLineEnded = true;
+    const std::string tablePath = directory + "/" + run_table::kRefitsFileName;
+    RunTableFile table = runTableOfLines(tablePath, linesOf(refitTableText, lastLineEnded),
+                                         lastLineEnded, run_table::kSampleColumn);
+    gathering.refitRowsOf(directory) = std::move(table.rows);
+    if (!table.skipped.empty())
+        result.skippedRefitLines.push_back({tablePath, std::move(table.skipped)});
+    ++result.numOfRefitTables;
+    for (const auto& text : parameterTexts) {
+        const std::string path = directory + "/" + bootstrapEstimateFileName(text.first);
+        gathering.add(directory, text.first, path, [&] {
+            bool ended = true;
+            const std::vector<std::string> lines = linesOf(text.second, ended);
+            return parameterEstimate(path, lines, ended, text.first);
+        });
+    }
+    gathering.finish();
+    return result;
+}
+
 BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& directories) {
     namespace fs = std::filesystem;
     BootstrapEstimates result;
-    std::map<unsigned long, std::pair<SampleEstimate, std::string>> bySample;
-    std::map<std::string, std::vector<run_table::Row>> refitRows;  // by directory
+    EstimateGathering gathering(result);
     std::set<fs::path> seen;
     for (const std::string& directory : directories) {
         std::error_code error;
@@ -189,58 +304,13 @@ BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& direct
                 message += " (did you mean " + directory + "/estimates?)";
             throw InputError(message);
         }
-        if (readRefitTable(directory, refitRows[directory], result)) ++result.numOfRefitTables;
-        for (const auto& file : files) {
-            SampleEstimate estimate;
-            try {
-                estimate = readParameterFile(file.second, file.first);
-            } catch (const CutEstimateFile& cut) {
-                result.skippedFiles.push_back(cut.skipped);
-                continue;
-            }
-            auto found = bySample.find(file.first);
-            if (found != bySample.end()) {
-                const SampleEstimate& used = found->second.first;
-                result.duplicates.push_back({file.first, found->second.second, directory,
-                                             used.parameters == estimate.parameters &&
-                                                 used.lowerBound == estimate.lowerBound &&
-                                                 used.icl == estimate.icl});
-                continue;
-            }
-            if (!bySample.empty()) {
-                const SampleEstimate& any = bySample.begin()->second.first;
-                if (any.parameters.alpha.size() != estimate.parameters.alpha.size())
-                    throw InputError(file.second + ": " +
-                                     std::to_string(estimate.parameters.alpha.size()) +
-                                     " classes, but " + any.path + " has " +
-                                     std::to_string(any.parameters.alpha.size()));
-            }
-            bySample.emplace(file.first, std::make_pair(estimate, directory));
-        }
+        if (readRefitTable(directory, gathering.refitRowsOf(directory), result))
+            ++result.numOfRefitTables;
+        for (const auto& file : files)
+            gathering.add(directory, file.first, file.second,
+                          [&] { return readParameterFile(file.second, file.first); });
     }
-    // The rows of each table by sample, in file order.
-    std::map<std::string, std::unordered_map<unsigned long, std::vector<const run_table::Row*>>>
-        rowsOfSample;
-    for (const auto& table : refitRows)
-        for (const run_table::Row& row : table.second)
-            rowsOfSample[table.first][row.number].push_back(&row);
-    for (auto& entry : bySample) {
-        SampleEstimate& estimate = entry.second.first;
-        for (const run_table::Row* row : rowsOfSample[entry.second.second][estimate.sampleIndex])
-            if (sameRefitBound(row->bound, estimate.lowerBound)) {
-                const class_fields::ClassFields& classes = row->classes;
-                if (classes.reordered &&
-                    classes.refitClass.size() != estimate.parameters.alpha.size())
-                    throw InputError(entry.second.second + "/" + run_table::kRefitsFileName +
-                                     ": the row of sample " + std::to_string(row->number) +
-                                     " reorders " + std::to_string(classes.refitClass.size()) +
-                                     " classes, but " + estimate.path + " has " +
-                                     std::to_string(estimate.parameters.alpha.size()));
-                estimate.hasRefitRow = true;
-                estimate.refitRow = *row;
-            }
-        result.samples.push_back(estimate);
-    }
+    gathering.finish();
     return result;
 }
 

@@ -2,6 +2,7 @@
 #define KORVANE_SUMMARY_BOOTSTRAPRESULTS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/RunTable.h"
@@ -109,6 +110,19 @@ FittedModel readFittedModel(const std::string& path);
 // "estimates" sub-directory, and the message says so). A directory's
 // refits.tsv is read where it exists. Errors are thrown as InputError.
 BootstrapEstimates readBootstrapEstimates(const std::vector<std::string>& directories);
+
+// The fitted model of the text of its file, name standing for the file's
+// path in messages.
+FittedModel fittedModelOfText(const std::string& name, const std::string& text);
+
+// What readBootstrapEstimates gives for one directory that holds a
+// parameters<s>.txt of every text (sample index, the file's text) and a
+// refits.tsv of refitTableText, without reading any file: the programs'
+// estimates held in memory by a library caller.
+BootstrapEstimates bootstrapEstimatesOfText(
+    const std::string& directory,
+    const std::vector<std::pair<unsigned long, std::string>>& parameterTexts,
+    const std::string& refitTableText);
 
 }  // namespace korvane
 

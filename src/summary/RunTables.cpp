@@ -71,9 +71,14 @@ std::string parseRow(const std::vector<std::string>& fields, const char* firstCo
 }  // namespace
 
 RunTableFile readRunTable(const std::string& path, const char* firstColumn) {
-    RunTableFile file;
     bool lastLineEnded = true;
     const std::vector<std::string> lines = readLines(path, lastLineEnded);
+    return runTableOfLines(path, lines, lastLineEnded, firstColumn);
+}
+
+RunTableFile runTableOfLines(const std::string& path, const std::vector<std::string>& lines,
+                             bool lastLineEnded, const char* firstColumn) {
+    RunTableFile file;
     const std::string header = run_table::headerLine(firstColumn);
     // refits.tsv has a wider header from newer builds; the narrow one is a
     // start of it.

@@ -37,6 +37,9 @@ struct RunTableFile {
 // and so may each of its rows, whatever its header: a row without them has
 // no class matching.
 RunTableFile readRunTable(const std::string& path, const char* firstColumn);
+// The same of the lines of a table (TextFields.h, linesOf) that path names.
+RunTableFile runTableOfLines(const std::string& path, const std::vector<std::string>& lines,
+                             bool lastLineEnded, const char* firstColumn);
 
 // One row per run (or sample) number, in the order first met: a range run
 // again writes its runs again. Of two rows with one number the one with the

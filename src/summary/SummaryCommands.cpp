@@ -273,59 +273,67 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
     }
 }
 
+void checkBootstrapEstimates(const BootstrapEstimates& estimates, std::ostream& err) {
+    for (const SkippedEstimate& skipped : estimates.skippedFiles)
+        err << PROGRAM << "warning: " << whereInFile(skipped.path, skipped.lineNumber)
+            << "skipped: " << skipped.reason << std::endl;
+    if (estimates.samples.empty())
+        throw InputError(estimates.skippedFiles.size() == 1
+                             ? "no estimate to summarize: the only parameters<s>.txt file "
+                               "was skipped"
+                             : "no estimate to summarize: all " +
+                                   std::to_string(estimates.skippedFiles.size()) +
+                                   " parameters<s>.txt files were skipped");
+}
+
+BootstrapReport reportBootstrap(const BootstrapEstimates& estimates, const FittedModel* generating,
+                                const std::string& generatingPath, std::ostream& err) {
+    const size_t numOfClasses = estimates.samples.front().parameters.alpha.size();
+    if (generating != nullptr && generating->parameters.alpha.size() != numOfClasses)
+        throw InputError(generatingPath + ": a model with " +
+                         std::to_string(generating->parameters.alpha.size()) +
+                         " classes, but the estimates have " + std::to_string(numOfClasses));
+    for (const std::string& directory : estimates.repeatedDirectories)
+        err << PROGRAM << directory << " is given more than once; read once" << std::endl;
+    reportDuplicates(estimates.duplicates, err);
+    for (const RefitTableLines& table : estimates.skippedRefitLines)
+        reportTableLines(table.path, table.skipped, err);
+    const bool withRefitTables = estimates.numOfRefitTables > 0;
+    if (withRefitTables) {
+        size_t untabled = 0;
+        for (const SampleEstimate& sample : estimates.samples)
+            if (!sample.hasRefitRow) ++untabled;
+        if (untabled > 0)
+            err << PROGRAM << untabled << " of " << estimates.samples.size()
+                << " refits have no row in a " << run_table::kRefitsFileName
+                << " (refitted by an older build, or the row was lost); the converged, "
+                   "marked and extreme shares are of the other "
+                << estimates.samples.size() - untabled << std::endl;
+        reportClassMatchings(estimates, err);
+    }
+    BootstrapReport report;
+    report.rows = summarizeBootstrap(estimates, generating);
+    for (const ParameterSummary& row : report.rows)
+        if (row.numOfNonFinite > 0)
+            err << PROGRAM << row.name << ": " << row.numOfNonFinite
+                << " refits with a value that is not a finite number, left out" << std::endl;
+    report.table = bootstrapTable(report.rows, generating != nullptr, withRefitTables).toText();
+    return report;
+}
+
 int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std::ostream& err) {
     try {
         const BootstrapEstimates estimates = readBootstrapEstimates(options.estimateDirectories);
-        for (const SkippedEstimate& skipped : estimates.skippedFiles)
-            err << PROGRAM << "warning: " << whereInFile(skipped.path, skipped.lineNumber)
-                << "skipped: " << skipped.reason << std::endl;
-        if (estimates.samples.empty())
-            throw InputError(estimates.skippedFiles.size() == 1
-                                 ? "no estimate to summarize: the only parameters<s>.txt file "
-                                   "was skipped"
-                                 : "no estimate to summarize: all " +
-                                       std::to_string(estimates.skippedFiles.size()) +
-                                       " parameters<s>.txt files were skipped");
-        const size_t numOfClasses = estimates.samples.front().parameters.alpha.size();
+        checkBootstrapEstimates(estimates, err);
         FittedModel generating;
         const bool hasGenerating = !options.fittedModelPath.empty();
-        if (hasGenerating) {
-            generating = readFittedModel(options.fittedModelPath);
-            if (generating.parameters.alpha.size() != numOfClasses)
-                throw InputError(options.fittedModelPath + ": a model with " +
-                                 std::to_string(generating.parameters.alpha.size()) +
-                                 " classes, but the estimates have " +
-                                 std::to_string(numOfClasses));
-        }
-        for (const std::string& directory : estimates.repeatedDirectories)
-            err << PROGRAM << directory << " is given more than once; read once" << std::endl;
-        reportDuplicates(estimates.duplicates, err);
-        for (const RefitTableLines& table : estimates.skippedRefitLines)
-            reportTableLines(table.path, table.skipped, err);
-        const bool withRefitTables = estimates.numOfRefitTables > 0;
-        if (withRefitTables) {
-            size_t untabled = 0;
-            for (const SampleEstimate& sample : estimates.samples)
-                if (!sample.hasRefitRow) ++untabled;
-            if (untabled > 0)
-                err << PROGRAM << untabled << " of " << estimates.samples.size()
-                    << " refits have no row in a " << run_table::kRefitsFileName
-                    << " (refitted by an older build, or the row was lost); the converged, "
-                       "marked and extreme shares are of the other "
-                    << estimates.samples.size() - untabled << std::endl;
-            reportClassMatchings(estimates, err);
-        }
-        const std::vector<ParameterSummary> rows =
-            summarizeBootstrap(estimates, hasGenerating ? &generating : nullptr);
-        for (const ParameterSummary& row : rows)
-            if (row.numOfNonFinite > 0)
-                err << PROGRAM << row.name << ": " << row.numOfNonFinite
-                    << " refits with a value that is not a finite number, left out" << std::endl;
-        const std::string table = bootstrapTable(rows, hasGenerating, withRefitTables).toText();
+        if (hasGenerating) generating = readFittedModel(options.fittedModelPath);
+        const BootstrapReport report = reportBootstrap(
+            estimates, hasGenerating ? &generating : nullptr, options.fittedModelPath, err);
         if (!options.svgPath.empty())
-            writeChartFile(options.svgPath,
-                           bootstrapChart(rows, estimates.samples.size(), options.name.name));
-        out << table << std::flush;
+            writeChartFile(options.svgPath, bootstrapChart(report.rows, estimates.samples.size(),
+                                                           options.name.name));
+        out << report.table << std::flush;
         return SUMMARY_OK;
     } catch (const InputError& error) {
         err << PROGRAM << error.what() << std::endl;

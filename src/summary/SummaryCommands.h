@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "summary/BootstrapResults.h"
+#include "summary/BootstrapSummary.h"
+
 // The subcommands of korvane-summary, apart from the command line so
 // that tests can run them in-process. Each checks all of its input before it
 // writes anything (members, which streams, reads its files through once to
@@ -62,6 +65,21 @@ int runIclSummary(const IclOptions& options, std::ostream& out, std::ostream& er
 // The bootstrap table on out; duplicate sample indices and left-out
 // non-finite values are reported on err.
 int runBootstrapSummary(const BootstrapOptions& options, std::ostream& out, std::ostream& err);
+
+// The two steps of runBootstrapSummary once the estimates are read, for
+// estimates held in memory (BootstrapResults.h, bootstrapEstimatesOfText):
+// the skipped files reported on err, and an InputError when no estimate is
+// left;
+void checkBootstrapEstimates(const BootstrapEstimates& estimates, std::ostream& err);
+// then the rows and the table's text, what is noted of the estimates on err;
+// with the generating model (read from generatingPath) its values and the
+// bias. Throws InputError when the model has another number of classes.
+struct BootstrapReport {
+    std::vector<ParameterSummary> rows;
+    std::string table;
+};
+BootstrapReport reportBootstrap(const BootstrapEstimates& estimates, const FittedModel* generating,
+                                const std::string& generatingPath, std::ostream& err);
 
 struct BlocksOptions {
     std::string outputDirectory;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace korvane {
@@ -27,17 +28,27 @@ std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded)
     errno = 0;
     std::ifstream file(path.c_str());
     if (!file.is_open()) throw InputError(path + ": cannot be opened for reading" + openError());
+    std::vector<std::string> lines = linesOf(file, lastLineEnded);
+    if (file.bad()) throw InputError(path + ": read error");
+    return lines;
+}
+
+std::vector<std::string> linesOf(std::istream& text, bool& lastLineEnded) {
     std::vector<std::string> lines;
     std::string line;
     lastLineEnded = true;
-    while (std::getline(file, line)) {
-        // getline meets the end of the file only on a line without its end.
-        lastLineEnded = !file.eof();
+    while (std::getline(text, line)) {
+        // getline meets the end of the text only on a line without its end.
+        lastLineEnded = !text.eof();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (file.bad()) throw InputError(path + ": read error");
     return lines;
+}
+
+std::vector<std::string> linesOf(const std::string& text, bool& lastLineEnded) {
+    std::istringstream in(text);
+    return linesOf(in, lastLineEnded);
 }
 
 void splitFieldsInto(const std::string& line, std::vector<std::string>& fields) {

@@ -1,6 +1,7 @@
 #ifndef KORVANE_SUMMARY_TEXTFIELDS_H
 #define KORVANE_SUMMARY_TEXTFIELDS_H
 
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ std::vector<std::string> readLines(const std::string& path);
 // The same, also telling whether the last line ends with a line end (true for
 // an empty file): a last line without one may have been cut short.
 std::vector<std::string> readLines(const std::string& path, bool& lastLineEnded);
+// The lines of a text as readLines gives those of a file holding it.
+std::vector<std::string> linesOf(std::istream& text, bool& lastLineEnded);
+std::vector<std::string> linesOf(const std::string& text, bool& lastLineEnded);
 
 // " (the reason)" of errno after an open that failed, or "" when it says
 // none.

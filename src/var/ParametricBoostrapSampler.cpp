@@ -116,12 +116,22 @@ void ParametricBoostrapSampler::configure(const char* configurationFilename, con
     configuration.read(configurationFilename, delim);
     SamplerSettings::read(configuration, numOfClasses);
 
+    makeRefitModel();
+    requireKnownStart(configuration, configurationFilename);
+    refuseConfiguredBeyondMemory();
+}
+
+void ParametricBoostrapSampler::configure(const SamplerSettings& settings) {
+    static_cast<SamplerSettings&>(*this) = settings;
+    makeRefitModel();
+    refuseConfiguredBeyondMemory();
+}
+
+void ParametricBoostrapSampler::makeRefitModel() {
     delete model;
     model = new BootstrapNRMMExcessTrustModel();
     model->setMinTau(minTau);
     model->setMinAlpha(minAlpha);
-    requireKnownStart(configuration, configurationFilename);
-    refuseConfiguredBeyondMemory();
 }
 
 namespace {
@@ -330,8 +340,8 @@ private:
     IntegerLines& lines;
 };
 
-// Takes the ties of a sample whose file could not be opened: its classes are
-// still drawn for its Z file.
+// Takes the ties of a sample whose file could not be opened (its classes are
+// still drawn for its Z file), or that is refitted from memory.
 class DroppedTies : public TieSink {
 public:
     void tie(uint32_t, uint32_t, int32_t) override {}
@@ -600,6 +610,20 @@ bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long c
                                                 const std::string& outputDirectory,
                                                 unsigned outputPrecision, bool isIterationFixed,
                                                 int threads, int spare, ThreadShare& share) {
+    return refitSideBySide(
+        fromSampleIndex, count, threads, spare, share,
+        [&](BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex) {
+            return refitSample(refit, sampleIndex, inputDirectory, isIterationFixed);
+        },
+        [&](unsigned sampleIndex, SampleRefit& result, const std::string& output) {
+            FitBatch<BootstrapNRMMExcessTrustModel>::show(output, result.started);
+            finishSample(sampleIndex, result, outputDirectory, outputPrecision);
+        });
+}
+
+bool ParametricBoostrapSampler::refitSideBySide(unsigned fromSampleIndex, long count, int threads,
+                                                int spare, ThreadShare& share,
+                                                const RefitOne& refitOne, const RefitTaken& taken) {
     // Every seat refits its samples on a model of its own; the refit starts
     // that draw do so in sample order, and the console output, the job-time
     // lines and the failure flag are taken in sample order. The refits still
@@ -630,17 +654,14 @@ bool ParametricBoostrapSampler::refitInParallel(unsigned fromSampleIndex, long c
         }
         // Counted as running once its turn has come, not while it waits.
         ThreadShare::Running running(share);
-        return refitSample(batch.model(seat), static_cast<unsigned>(fromSampleIndex + i),
-                           inputDirectory, isIterationFixed);
+        return refitOne(batch.model(seat), static_cast<unsigned>(fromSampleIndex + i));
     };
     bool delivering = true;
     const std::function<void(long, SampleRefit&, const std::string&)> deliver =
         [&](long i, SampleRefit& result, const std::string& output) {
             if (pipeline != nullptr && delivering) delivering = pipeline->awaitEstimates();
             if (!delivering) return;
-            FitBatch<BootstrapNRMMExcessTrustModel>::show(output, result.started);
-            finishSample(static_cast<unsigned>(fromSampleIndex + i), result, outputDirectory,
-                         outputPrecision);
+            taken(static_cast<unsigned>(fromSampleIndex + i), result, output);
         };
     // Refits done while the samples are still drawn wait for delivery; a
     // wider window lets them go on meanwhile.
@@ -666,8 +687,6 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     const FitProgress progress;
     const double startSeconds = threadCpuSeconds();
     if (!canRefit(refit, sampleIndex, result)) return result;
-
-    std::unique_ptr<BootstrapNRMMExcessTrustModel> bestModel(new BootstrapNRMMExcessTrustModel());
 
     const std::string s = std::to_string(sampleIndex);
     const std::string yPath = inputDirectory + "/Y_" + s + ".txt";
@@ -696,7 +715,42 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
         result.lost = true;
         return result;
     }
+    refitLoadedSample(refit, sampleIndex, Z, isIterationFixed, startSeconds, result);
+    return result;
+}
 
+ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitDrawnSample(
+    BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex, bool isIterationFixed) {
+    SampleRefit result;
+    const FitProgress progress;
+    const double startSeconds = threadCpuSeconds();
+    if (!canRefit(refit, sampleIndex, result)) return result;
+    // The statistics that the sample's file would give its refit, formed as
+    // the ties are drawn.
+    UnsignedIntVector Z;
+    DroppedTies unwritten;
+    DegreeStatisticsSink formed(numOfVertices, unwritten);
+    CounterStream stream = sampleStream(sampleIndex, StreamPurpose::Network);
+    drawSample(stream, Z, formed);
+    refit->takeNetworkStatistics("sample " + std::to_string(sampleIndex), formed.take());
+    if (!refit->hasNetwork()) {
+        console() << "The sample " << sampleIndex << " has no vertex: it is not estimated"
+                  << std::endl;
+        result.lost = true;
+        return result;
+    }
+    refit->setVertexRows(!compactRefits());
+    refit->setModel(static_cast<int>(numOfClasses), minTau, minAlpha, minPi);
+    refitLoadedSample(refit, sampleIndex, Z, isIterationFixed, startSeconds, result);
+    return result;
+}
+
+void ParametricBoostrapSampler::refitLoadedSample(BootstrapNRMMExcessTrustModel* refit,
+                                                  unsigned sampleIndex, const UnsignedIntVector& Z,
+                                                  bool isIterationFixed, double startSeconds,
+                                                  SampleRefit& result) {
+    std::unique_ptr<BootstrapNRMMExcessTrustModel> bestModel(new BootstrapNRMMExcessTrustModel());
+    const std::string s = std::to_string(sampleIndex);
     result.started = true;
     CompactGroupedRefit compact;
     {
@@ -738,7 +792,6 @@ ParametricBoostrapSampler::SampleRefit ParametricBoostrapSampler::refitSample(
     result.estimate = std::move(bestModel);
     result.logTime = true;
     result.cpuSeconds = threadCpuSeconds() - startSeconds;
-    return result;
 }
 
 bool ParametricBoostrapSampler::canRefit(const BootstrapNRMMExcessTrustModel* refit,
@@ -849,16 +902,7 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
                                               unsigned outputPrecision) {
     const std::string parametersPath =
         outputDirectory + "/" + bootstrapEstimateFileName(sampleIndex);
-    const char* impossible = impossibleBoundReason(result.bestCLL);
-    if (!refitAccount) {
-        ConvergenceAccount::Terms terms;
-        terms.fits = "refits";
-        terms.fit = "refit";
-        terms.boundsComparable = false;
-        terms.iterationLimit = maxNumOfEMIterations;
-        refitAccount.reset(new ConvergenceAccount(terms));
-    }
-    refitAccount->add(result.record, impossible == nullptr);
+    const char* impossible = countRefit(result);
     if (impossible != nullptr) {
         // Formatted apart, so that standard error keeps its number format.
         std::ostringstream message;
@@ -876,11 +920,8 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
     // meanwhile).
     TemporaryFile file(parametersPath);
     const char* leftAsItWas = " is left as it was";
-    if (!file.write([&](std::ofstream& out) {
-            out.precision(outputPrecision);
-            out << result.bestCLL << "\t" << result.bestICL << "\n";
-            result.estimate->writeParameters2File(out);
-        })) {
+    if (!file.write(
+            [&](std::ofstream& out) { writeEstimateLines(out, result, outputPrecision); })) {
         console() << (file.wasCreated() ? "Can not write the file " : "Can not open the file ")
                   << parametersPath << std::endl;
         std::cerr << "The estimate of sample " << sampleIndex << " could not be written whole to "
@@ -908,6 +949,104 @@ void ParametricBoostrapSampler::writeEstimate(unsigned sampleIndex, const Sample
                   << "): a crash of the machine may undo it" << std::endl;
         lostOutput = true;
     }
+}
+
+const char* ParametricBoostrapSampler::countRefit(const SampleRefit& result) {
+    const char* impossible = impossibleBoundReason(result.bestCLL);
+    if (!refitAccount) {
+        ConvergenceAccount::Terms terms;
+        terms.fits = "refits";
+        terms.fit = "refit";
+        terms.boundsComparable = false;
+        terms.iterationLimit = maxNumOfEMIterations;
+        refitAccount.reset(new ConvergenceAccount(terms));
+    }
+    refitAccount->add(result.record, impossible == nullptr);
+    return impossible;
+}
+
+void ParametricBoostrapSampler::writeEstimateLines(std::ostream& out, const SampleRefit& result,
+                                                   unsigned outputPrecision) {
+    out.precision(outputPrecision);
+    out << result.bestCLL << "\t" << result.bestICL << "\n";
+    result.estimate->writeParameters2File(out);
+}
+
+ParametricBoostrapSampler::HeldRefit ParametricBoostrapSampler::heldRefit(
+    unsigned sampleIndex, const SampleRefit& result, unsigned outputPrecision) {
+    HeldRefit held;
+    held.sampleIndex = sampleIndex;
+    std::ostringstream messages;
+    messages << result.diagnostics;
+    if (!result.estimate) {
+        messages << "The sample " << sampleIndex << " is not refitted\n";
+        held.messages = messages.str();
+        return held;
+    }
+    held.refitted = true;
+    held.bound = result.bestCLL;
+    held.icl = result.bestICL;
+    const BootstrapNRMMExcessTrustModel& estimate = *result.estimate;
+    held.alpha = estimate.alpha;
+    held.excessTrustTheta = estimate.excessTrustTheta;
+    held.negDenTheta = estimate.negDenTheta;
+    held.negRecTheta = estimate.negRecTheta;
+    held.posRecTheta = estimate.posRecTheta;
+    held.record = result.record;
+    held.matched = result.matching != nullptr;
+    if (held.matched) held.matching = *result.matching;
+    held.refitLine =
+        refitTableLine(result.record, static_cast<int>(outputPrecision), result.matching.get());
+    const char* impossible = countRefit(result);
+    if (impossible != nullptr) {
+        messages << "The refit of sample " << sampleIndex << " ended with the lower bound "
+                 << std::fixed << std::setprecision(10) << result.bestCLL
+                 << ", which cannot be a result: " << impossible << ". It has no estimate\n";
+    } else {
+        held.estimated = true;
+        std::ostringstream text;
+        writeEstimateLines(text, result, outputPrecision);
+        held.estimateText = text.str();
+    }
+    held.messages = messages.str();
+    return held;
+}
+
+void ParametricBoostrapSampler::refitInMemory(unsigned fromSampleIndex, unsigned toSampleIndex,
+                                              unsigned outputPrecision,
+                                              const std::function<void(HeldRefit&)>& take) {
+    if (fromSampleIndex > toSampleIndex || model == nullptr) return;
+    const long count =
+        static_cast<long>(static_cast<uint64_t>(toSampleIndex) - fromSampleIndex + 1);
+    const int budget = refitThreads();
+    const FitThreads split(budget, count);
+    model->setSpareThreads(split.spare);
+    // The refits' traces are not kept: what matters of them is in the
+    // estimates and their messages.
+    const RefitTaken taken = [&](unsigned sampleIndex, SampleRefit& result, const std::string&) {
+        HeldRefit held = heldRefit(sampleIndex, result, outputPrecision);
+        take(held);
+    };
+    if (split.threads <= 1) {
+        for (long i = 0; i < count; ++i) {
+            const unsigned sampleIndex = static_cast<unsigned>(fromSampleIndex + i);
+            std::ostringstream trace;
+            SampleRefit result;
+            {
+                const ConsoleCapture held(trace);
+                result = refitDrawnSample(model, sampleIndex, true);
+            }
+            taken(sampleIndex, result, trace.str());
+        }
+        return;
+    }
+    ThreadShare share(budget);
+    refitSideBySide(
+        fromSampleIndex, count, split.threads, split.spare, share,
+        [this](BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex) {
+            return refitDrawnSample(refit, sampleIndex, true);
+        },
+        taken);
 }
 
 void ParametricBoostrapSampler::appendRefitTableLine(const std::string& outputDirectory,
@@ -969,7 +1108,11 @@ FitOutcome ParametricBoostrapSampler::runRefit(BootstrapNRMMExcessTrustModel& re
               << std::endl;
     // The refit over degree groups runs to convergence whatever the
     // iteration rule of the others.
-    if (randomizedInit == 3) return refitOverGroups(refit, Z, GroupedFitSettings(), compact);
+    if (randomizedInit == 3) {
+        GroupedFitSettings settings;
+        if (refitCheck) settings.onAccepted = [this](double) { refitCheck(); };
+        return refitOverGroups(refit, Z, settings, compact);
+    }
     if (startRefit(refit, Z, sampleIndex)) return runRefitIterations(refit, stopOnConvergence);
     return FitOutcome();
 }
@@ -1014,7 +1157,10 @@ FitOutcome ParametricBoostrapSampler::runRefitIterations(BootstrapNRMMExcessTrus
     loop.trace = FitTrace::RefitTable;
     // Refits begun beside the drawing stop when their estimates will not be
     // written.
-    loop.abandoned = [this] { return pipeline != nullptr && pipeline->abandoned(); };
+    loop.abandoned = [this] {
+        if (refitCheck) refitCheck();
+        return pipeline != nullptr && pipeline->abandoned();
+    };
     return loop.run(refit);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "results/ConvergenceAccount.h"
 #include "em/FitLoop.h"
@@ -81,6 +82,9 @@ public:
     virtual void refuseConfiguredBeyondMemory() const {}
 
     void configure(const char* configurationFilename, const char* delim);
+    // The same with the settings given instead of read (a library caller's;
+    // it checks their ranges).
+    void configure(const SamplerSettings& settings);
     void generateSamples(unsigned fromSampleIndex, unsigned toSampleIndex,
                          const char* outputDirectory, unsigned outputPrecision);
     void generateSamples(unsigned numOfSamples, const char* outputDirectory,
@@ -101,6 +105,39 @@ public:
                           const std::string& sampleDirectory, const std::string& estimateDirectory,
                           unsigned outputPrecision, bool isIterationFixed,
                           const std::function<bool()>& beforeEstimates);
+
+    // What the refit of one sample gives when it is made in memory
+    // (refitInMemory): what mode 2 writes for it, as values and as the text
+    // of its files.
+    struct HeldRefit {
+        unsigned sampleIndex = 0;
+        bool refitted = false;   // a refit was made: it has a record and a table line
+        bool estimated = false;  // its bound can be a result: mode 2 writes its estimate
+        double bound = 0;
+        double icl = 0;
+        DoubleVector alpha;
+        DoubleVector excessTrustTheta;
+        double negDenTheta = 0;
+        double negRecTheta = 0;
+        double posRecTheta = 0;
+        RunRecord record;
+        bool matched = false;  // its classes were matched to the generating ones
+        ClassMatching matching;
+        std::string estimateText;  // parameters<s>.txt, when estimated
+        std::string refitLine;     // its line of refits.tsv, when refitted
+        std::string messages;      // what standard error says of it
+    };
+    // Refits the samples fromSampleIndex..toSampleIndex as bootstrapSamples
+    // refits them, with the per-sample streams (Sampler_Stream 0), but each
+    // drawn in memory on the thread that refits it: no file is written or
+    // read. Every refit is handed to take in sample order, and counted in
+    // the convergence account.
+    void refitInMemory(unsigned fromSampleIndex, unsigned toSampleIndex, unsigned outputPrecision,
+                       const std::function<void(HeldRefit&)>& take);
+
+    // Called before every iteration of a refit (nothing by default): a
+    // library caller's stop, which ends the refits by throwing.
+    void setRefitCheck(std::function<void()> check) { refitCheck = std::move(check); }
 
     // Threads the refits may use; 0, the default, chooses them from the
     // cores, KORVANE_THREADS and the memory.
@@ -167,6 +204,17 @@ private:
     // Loads and refits one sample on the given refit model.
     SampleRefit refitSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
                             const std::string& inputDirectory, bool isIterationFixed);
+    // Draws one sample from its own stream into memory and refits it on the
+    // given refit model.
+    SampleRefit refitDrawnSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
+                                 bool isIterationFixed);
+    // The refit of a sample whose network the refit model holds, with its
+    // true classes Z, begun at startSeconds of the thread's processor time.
+    void refitLoadedSample(BootstrapNRMMExcessTrustModel* refit, unsigned sampleIndex,
+                           const UnsignedIntVector& Z, bool isIterationFixed, double startSeconds,
+                           SampleRefit& result);
+    // Makes the refit model of the settings.
+    void makeRefitModel();
     // Whether the sample can be refitted at all: a refit model, a fitted
     // model read and both of the sample's files written; else result says why
     // not.
@@ -188,6 +236,14 @@ private:
     bool refitInParallel(unsigned fromSampleIndex, long count, const std::string& inputDirectory,
                          const std::string& outputDirectory, unsigned outputPrecision,
                          bool isIterationFixed, int threads, int spare, ThreadShare& share);
+    // Makes a refit of a sample on a model (refitSample, refitDrawnSample).
+    using RefitOne = std::function<SampleRefit(BootstrapNRMMExcessTrustModel*, unsigned)>;
+    // Takes a refit in sample order, with its messages.
+    using RefitTaken = std::function<void(unsigned, SampleRefit&, const std::string&)>;
+    // What refitInParallel does, the refits made by refitOne and handed to
+    // taken; false as there.
+    bool refitSideBySide(unsigned fromSampleIndex, long count, int threads, int spare,
+                         ThreadShare& share, const RefitOne& refitOne, const RefitTaken& taken);
     // The threads the refits may use (see setThreadBudget).
     int refitThreads() const;
     // One call of bootstrapSamples: its samples, where they and their
@@ -214,6 +270,7 @@ private:
     // Draws every sample with the drawing's threads counted as busy in share.
     void drawOnItsCores(const BootstrapJob& job, ThreadShare& share, int drawing);
     int threadBudget = 0;
+    std::function<void()> refitCheck;
     // Set while refits run beside the drawing of their samples.
     RefitPipeline* pipeline = nullptr;
     // Set (above 0) while refits run beside the drawing: the threads the
@@ -243,6 +300,14 @@ private:
     // result, which is reported instead; counts the refit in the account.
     void writeEstimate(unsigned sampleIndex, const SampleRefit& result,
                        const std::string& outputDirectory, unsigned outputPrecision);
+    // Counts the refit in the account; why its bound cannot be a result, or
+    // null when it can.
+    const char* countRefit(const SampleRefit& result);
+    // The lines of a parameter file: bound and ICL, then the parameters.
+    static void writeEstimateLines(std::ostream& out, const SampleRefit& result,
+                                   unsigned outputPrecision);
+    // The refit as it is handed out of refitInMemory.
+    HeldRefit heldRefit(unsigned sampleIndex, const SampleRefit& result, unsigned outputPrecision);
     // Appends the refit's line to the refit table of the estimate directory.
     void appendRefitTableLine(const std::string& outputDirectory, const RunRecord& record,
                               const ClassMatching* matching, unsigned outputPrecision);

@@ -16,46 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "api/LibraryTestSupport.h"
 #include "e2e/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korvane::api;
-
-struct Ties {
-    std::vector<int64_t> from, to;
-    std::vector<double> value;
-};
-
-// The monastery's ties, as its network file holds them.
-Ties monasteryTies() {
-    std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/examples/sampson-monastery.txt");
-    Ties ties;
-    long n = 0;
-    in >> n;
-    int64_t a, b;
-    double v;
-    while (in >> a >> b >> v) {
-        ties.from.push_back(a);
-        ties.to.push_back(b);
-        ties.value.push_back(v);
-    }
-    return ties;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string fixed10(double x) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(10) << x;
-    return text.str();
-}
+using api_test::fixed10;
+using api_test::readAll;
 
 class LibraryTest : public ::testing::Test {
 protected:
@@ -71,9 +40,7 @@ protected:
 };
 
 TEST_F(LibraryTest, FitIsModeThreeOfTheSameTiesAndSeed) {
-    const Ties ties = monasteryTies();
-    const Network network =
-        Network::fromIds(ties.from.data(), ties.to.data(), ties.value.data(), ties.from.size());
+    const Network network = api_test::monastery();
     ASSERT_EQ(18u, network.numOfVertices());
     FitOptions options;
     options.classes = 3;
@@ -81,9 +48,7 @@ TEST_F(LibraryTest, FitIsModeThreeOfTheSameTiesAndSeed) {
     options.seed = 7;
     const Fit fit = korvane::api::fit(network, options);
 
-    std::ofstream(work / "net.conf")
-        << "Model_Type\t1\nData_File\t" << KORVANE_SOURCE_DIR
-        << "/examples/sampson-monastery.txt\nData_Format\t0\nDelim\t1\nRun_Seed\t7\n";
+    std::ofstream(work / "net.conf") << api_test::monasteryConfiguration("Run_Seed\t7\n");
     const e2e::ProgramResult run =
         e2e::runInDirectory(KORVANE_EXE, {"3", "net.conf", "out", "3", "1", "6"}, work.string());
     ASSERT_TRUE(run.exited() && run.exitStatus == 0) << run.describe();
@@ -130,11 +95,7 @@ TEST_F(LibraryTest, BadInputIsRefusedWithAMessage) {
     const std::vector<double> nan = {std::numeric_limits<double>::quiet_NaN()};
     const int64_t negative[] = {-1}, zero[] = {0}, one[] = {1};
     const double sign[] = {1};
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        const char* says;
-    } cases[] = {
+    api_test::expectRefusals({
         {"NaN value", [&] { Network::fromLabels({"a"}, {"b"}, nan); }, "finite number"},
         {"negative id", [&] { Network::fromIds(negative, one, sign, 1); }, "integers from 0"},
         {"empty graph", [&] { Network::fromLabels({}, {}, {}); }, "no tie"},
@@ -159,16 +120,7 @@ TEST_F(LibraryTest, BadInputIsRefusedWithAMessage) {
              fit(two, options);
          },
          "5"},
-    };
-    for (const Case& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const Error& error) {
-            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says))
-                << c.name << ": " << error.what();
-        }
-    }
+    });
 }
 
 }  // namespace

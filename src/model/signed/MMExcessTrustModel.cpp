@@ -409,7 +409,7 @@ void MMExcessTrustModel::writeModel2File(std::ofstream& modelFile) {
     modelFile.flush();
 }
 
-void MMExcessTrustModel::writeParameters2File(std::ofstream& modelFile) {
+void MMExcessTrustModel::writeParameters2File(std::ostream& modelFile) {
     printDoubleVector2TextFile(alpha, modelFile);
     modelFile << '\n';
     printDoubleVector2TextFile(excessTrustTheta, modelFile);

@@ -86,7 +86,7 @@ public:
     // without tau, which its next reset sets up again.
     void takeParameters(MMExcessTrustModel& source);
     void writeModel2File(std::ofstream& modelFile) override;
-    void writeParameters2File(std::ofstream& modelFile) override;
+    void writeParameters2File(std::ostream& modelFile) override;
 
     // Sum over vertex pairs i < j of sum_{k,l} tau[i][k] delta[k][l] tau[j][l],
     // by running sums in O(N K^2).

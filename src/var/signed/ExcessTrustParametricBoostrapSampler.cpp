@@ -29,7 +29,11 @@ ExcessTrustParametricBoostrapSampler::~ExcessTrustParametricBoostrapSampler() {}
 
 void ExcessTrustParametricBoostrapSampler::setParameters(const char* modelFilename,
                                                          const char* delim) {
-    const FittedExcessTrustModel fitted = readFittedModelFile(modelFilename, delim);
+    useFittedModel(readFittedModelFile(modelFilename, delim), modelFilename);
+}
+
+void ExcessTrustParametricBoostrapSampler::useFittedModel(const FittedExcessTrustModel& fitted,
+                                                          const char* modelFilename) {
     numOfVertices = fitted.numOfVertices;
     numOfClasses = fitted.numOfClasses;
     alpha = fitted.alpha;

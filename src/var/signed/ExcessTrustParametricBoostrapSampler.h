@@ -6,6 +6,7 @@
 
 #include "var/BootstrapMemory.h"
 #include "var/ParametricBoostrapSampler.h"
+#include "var/signed/FittedModelFile.h"
 
 namespace korvane {
 
@@ -25,6 +26,9 @@ public:
     ~ExcessTrustParametricBoostrapSampler() override;
 
     void setParameters(const char* modelFilename, const char* delim) override;
+    // What setParameters does once the file is read: the samples are drawn
+    // from fitted, and modelFilename names it in the messages.
+    void useFittedModel(const FittedExcessTrustModel& fitted, const char* modelFilename);
     void printModel2File(std::ofstream& modelFile) override;
     void generateSample(EdgeList& Y, UnsignedIntVector& Z) override;
     // Dyad by dyad from the stream: one uniform per vertex for its class

@@ -58,23 +58,12 @@ std::string quoted(const std::string& text) {
     return shown;
 }
 
-// The file line by line, each echoed as "<ordinal> line <text>" when read; a
+// The text line by line, each echoed as "<ordinal> line <text>" when read; a
 // missing line reads as empty and is refused once its echo is shown.
 class FittedModelLines {
 public:
-    FittedModelLines(const char* name, const char* delimiter)
-        : fileName(name), delim(delimiter), file(name) {
-        // Drawing from undefined counts and probabilities would give
-        // meaningless samples or end the process inside the math library:
-        // stop here instead, before any directory is created.
-        if (!file.is_open()) {
-            const int error = errno;
-            console() << "Can not open the file " << fileName << std::endl;
-            rejectFittedModelFile(fileName, std::string("it can not be opened for reading (") +
-                                                std::strerror(error) + ")");
-        }
-        console() << "Reading the model file " << fileName << std::endl;
-    }
+    FittedModelLines(std::istream& text, const char* name, const char* delimiter)
+        : fileName(name), delim(delimiter), file(text) {}
 
     // Reads and echoes line lineNumber, which should hold what.
     void next(int number, const char* ordinal, const char* what) {
@@ -156,7 +145,7 @@ public:
 private:
     const char* fileName;
     const char* delim;
-    std::ifstream file;
+    std::istream& file;
     std::string line;
     std::string missing;  // the problem of the line just read, when it is missing
     int lineNumber = 0;
@@ -198,7 +187,23 @@ void rejectFittedModelFile(const char* fileName, const std::string& problem) {
 }
 
 FittedExcessTrustModel readFittedModelFile(const char* fileName, const char* delim) {
-    FittedModelLines lines(fileName, delim);
+    std::ifstream file(fileName);
+    // Drawing from undefined counts and probabilities would give meaningless
+    // samples or end the process inside the math library: stop here instead,
+    // before any directory is created.
+    if (!file.is_open()) {
+        const int error = errno;
+        console() << "Can not open the file " << fileName << std::endl;
+        rejectFittedModelFile(fileName, std::string("it can not be opened for reading (") +
+                                            std::strerror(error) + ")");
+    }
+    console() << "Reading the model file " << fileName << std::endl;
+    return readFittedModel(file, fileName, delim);
+}
+
+FittedExcessTrustModel readFittedModel(std::istream& text, const char* fileName,
+                                       const char* delim) {
+    FittedModelLines lines(text, fileName, delim);
     FittedExcessTrustModel fitted;
     std::string token;
 

@@ -2,6 +2,7 @@
 #define KORVANE_VAR_SIGNED_FITTEDMODELFILE_H
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 #include "model/DataTypes.h"
@@ -28,6 +29,10 @@ struct FittedExcessTrustModel {
 // is not a finite number, a negative proportion or proportions that do not
 // sum to 1.
 FittedExcessTrustModel readFittedModelFile(const char* fileName, const char* delim);
+// The same from the text of such a file (the fit of a library caller, laid
+// out as korvane-summary fitted lays it out), fileName naming it in the
+// messages.
+FittedExcessTrustModel readFittedModel(std::istream& text, const char* fileName, const char* delim);
 
 // Prints that the fitted model file is not usable and why, then throws
 // UnusableInput.
