@@ -13,3 +13,15 @@
     .Call(`_korvane_kvStudy`, ties, kMin, kMax, extend, maxK, seed, starts, agree, maxRuns)
 }
 
+.kv_simulate <- function(fitted, samples, seed) {
+    .Call(`_korvane_kvSimulate`, fitted, samples, seed)
+}
+
+.kv_boot <- function(ties, fitted, samples, seed, refit, alignClasses, maxIterations) {
+    .Call(`_korvane_kvBoot`, ties, fitted, samples, seed, refit, alignClasses, maxIterations)
+}
+
+.kv_gof <- function(ties, fitted, samples, seed) {
+    .Call(`_korvane_kvGof`, ties, fitted, samples, seed)
+}
+
