@@ -63,8 +63,9 @@ kv_boot <- function(fit, R, seed = 1, refit = 0, align = NULL, max_iterations = 
 }
 
 boot_header <- function(x) {
-  cat(sprintf("korvane bootstrap: %.0f samples from a fit of K = %d classes (%d vertices, %.0f ties), seed %.0f\n",
-              x$R, x$classes, x$n_vertices, x$n_ties, x$seed))
+  cat(sprintf(
+    "korvane bootstrap: %.0f samples from a fit of K = %d classes (%d vertices, %.0f ties), seed %.0f\n",
+    x$R, x$classes, x$n_vertices, x$n_ties, x$seed))
   how <- if (x$refit == 3) "to convergence" else sprintf("%.0f iterations", x$max_iterations)
   cat(sprintf("refits %s, %s%s; estimates: %d of %.0f\n", refit_names[[as.character(x$refit)]],
               how, if (isTRUE(x$align)) ", classes aligned" else "", sum(x$samples$estimated),
