@@ -193,19 +193,32 @@ class Fit:
         return f"<korvane.Fit: K = {self.k}, bound {self.bound:.4f}, ICL {self.icl:.4f}{state}>"
 
 
-def fit(graph, k, *, n_starts=10, seed=1, n_threads=None, **rules):
-    """Fits K classes by runs 1..n_starts over the received-sign sums.
+def fit(graph, k, *, n_starts=10, seed=1, mode=3, runs=None, n_threads=None, **rules):
+    """Fits K classes.
 
-    The same as ``korvane 3 CONF OUT K 1 n_starts`` with Run_Seed = seed on
-    the network korvane-prepare makes of the ties. ``rules`` are Network's
-    (source, target, sign, positive_min, negative_max, repeated,
-    vertex_order). Ctrl-C stops the fit between two EM iterations.
+    mode 3 (the default): runs 1..n_starts over the received-sign sums, every
+    run to convergence, the same as ``korvane 3 CONF OUT K 1 n_starts`` with
+    Run_Seed = seed on the network korvane-prepare makes of the ties; Ctrl-C
+    stops the fit between two EM iterations. mode 0 or 1: the per-vertex
+    estimation of ``korvane 0`` / ``korvane 1`` over the runs ``runs`` =
+    (from, to) (default (1, n_starts)), its starts drawn from the seeding by
+    from and to, each run up to 30 EM iterations; Ctrl-C takes effect once it
+    is done. ``rules`` are Network's (source, target, sign, positive_min,
+    negative_max, repeated, vertex_order).
     """
     net = Network(graph, **rules)
     if int(k) < 1:
         raise ValueError(f"k must be at least 1, found {k}")
-    result = _core.fit(net._core, int(k), starts=int(n_starts), seed=int(seed),
-                       threads=_threads(n_threads))
+    if mode == 3:
+        result = _core.fit(net._core, int(k), starts=int(n_starts), seed=int(seed),
+                           threads=_threads(n_threads))
+    elif mode in (0, 1):
+        first, last = (1, int(n_starts)) if runs is None else (int(runs[0]), int(runs[1]))
+        result = _core.fit_per_vertex(net._core, int(k), from_run=first, to_run=last,
+                                      detailed=mode == 1, threads=_threads(n_threads))
+        result["converged"] = None
+    else:
+        raise ValueError(f"mode must be 0, 1 or 3, found {mode}")
     _warn(result["messages"])
     return Fit(result, net)
 

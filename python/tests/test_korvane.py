@@ -175,3 +175,19 @@ def test_bootstrap_refuses_no_sample(monastery):
     fit = korvane.fit(monastery, 2, n_starts=2)
     with pytest.raises(ValueError, match="sample"):
         fit.bootstrap(0)
+
+
+@pytest.mark.parametrize("mode, k, runs", [(0, 2, (1, 5)), (1, 3, (3, 7))])
+def test_per_vertex_fit_is_mode_zero_or_one(korvane_exe, root, monastery, tmp_path, mode, k, runs):
+    fit = korvane.fit(monastery, k, mode=mode, runs=runs)
+    conf = tmp_path / "net.conf"
+    conf.write_text(f"Model_Type\t1\nData_File\t{root / 'examples' / 'sampson-monastery.txt'}\n"
+                    "Data_Format\t0\nDelim\t1\n")
+    out = tmp_path / "out"
+    out.mkdir()
+    subprocess.run([str(korvane_exe), str(mode), str(conf), str(out), str(k), str(runs[0]),
+                    str(runs[1])], check=True, capture_output=True)
+    assert (out / f"bestICL_{k}_30_30.txt").read_text() == f"{fit.bound:.10g}"
+    model = (out / f"bestModel_{k}_30_30.txt").read_text().splitlines()
+    rows = model[model.index("tau:") + 1:][:18]
+    assert rows == ["\t".join(f"{p:.10f}" for p in fit.tau[v]) for v in range(18)]
