@@ -15,6 +15,13 @@ print(best)
 print(best.memberships().iloc[:3, :5].to_string(index=False))
 print(best.params().head(4).to_string(index=False))
 
+# Standard errors from 10 samples drawn from the chosen fit and refitted (mode 2).
+boot = best.bootstrap(10, seed=1)
+print(boot.table[["parameter", "n", "mean", "se", "generating", "bias"]].head(4).to_string(index=False))
+# The degree and triangle statistics of the network against 20 drawn from the fit.
+gof = best.gof(20, seed=1)
+print(gof[["statistic", "observed", "mean", "q2.5", "q97.5", "p_value"]].head(4).to_string(index=False))
+
 # Ratings from -10 to 10: at least 1 is a positive tie, at most -1 a negative one.
 ratings = pd.read_csv("tests/prepare/fixtures/ratings.csv", comment="#")
 net = korvane.network(ratings, sign="rating", positive_min=1, negative_max=-1)

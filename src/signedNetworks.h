@@ -6,6 +6,8 @@
 #endif
 #include <Rmath.h>
 
+#include "model/ProcessSeed.h"
+
 // Command-line driver: run mode 0 or 1 (estimation without or with a trace of
 // every EM iteration), mode 2 (parametric bootstrap) and mode 3 (estimation
 // over the distinct received-sign sums).
@@ -25,11 +27,8 @@ int sampleSignedNetworksForStdErrors(unsigned fromSampleIndex, unsigned toSample
                                      const char* modelFilename, const char* confFile,
                                      const char* outputDir);
 
-// Seeds the process-wide generator with the two seeds of a run or sample
-// range. A seed that is a fixed point of the generator's update (0 for either
-// seed, 2422800383 for the first, 1179647999 for the second) would make every
-// draw degenerate or loop forever, so it is replaced by a fixed ordinary
-// value; every other seed is used as it is.
-void seedRandomGenerator(unsigned seed1, unsigned seed2);
+// The seeding of the process-wide generator from a run or sample range
+// (model/ProcessSeed.h).
+using korvane::seedRandomGenerator;
 
 #endif

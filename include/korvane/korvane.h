@@ -155,6 +155,24 @@ struct FitOptions {
 // reaches a bound that can be a result.
 Fit fit(const Network& network, const FitOptions& options, const Work& work = {});
 
+// The per-vertex estimation of `korvane 0` (or `korvane 1`, detailed): EM
+// runs fromRun..toRun, each from a random start of the process-wide
+// generator seeded by fromRun and toRun, up to the iteration limits of a
+// configuration without such keys (30 EM iterations, 30 E-steps). The best
+// run's model, as `korvane 0 CONF OUT K fromRun toRun` writes it. The
+// generator is the process's: calls are made one at a time.
+struct PerVertexOptions {
+    uint32_t classes = 2;
+    unsigned fromRun = 1;
+    unsigned toRun = 10;
+    bool detailed = false;  // mode 1: several E-steps per iteration
+};
+
+// Throws Error when the network cannot hold K classes, the range is empty
+// or no run reaches a bound that can be a result. The fit's runs and
+// converged are not kept (the per-run file of the program has them).
+Fit fitPerVertex(const Network& network, const PerVertexOptions& options, const Work& work = {});
+
 // One class count of a study.
 struct StudyClassCount {
     bool hasBest = false;  // some run reached a bound that can be a result

@@ -15,10 +15,11 @@ numbers are those of the programs for the same ties and seed, bit for bit.
 """
 
 from ._core import Cancelled, KorvaneError
-from ._fit import Fit, Network, Study, fit, network, study
+from ._fit import Bootstrap, Fit, Network, Study, fit, network, study
 from ._estimator import SignedDegreeMixture
 
 __all__ = [
+    "Bootstrap",
     "Cancelled",
     "Fit",
     "KorvaneError",

@@ -100,6 +100,7 @@ class Fit:
         self.pos_reciprocity = float(result["pos_reciprocity"])
         self.runs = list(result.get("runs", []))
         self.messages = list(result.get("messages", []))
+        self._result = result
 
     @property
     def labels(self):
@@ -140,26 +141,116 @@ class Fit:
         return pd.DataFrame({"parameter": list(self.parameters),
                              "value": list(self.parameters.values())})
 
+    def simulate(self, n=1, *, seed=1, n_threads=None):
+        """n networks drawn from the fitted model as mode 2 draws its samples
+        1..n with Sampler_Seed = seed: a list of DataFrames (sender,
+        receiver, sign, with the original ids), each with ``attrs["classes"]``
+        (every vertex's drawn class)."""
+        import pandas as pd
+        drawn = _core.simulate(self._result, int(n), seed=int(seed), threads=_threads(n_threads))
+        _warn(drawn["messages"])
+        ties = drawn["ties"]
+        labels = self.labels
+        out = []
+        for index, sample in enumerate(drawn["sample"]):
+            keep = ties["sample"] == sample
+            frame = pd.DataFrame({"sender": labels[ties["sender"][keep]],
+                                  "receiver": labels[ties["receiver"][keep]],
+                                  "sign": ties["sign"][keep]})
+            frame.attrs["sample"] = int(sample)
+            frame.attrs["classes"] = drawn["classes"][index]
+            out.append(frame)
+        return out
+
+    def bootstrap(self, n, *, seed=1, refit=0, align_classes=None, max_iterations=1000,
+                  n_threads=None):
+        """The parametric bootstrap of mode 2: n samples drawn from the fit
+        (Sampler_Seed = seed) and refitted (refit 0: from the fit's own
+        classes for max_iterations iterations; 3: over the received-sign
+        sums to convergence). A Bootstrap: ``samples`` (one row per sample)
+        and ``table`` (the standard errors, as korvane-summary bootstrap)."""
+        result = _core.bootstrap(self.network._core, self._result, int(n), seed=int(seed),
+                                 refit=int(refit),
+                                 align_classes=-1 if align_classes is None else int(align_classes),
+                                 max_iterations=int(max_iterations), threads=_threads(n_threads))
+        _warn(result["messages"])
+        return Bootstrap(result, self.k)
+
+    def gof(self, n=100, *, seed=1, n_threads=None):
+        """korvane-summary gof of the network against n networks drawn from
+        the fit: one row per statistic (observed, simulated mean, quantiles,
+        Monte Carlo p-value), as a DataFrame."""
+        import pandas as pd
+        result = _core.gof(self.network._core, self._result, int(n), seed=int(seed),
+                           threads=_threads(n_threads))
+        _warn(result["messages"])
+        frame = pd.DataFrame(dict(result["table"]))
+        frame.attrs["text"] = result["table_text"]
+        return frame
+
     def __repr__(self):
         state = {True: ", converged", False: ", not converged", None: ""}[self.converged]
         return f"<korvane.Fit: K = {self.k}, bound {self.bound:.4f}, ICL {self.icl:.4f}{state}>"
 
 
-def fit(graph, k, *, n_starts=10, seed=1, n_threads=None, **rules):
-    """Fits K classes by runs 1..n_starts over the received-sign sums.
+def fit(graph, k, *, n_starts=10, seed=1, mode=3, runs=None, n_threads=None, **rules):
+    """Fits K classes.
 
-    The same as ``korvane 3 CONF OUT K 1 n_starts`` with Run_Seed = seed on
-    the network korvane-prepare makes of the ties. ``rules`` are Network's
-    (source, target, sign, positive_min, negative_max, repeated,
-    vertex_order). Ctrl-C stops the fit between two EM iterations.
+    mode 3 (the default): runs 1..n_starts over the received-sign sums, every
+    run to convergence, the same as ``korvane 3 CONF OUT K 1 n_starts`` with
+    Run_Seed = seed on the network korvane-prepare makes of the ties; Ctrl-C
+    stops the fit between two EM iterations. mode 0 or 1: the per-vertex
+    estimation of ``korvane 0`` / ``korvane 1`` over the runs ``runs`` =
+    (from, to) (default (1, n_starts)), its starts drawn from the seeding by
+    from and to, each run up to 30 EM iterations; Ctrl-C takes effect once it
+    is done. ``rules`` are Network's (source, target, sign, positive_min,
+    negative_max, repeated, vertex_order).
     """
     net = Network(graph, **rules)
     if int(k) < 1:
         raise ValueError(f"k must be at least 1, found {k}")
-    result = _core.fit(net._core, int(k), starts=int(n_starts), seed=int(seed),
-                       threads=_threads(n_threads))
+    if mode == 3:
+        result = _core.fit(net._core, int(k), starts=int(n_starts), seed=int(seed),
+                           threads=_threads(n_threads))
+    elif mode in (0, 1):
+        first, last = (1, int(n_starts)) if runs is None else (int(runs[0]), int(runs[1]))
+        result = _core.fit_per_vertex(net._core, int(k), from_run=first, to_run=last,
+                                      detailed=mode == 1, threads=_threads(n_threads))
+        result["converged"] = None
+    else:
+        raise ValueError(f"mode must be 0, 1 or 3, found {mode}")
     _warn(result["messages"])
     return Fit(result, net)
+
+
+class Bootstrap:
+    """Mode 2's refits of one fit: ``samples`` (a DataFrame, one row per
+    sample: its bound, ICL, alpha/theta per class, the three network
+    parameters, iterations, how it ended), ``table`` (one row per parameter:
+    refits, mean, standard error, the fit's value, bias, as
+    korvane-summary bootstrap gives it; ``text`` is that table's text)."""
+
+    def __init__(self, result, k):
+        import pandas as pd
+        s = dict(result["samples"])
+        columns = {name: s[name] for name in ("sample", "estimated", "bound", "icl")}
+        for name in ("alpha", "theta"):
+            for c in range(k):
+                columns[f"{name}[{c}]"] = s[name][:, c]
+        for name in ("neg_density", "neg_reciprocity", "pos_reciprocity", "iterations", "ended",
+                     "marks", "agreement"):
+            columns[name] = s[name]
+        self.samples = pd.DataFrame(columns)
+        self.table = pd.DataFrame(dict(result["table"]))
+        self.text = result["table_text"]
+        self.messages = list(result["messages"])
+
+    def se(self):
+        """The standard error of every parameter, by name."""
+        return dict(zip(self.table["parameter"], self.table["se"]))
+
+    def __repr__(self):
+        return f"<korvane.Bootstrap: {len(self.samples)} samples>"
 
 
 class Study:

@@ -359,6 +359,24 @@ PYBIND11_MODULE(_core, m) {
         "Runs 1..starts of the fit over the received-sign sums (korvane 3)");
 
     m.def(
+        "fit_per_vertex",
+        [](const Network& network, uint32_t classes, unsigned fromRun, unsigned toRun,
+           bool detailed, int threads) {
+            PerVertexOptions options;
+            options.classes = classes;
+            options.fromRun = fromRun;
+            options.toRun = toRun;
+            options.detailed = detailed;
+            const Fit fitted = interruptible([&](std::atomic<bool>* cancel) {
+                return fitPerVertex(network, options, work(cancel, threads));
+            });
+            return fitDict(fitted, true);
+        },
+        py::arg("network"), py::arg("classes"), py::arg("from_run") = 1, py::arg("to_run") = 10,
+        py::arg("detailed") = false, py::arg("threads") = 0,
+        "Runs from_run..to_run of the per-vertex estimation (korvane 0, or 1 when detailed)");
+
+    m.def(
         "study",
         [](const Network& network, uint32_t kMin, uint32_t kMax, bool extend, uint32_t maxK,
            uint64_t seed, long starts, int agree, long maxRuns, int threads) {

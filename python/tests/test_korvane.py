@@ -137,3 +137,57 @@ def test_ctrl_c_stops_a_fit_between_iterations():
     with pytest.raises(KeyboardInterrupt):
         korvane.fit(ties, 8, n_starts=1000000)
     assert time.monotonic() - started < 30
+
+
+def test_bootstrap_simulate_and_gof_are_mode_two_and_the_summary(korvane_exe, root, monastery,
+                                                                  tmp_path):
+    summary = korvane_exe.parent / "korvane-summary"
+    if not summary.exists():
+        pytest.skip("no korvane-summary program")
+    fit = korvane.fit(monastery, 3, n_starts=6, seed=7)
+    out = run_mode3(korvane_exe, root / "examples" / "sampson-monastery.txt", tmp_path, 3, 6, 7)
+    fitted = tmp_path / "fitted.txt"
+    fitted.write_bytes(subprocess.run([str(summary), "fitted", str(out / "bestModel_3_30_30.txt")],
+                                      check=True, capture_output=True).stdout)
+    conf = tmp_path / "boot.conf"
+    conf.write_text("Model_Type\t2\nSampler_Seed\t5\n")
+    boot = tmp_path / "boot"
+    boot.mkdir()
+    subprocess.run([str(korvane_exe), "2", "1", "5", str(fitted), str(conf), str(boot)], check=True,
+                   capture_output=True)
+    table = subprocess.run([str(summary), "bootstrap", "--fitted", str(fitted),
+                            str(boot / "estimates")], check=True, capture_output=True, text=True)
+    assert fit.bootstrap(5, seed=5).text == table.stdout
+    # Every drawn tie of sample s, in the order mode 2 wrote it.
+    for sample in fit.simulate(5, seed=5):
+        lines = (boot / "samples" / f"Y_{sample.attrs['sample']}.txt").read_text().splitlines()
+        assert lines[0] == "18"
+        drawn = [f"{a}\t{b}\t{s}" for a, b, s in zip(sample["sender"], sample["receiver"],
+                                                      sample["sign"])]
+        assert drawn == lines[1:], f"sample {sample.attrs['sample']}"
+    gof = subprocess.run([str(summary), "gof", str(root / "examples" / "sampson-monastery.txt"),
+                          str(boot / "samples")], capture_output=True, text=True)
+    assert gof.returncode == 0, gof.stderr
+    assert fit.gof(5, seed=5).attrs["text"] == gof.stdout
+
+
+def test_bootstrap_refuses_no_sample(monastery):
+    fit = korvane.fit(monastery, 2, n_starts=2)
+    with pytest.raises(ValueError, match="sample"):
+        fit.bootstrap(0)
+
+
+@pytest.mark.parametrize("mode, k, runs", [(0, 2, (1, 5)), (1, 3, (3, 7))])
+def test_per_vertex_fit_is_mode_zero_or_one(korvane_exe, root, monastery, tmp_path, mode, k, runs):
+    fit = korvane.fit(monastery, k, mode=mode, runs=runs)
+    conf = tmp_path / "net.conf"
+    conf.write_text(f"Model_Type\t1\nData_File\t{root / 'examples' / 'sampson-monastery.txt'}\n"
+                    "Data_Format\t0\nDelim\t1\n")
+    out = tmp_path / "out"
+    out.mkdir()
+    subprocess.run([str(korvane_exe), str(mode), str(conf), str(out), str(k), str(runs[0]),
+                    str(runs[1])], check=True, capture_output=True)
+    assert (out / f"bestICL_{k}_30_30.txt").read_text() == f"{fit.bound:.10g}"
+    model = (out / f"bestModel_{k}_30_30.txt").read_text().splitlines()
+    rows = model[model.index("tau:") + 1:][:18]
+    assert rows == ["\t".join(f"{p:.10f}" for p in fit.tau[v]) for v in range(18)]

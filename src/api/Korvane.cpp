@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "api/QuietScope.h"
 #include "format/Icl.h"
+#include "em/EMEngine.h"
 #include "grouped/GroupedEstimation.h"
+#include "model/ProcessSeed.h"
 #include "model/signed/SignedDegreeStatistics.h"
 #include "network/LoadedNetwork.h"
 #include "prepare/PrepareError.h"
@@ -221,6 +224,57 @@ Fit fit(const Network& network, const FitOptions& options, const Work& work) {
         if (record.runNumber == fitted.bestRun) fitted.converged = run.converged;
         fitted.runs.push_back(run);
     }
+    fitted.messages = quiet.messages();
+    return fitted;
+}
+
+Fit fitPerVertex(const Network& network, const PerVertexOptions& options, const Work& work) {
+    if (options.toRun < options.fromRun)
+        throw Error("the run range " + std::to_string(options.fromRun) + " to " +
+                    std::to_string(options.toRun) + " is empty");
+    if (options.toRun - options.fromRun >= static_cast<unsigned>(INT32_MAX))
+        throw Error("the run range holds more than " + std::to_string(INT32_MAX) + " runs");
+    // The starts are drawn from the process-wide generator: one estimation
+    // at a time, from its seeding to its last run.
+    static std::mutex generator;
+    const std::lock_guard<std::mutex> hold(generator);
+    Fit fitted;
+    QuietScope quiet;
+    const ThreadCapScope threads(work.threads);
+    EMEngine engine;
+    bool kept = false;
+    engine.setBestRunSink(
+        [&](const NRMMExcessTrustModel& best, double bound, unsigned long long run) {
+            kept = true;
+            const uint32_t K = static_cast<uint32_t>(best.alpha.size());
+            fitted.classes = K;
+            fitted.numOfVertices = static_cast<uint32_t>(best.tau.size());
+            fitted.numOfTies = network.numOfTies();
+            fitted.bound = bound;
+            fitted.icl = integratedClassificationLikelihood(bound, fitted.numOfVertices, K);
+            fitted.bestRun = run;
+            fitted.tau.reserve(static_cast<size_t>(fitted.numOfVertices) * K);
+            for (const DoubleVector& row : best.tau)
+                fitted.tau.insert(fitted.tau.end(), row.begin(), row.end());
+            fitted.alpha.assign(best.alpha.begin(), best.alpha.end());
+            fitted.theta.assign(best.excessTrustTheta.begin(), best.excessTrustTheta.end());
+            fitted.negDensity = best.negDenTheta;
+            fitted.negReciprocity = best.negRecTheta;
+            fitted.posReciprocity = best.posRecTheta;
+        });
+    try {
+        engine.setNumOfClasses(static_cast<int>(options.classes));
+        engine.setNetwork(network.loaded());
+        engine.setNumOfEMRuns(static_cast<int>(options.toRun - options.fromRun + 1));
+        seedRandomGenerator(options.fromRun, options.toRun);
+        if (options.detailed)
+            engine.runDetailedOneModel(StudyFiles::none(), static_cast<int>(options.fromRun));
+        else
+            engine.runOneModel(StudyFiles::none(), static_cast<int>(options.fromRun));
+    } catch (const UnusableInput& stop) {
+        quiet.refuse(stop.what());
+    }
+    if (!kept) quiet.refuse("no run reached a lower bound that can be a result");
     fitted.messages = quiet.messages();
     return fitted;
 }

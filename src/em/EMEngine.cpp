@@ -297,6 +297,8 @@ void EMEngine::runMultiStart(bool detailed, const StudyFiles& files, int fromRun
                       });
     }
     start.ledger.finish(numOfEMRuns, [&](std::ofstream& out) { start.best->writeModel2File(out); });
+    if (bestRunSink && start.ledger.hasBest() && start.best != nullptr)
+        bestRunSink(*start.best, start.ledger.bestBound(), start.ledger.bestRun());
     if (start.ledger.hasLostResults()) lostResults = true;
     start.ledger.writeAccount(std::cerr);
 }

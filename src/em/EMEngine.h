@@ -78,6 +78,13 @@ public:
     void runOneModel(std::string modelLLHFilename, std::string bestModelFilename,
                      int outputPrecision);
 
+    // When set, given the best model of every multi-start estimation at its
+    // end, with its bound and run number (not called when no run could be
+    // a best): for a caller that keeps the fit in memory.
+    typedef std::function<void(const NRMMExcessTrustModel&, double, unsigned long long)>
+        BestRunSink;
+    void setBestRunSink(BestRunSink sink) { bestRunSink = std::move(sink); }
+
     // True once a result (a per-run line or a best file) could not be written,
     // or a run ended with a bound that cannot be a result.
     bool hasLostResults() const { return lostResults; }
@@ -113,6 +120,7 @@ private:
     bool readBetaFile(const char* betaFile);
 
     std::shared_ptr<const LoadedNetwork> network;
+    BestRunSink bestRunSink;
     bool lostResults;
     int spareThreadsPerRun;  // threads each run's step search may use
 };

@@ -39,6 +39,25 @@ protected:
     fs::path work;
 };
 
+// The best bound and every tau row of the best model that a program wrote
+// with the suffix, against the fit.
+void expectBestFiles(const fs::path& out, const std::string& suffix, const Fit& fit) {
+    std::ostringstream best;
+    best << std::setprecision(10) << fit.bound;  // ten significant digits, as the file has
+    EXPECT_EQ(readAll(out / ("bestICL_" + suffix + ".txt")), best.str());
+    std::ifstream model(out / ("bestModel_" + suffix + ".txt"));
+    std::string line;
+    while (std::getline(model, line) && line.rfind("tau", 0) != 0) {
+    }
+    for (uint32_t v = 0; v < fit.numOfVertices; ++v) {
+        ASSERT_TRUE(std::getline(model, line)) << "the model file ends before vertex " << v;
+        std::ostringstream row;
+        for (uint32_t k = 0; k < fit.classes; ++k)
+            row << (k ? "\t" : "") << fixed10(fit.tau[v * fit.classes + k]);
+        EXPECT_EQ(line, row.str()) << "vertex " << v;
+    }
+}
+
 TEST_F(LibraryTest, FitIsModeThreeOfTheSameTiesAndSeed) {
     const Network network = api_test::monastery();
     ASSERT_EQ(18u, network.numOfVertices());
@@ -58,23 +77,37 @@ TEST_F(LibraryTest, FitIsModeThreeOfTheSameTiesAndSeed) {
     for (const korvane::api::Run& r : fit.runs)
         lines << r.number << "\t" << fixed10(r.bound) << "\n";
     EXPECT_EQ(readAll(work / "out" / "modelICL_3_30_30.txt"), lines.str());
-    std::ostringstream best;
-    best << std::setprecision(10) << fit.bound;  // ten significant digits, as the file has
-    EXPECT_EQ(readAll(work / "out" / "bestICL_3_30_30.txt"), best.str());
-    // The best model's tau, vertex by vertex, as the program wrote it.
-    std::ifstream model(work / "out" / "bestModel_3_30_30.txt");
-    std::string line;
-    while (std::getline(model, line) && line.rfind("tau", 0) != 0) {
-    }
-    for (uint32_t v = 0; v < fit.numOfVertices; ++v) {
-        ASSERT_TRUE(std::getline(model, line));
-        std::ostringstream row;
-        for (uint32_t k = 0; k < fit.classes; ++k)
-            row << (k ? "\t" : "") << fixed10(fit.tau[v * fit.classes + k]);
-        EXPECT_EQ(line, row.str()) << "vertex " << v;
-    }
+    expectBestFiles(work / "out", "3_30_30", fit);
     // Nothing printed: what the engine said is in the messages.
     EXPECT_FALSE(fit.messages.empty());
+}
+
+TEST_F(LibraryTest, PerVertexFitIsModeZeroOrOneOfTheSameRunRange) {
+    const Network network = api_test::monastery();
+    std::ofstream(work / "net.conf") << api_test::monasteryConfiguration("");
+    struct Case {
+        const char* mode;
+        uint32_t K;
+        unsigned from, to;
+    } cases[] = {{"0", 2, 1, 5}, {"1", 3, 3, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + c.mode);
+        fs::remove_all(work / "out");
+        fs::create_directories(work / "out");
+        PerVertexOptions options;
+        options.classes = c.K;
+        options.fromRun = c.from;
+        options.toRun = c.to;
+        options.detailed = std::string(c.mode) == "1";
+        const Fit fit = fitPerVertex(network, options);
+        const e2e::ProgramResult run =
+            e2e::runInDirectory(KORVANE_EXE,
+                                {c.mode, "net.conf", "out", std::to_string(c.K),
+                                 std::to_string(c.from), std::to_string(c.to)},
+                                work.string());
+        ASSERT_TRUE(run.exited() && run.exitStatus == 0) << run.describe();
+        expectBestFiles(work / "out", std::to_string(c.K) + "_30_30", fit);
+    }
 }
 
 TEST_F(LibraryTest, LabelsKeepTheirVerticesUnderPrepareRules) {
