@@ -13,6 +13,10 @@
     .Call(`_korvane_kvStudy`, ties, kMin, kMax, extend, maxK, seed, starts, agree, maxRuns)
 }
 
+.kv_process_draws <- function(seed1, seed2, count) {
+    .Call(`_korvane_kvProcessDraws`, seed1, seed2, count)
+}
+
 .kv_simulate <- function(fitted, samples, seed) {
     .Call(`_korvane_kvSimulate`, fitted, samples, seed)
 }

@@ -156,3 +156,12 @@ Rcpp::List kvStudy(Rcpp::List ties, int kMin, int kMax, bool extend, int maxK, d
                                   Rcpp::Named("network") = described(prepared));
     });
 }
+
+// The process's generator as the core draws from it, for the tests: the
+// standalone library's draws, R's generator untouched.
+// [[Rcpp::export(.kv_process_draws)]]
+Rcpp::NumericVector kvProcessDraws(double seed1, double seed2, int count) {
+    const std::vector<double> draws =
+        korvane_r::processDraws(static_cast<unsigned>(seed1), static_cast<unsigned>(seed2), count);
+    return Rcpp::NumericVector(draws.begin(), draws.end());
+}

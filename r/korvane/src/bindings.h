@@ -8,6 +8,8 @@
 
 #include <korvane/korvane.h>
 
+#include <vector>
+
 namespace korvane_r {
 
 // The network prepared from the R side's list of ties: kind ("labels" or
@@ -25,6 +27,10 @@ auto guarded(Call call) -> decltype(call()) {
         throw Rcpp::exception(error.what(), false);
     }
 }
+
+// The first count uniforms of the process's generator after the core seeds
+// it as a fit per vertex does (process_generator.cpp), for the tests.
+std::vector<double> processDraws(unsigned seed1, unsigned seed2, int count);
 
 }  // namespace korvane_r
 
