@@ -13,3 +13,19 @@
     .Call(`_korvane_kvStudy`, ties, kMin, kMax, extend, maxK, seed, starts, agree, maxRuns)
 }
 
+.kv_process_draws <- function(seed1, seed2, count) {
+    .Call(`_korvane_kvProcessDraws`, seed1, seed2, count)
+}
+
+.kv_simulate <- function(fitted, samples, seed) {
+    .Call(`_korvane_kvSimulate`, fitted, samples, seed)
+}
+
+.kv_boot <- function(ties, fitted, samples, seed, refit, alignClasses, maxIterations) {
+    .Call(`_korvane_kvBoot`, ties, fitted, samples, seed, refit, alignClasses, maxIterations)
+}
+
+.kv_gof <- function(ties, fitted, samples, seed) {
+    .Call(`_korvane_kvGof`, ties, fitted, samples, seed)
+}
+

@@ -17,7 +17,8 @@ largest_whole <- 2^53
 class_names <- function(K) as.character(seq_len(K))
 
 # A kv_fit from what the library returned for a fit: `network` describes
-# the prepared network, `ties` what it was prepared from.
+# the prepared network, `ties` what it was prepared from (kept, so that the
+# bootstrap and the goodness of fit can prepare the network again).
 new_kv_fit <- function(fitted, network, ties, extra = list()) {
   K <- as.integer(fitted$classes)
   labels <- network$labels
@@ -29,7 +30,7 @@ new_kv_fit <- function(fitted, network, ties, extra = list()) {
     classes = K, bound = fitted$bound, icl = fitted$icl, tau = tau, alpha = alpha,
     theta = theta, neg_density = fitted$neg_density,
     neg_reciprocity = fitted$neg_reciprocity, pos_reciprocity = fitted$pos_reciprocity,
-    labels = labels, label_type = ties$label_type, n_vertices = network$n_vertices,
+    labels = labels, label_type = ties$label_type, ties = ties, n_vertices = network$n_vertices,
     n_ties = network$n_ties, notes = network$notes), extra))
 }
 

@@ -14,10 +14,12 @@ library_call <- function(expr, call) {
   tryCatch(expr, error = function(e) stop(kv_error(conditionMessage(e), call)))
 }
 
-# The core's warnings (its lines "korvane: warning: ...") as R warnings.
+# The core's warnings (its lines "korvane: warning: ...", and those of the
+# tables of korvane-summary) as R warnings.
 raise_warnings <- function(messages, call) {
-  for (line in grep("^korvane: warning: ", messages, value = TRUE))
-    warning(simpleWarning(sub("^korvane: warning: ", "", line), call))
+  prefix <- "^korvane(-summary)?: warning: "
+  for (line in grep(prefix, messages, value = TRUE))
+    warning(simpleWarning(sub(prefix, "", line), call))
 }
 
 # Vertex ids as text: whole numbers without an exponent (as.character would

@@ -67,6 +67,8 @@ kv_fit(x, k, starts = 10, seed = 1, ...)
     \code{bound}, \code{iterations}, \code{ended}, \code{converged},
     \code{cpu_seconds}.}
   \item{labels, n_vertices, n_ties, notes}{the prepared network.}
+  \item{ties}{the ties it was prepared from, which \code{\link{kv_boot}} and
+    \code{\link{kv_gof}} prepare again.}
   \item{messages}{what the core reported on the way (the runs and their
     convergence account), which the programs print; its warnings (such as a
     K above the number of distinct received-sign sums) are also raised as R
@@ -81,7 +83,8 @@ kv_fit(x, k, starts = 10, seed = 1, ...)
   Bad input and too many classes raise an error of class
   \code{korvane_error} with the message of the korvane programs.
 }
-\seealso{\code{\link{kv_study}} to choose K.}
+\seealso{\code{\link{kv_study}} to choose K; \code{\link{kv_boot}},
+  \code{\link{kv_gof}} and \code{\link{simulate.kv_fit}} on a fit.}
 \examples{
 fit <- kv_fit(sampson, 2, starts = 5, seed = 1)
 fit

@@ -54,11 +54,72 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// kvProcessDraws
+Rcpp::NumericVector kvProcessDraws(double seed1, double seed2, int count);
+RcppExport SEXP _korvane_kvProcessDraws(SEXP seed1SEXP, SEXP seed2SEXP, SEXP countSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type seed1(seed1SEXP);
+    Rcpp::traits::input_parameter< double >::type seed2(seed2SEXP);
+    Rcpp::traits::input_parameter< int >::type count(countSEXP);
+    rcpp_result_gen = Rcpp::wrap(kvProcessDraws(seed1, seed2, count));
+    return rcpp_result_gen;
+END_RCPP
+}
+// kvSimulate
+Rcpp::List kvSimulate(Rcpp::List fitted, double samples, double seed);
+RcppExport SEXP _korvane_kvSimulate(SEXP fittedSEXP, SEXP samplesSEXP, SEXP seedSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type fitted(fittedSEXP);
+    Rcpp::traits::input_parameter< double >::type samples(samplesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    rcpp_result_gen = Rcpp::wrap(kvSimulate(fitted, samples, seed));
+    return rcpp_result_gen;
+END_RCPP
+}
+// kvBoot
+Rcpp::List kvBoot(Rcpp::List ties, Rcpp::List fitted, double samples, double seed, int refit, int alignClasses, int maxIterations);
+RcppExport SEXP _korvane_kvBoot(SEXP tiesSEXP, SEXP fittedSEXP, SEXP samplesSEXP, SEXP seedSEXP, SEXP refitSEXP, SEXP alignClassesSEXP, SEXP maxIterationsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type ties(tiesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type fitted(fittedSEXP);
+    Rcpp::traits::input_parameter< double >::type samples(samplesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< int >::type refit(refitSEXP);
+    Rcpp::traits::input_parameter< int >::type alignClasses(alignClassesSEXP);
+    Rcpp::traits::input_parameter< int >::type maxIterations(maxIterationsSEXP);
+    rcpp_result_gen = Rcpp::wrap(kvBoot(ties, fitted, samples, seed, refit, alignClasses, maxIterations));
+    return rcpp_result_gen;
+END_RCPP
+}
+// kvGof
+Rcpp::List kvGof(Rcpp::List ties, Rcpp::List fitted, double samples, double seed);
+RcppExport SEXP _korvane_kvGof(SEXP tiesSEXP, SEXP fittedSEXP, SEXP samplesSEXP, SEXP seedSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type ties(tiesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type fitted(fittedSEXP);
+    Rcpp::traits::input_parameter< double >::type samples(samplesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    rcpp_result_gen = Rcpp::wrap(kvGof(ties, fitted, samples, seed));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_korvane_kvPrepare", (DL_FUNC) &_korvane_kvPrepare, 1},
     {"_korvane_kvFit", (DL_FUNC) &_korvane_kvFit, 4},
     {"_korvane_kvStudy", (DL_FUNC) &_korvane_kvStudy, 9},
+    {"_korvane_kvProcessDraws", (DL_FUNC) &_korvane_kvProcessDraws, 3},
+    {"_korvane_kvSimulate", (DL_FUNC) &_korvane_kvSimulate, 3},
+    {"_korvane_kvBoot", (DL_FUNC) &_korvane_kvBoot, 7},
+    {"_korvane_kvGof", (DL_FUNC) &_korvane_kvGof, 4},
     {NULL, NULL, 0}
 };
 

@@ -4,14 +4,14 @@
 // object holds nothing that a session saved to disk could not restore.
 // The library's refusals come back as R errors with its message.
 
-#include <Rcpp.h>
-
-#include <korvane/korvane.h>
+#include "bindings.h"
 
 #include <string>
 #include <vector>
 
 using namespace korvane::api;
+using korvane_r::guarded;
+using korvane_r::network;
 
 namespace {
 
@@ -29,25 +29,6 @@ std::vector<int64_t> vertexIds(SEXP ids) {
     }
     const Rcpp::NumericVector held(ids);
     return std::vector<int64_t>(held.begin(), held.end());
-}
-
-Network network(const Rcpp::List& ties) {
-    TieRules rules;
-    rules.positiveMin = bound(ties["positive_min"]);
-    rules.negativeMax = bound(ties["negative_max"]);
-    rules.repeated = Rcpp::as<std::string>(ties["repeated"]);
-    rules.vertexOrder = Rcpp::as<std::string>(ties["vertex_order"]);
-    const std::vector<double> values = Rcpp::as<std::vector<double>>(ties["value"]);
-    if (Rcpp::as<std::string>(ties["kind"]) == "ids") {
-        const std::vector<int64_t> senders = vertexIds(ties["from"]);
-        const std::vector<int64_t> receivers = vertexIds(ties["to"]);
-        if (senders.size() != receivers.size() || senders.size() != values.size())
-            throw Error("from, to and sign differ in length");
-        return Network::fromIds(senders.data(), receivers.data(), values.data(), senders.size(),
-                                rules);
-    }
-    return Network::fromLabels(Rcpp::as<std::vector<std::string>>(ties["from"]),
-                               Rcpp::as<std::vector<std::string>>(ties["to"]), values, rules);
 }
 
 Rcpp::NumericMatrix tauMatrix(const Fit& fit) {
@@ -97,18 +78,26 @@ Rcpp::List described(const Network& network) {
                               Rcpp::Named("n_ties") = static_cast<double>(network.numOfTies()));
 }
 
-// Runs a call of the library and turns its refusal into an R error with the
-// same message (Rcpp's own conversion would prefix the R call).
-template <typename Call>
-auto guarded(Call call) -> decltype(call()) {
-    try {
-        return call();
-    } catch (const Error& error) {
-        throw Rcpp::exception(error.what(), false);
-    }
-}
-
 }  // namespace
+
+Network korvane_r::network(const Rcpp::List& ties) {
+    TieRules rules;
+    rules.positiveMin = bound(ties["positive_min"]);
+    rules.negativeMax = bound(ties["negative_max"]);
+    rules.repeated = Rcpp::as<std::string>(ties["repeated"]);
+    rules.vertexOrder = Rcpp::as<std::string>(ties["vertex_order"]);
+    const std::vector<double> values = Rcpp::as<std::vector<double>>(ties["value"]);
+    if (Rcpp::as<std::string>(ties["kind"]) == "ids") {
+        const std::vector<int64_t> senders = vertexIds(ties["from"]);
+        const std::vector<int64_t> receivers = vertexIds(ties["to"]);
+        if (senders.size() != receivers.size() || senders.size() != values.size())
+            throw Error("from, to and sign differ in length");
+        return Network::fromIds(senders.data(), receivers.data(), values.data(), senders.size(),
+                                rules);
+    }
+    return Network::fromLabels(Rcpp::as<std::vector<std::string>>(ties["from"]),
+                               Rcpp::as<std::vector<std::string>>(ties["to"]), values, rules);
+}
 
 // [[Rcpp::export(.kv_prepare)]]
 Rcpp::List kvPrepare(Rcpp::List ties) {
@@ -166,4 +155,13 @@ Rcpp::List kvStudy(Rcpp::List ties, int kMin, int kMax, bool extend, int maxK, d
                                   Rcpp::Named("messages") = result.messages,
                                   Rcpp::Named("network") = described(prepared));
     });
+}
+
+// The process's generator as the core draws from it, for the tests: the
+// standalone library's draws, R's generator untouched.
+// [[Rcpp::export(.kv_process_draws)]]
+Rcpp::NumericVector kvProcessDraws(double seed1, double seed2, int count) {
+    const std::vector<double> draws =
+        korvane_r::processDraws(static_cast<unsigned>(seed1), static_cast<unsigned>(seed2), count);
+    return Rcpp::NumericVector(draws.begin(), draws.end());
 }

@@ -1,24 +1,28 @@
 # The package against the programs: the same ties prepared by
-# korvane-prepare and fitted by `korvane 3` (or searched by korvane-study)
-# with the same seed give the numbers the package gives, to every digit the
-# programs write. Runs where KORVANE_EXE names korvane, with korvane-prepare
-# and korvane-study beside it (scripts/r-package sets it).
+# korvane-prepare and fitted by `korvane 3` (or searched by korvane-study,
+# or bootstrapped by `korvane 2` and summarised by korvane-summary) with the
+# same seed give the numbers the package gives, to every digit the programs
+# write. Runs where KORVANE_EXE names korvane, with korvane-prepare,
+# korvane-study and korvane-summary beside it (scripts/r-package sets it).
 
 programs <- function() {
   exe <- Sys.getenv("KORVANE_EXE")
   if (!nzchar(exe) || !file.exists(exe)) skip("KORVANE_EXE does not name the korvane program")
   dir <- dirname(exe)
   found <- c(korvane = exe, prepare = file.path(dir, "korvane-prepare"),
-             study = file.path(dir, "korvane-study"))
-  if (!all(file.exists(found))) skip("korvane-prepare or korvane-study is not beside korvane")
+             study = file.path(dir, "korvane-study"), summary = file.path(dir, "korvane-summary"))
+  if (!all(file.exists(found)))
+    skip("korvane-prepare, korvane-study or korvane-summary is not beside korvane")
   found
 }
 
+# Runs the program in dir; returns the lines of its standard output.
 run_program <- function(exe, args, dir) {
   old <- setwd(dir)
   on.exit(setwd(old))
   status <- system2(exe, args, stdout = "stdout.txt", stderr = "stderr.txt")
   expect_equal(status, 0, info = paste(readLines("stderr.txt"), collapse = "\n"))
+  invisible(readLines("stdout.txt", warn = FALSE))
 }
 
 # Writes ties as a CSV, prepares it with korvane-prepare's options and adds
@@ -103,4 +107,69 @@ test_that("a study equals korvane-study's table", {
   expect_equal(table$found_by, study$table$found_by)
   chosen <- grep("^Chosen: K = ", readLines(file.path(dir, "stdout.txt")), value = TRUE)
   expect_match(chosen, sprintf("^Chosen: K = %d ", study$chosen))
+})
+
+test_that("networks, refits and tables equal korvane 2's and korvane-summary's", {
+  exe <- programs()
+  fit <- kv_fit(sampson, 3, starts = 6, seed = 7)
+  dir <- prepared_by_program(sampson, character(), 7)
+  dir.create(file.path(dir, "out"))
+  run_program(exe[["korvane"]], c("3", "net.conf", "out", 3, 1, 6), dir)
+  best <- basename(Sys.glob(file.path(dir, "out", "bestModel_*.txt")))
+  writeLines(run_program(exe[["summary"]], c("fitted", file.path("out", best)), dir),
+             file.path(dir, "fitted.txt"))
+  samples <- 6
+  seed <- 5
+  g10 <- function(x) paste(sprintf("%.10g", unlist(x)), collapse = "\t")
+  lines_of <- function(text) strsplit(text, "\n", fixed = TRUE)[[1]]
+  # Per vertex from the true classes, and over the received-sign sums with
+  # the classes aligned.
+  for (refit in c(0, 3)) {
+    name <- paste0("boot", refit)
+    info <- paste("refit", refit)
+    cat(sprintf("Model_Type\t2\nSampler_Seed\t%d\nRandomized_Init\t%d\n", seed, refit),
+        file = file.path(dir, paste0(name, ".conf")))
+    dir.create(file.path(dir, name))
+    run_program(exe[["korvane"]],
+                c("2", "1", samples, "fitted.txt", paste0(name, ".conf"), name), dir)
+    # (The refits over the sums match the generating classes weakly here,
+    # which korvane-summary warns of.)
+    boot <- suppressWarnings(kv_boot(fit, samples, seed = seed, refit = refit))
+    estimates <- file.path(dir, name, "estimates")
+    for (s in seq_len(samples)) {
+      row <- boot$samples[s, ]
+      expect_equal(readLines(file.path(estimates, sprintf("parameters%d.txt", s))),
+                   c(g10(c(row$bound, row$icl)), g10(row[names(fit$alpha)]),
+                     g10(row[names(fit$theta)]), g10(row$negDen), g10(row$negRec),
+                     g10(row$posRec)), info = paste(info, "sample", s))
+    }
+    refits <- utils::read.delim(file.path(estimates, "refits.tsv"), colClasses = "character")
+    expect_equal(refits$bound, fixed10(boot$samples$bound), info = info)
+    expect_equal(refits$iterations, sprintf("%.0f", boot$samples$iterations), info = info)
+    expect_equal(refits$ended, boot$samples$ended, info = info)
+    expect_equal(refits$marks, boot$samples$marks, info = info)
+    expect_equal(refits$classes, boot$samples$classes, info = info)
+    expect_equal(run_program(exe[["summary"]],
+                             c("bootstrap", "--fitted", "fitted.txt", file.path(name, "estimates")),
+                             dir),
+                 lines_of(boot$table_text), info = info)
+  }
+  # The samples that were refitted, and the goodness of fit against them.
+  drawn <- simulate(fit, nsim = samples, seed = seed)
+  vertex <- function(labels) match(labels, fit$labels) - 1L
+  for (s in seq_len(samples)) {
+    ties <- drawn[[s]]
+    sample_file <- function(prefix) {
+      readLines(file.path(dir, "boot0", "samples", sprintf("%s_%d.txt", prefix, s)))
+    }
+    expect_equal(sample_file("Y"), c("18", sprintf("%d\t%d\t%d", vertex(ties$from),
+                                                   vertex(ties$to), ties$sign)),
+                 info = paste("sample", s))
+    expect_equal(sample_file("Z"), c("18\t3", unname(attr(ties, "classes")) - 1L),
+                 info = paste("sample", s))
+  }
+  gof <- kv_gof(fit, R = samples, seed = seed)
+  expect_equal(run_program(exe[["summary"]], c("gof", "net.txt", file.path("boot0", "samples")),
+                           dir),
+               lines_of(attr(gof, "table_text")))
 })
